@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Kalmora needs, only those missing, so a second run costs nothing.
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build pkg-config ccache
+          qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev zlib1g-dev libisal-dev
+          libgtest-dev libgmock-dev libbenchmark-dev adwaita-icon-theme hicolor-icon-theme
+          fonts-dejavu-core "$@")
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,50 @@
+#pragma once
+// File-system and shell utilities. Paths use the platform's separator.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace kalmora {
+
+// The platform's path separator ('/' on Linux).
+char PathDelimiter();
+
+// CRC-32 (as zlib's crc32) of the whole file as 8 upper-case hex digits; empty for a
+// missing file. Throws std::system_error when the file exists but cannot be read.
+std::string FileCRC(const std::string& path);
+// Same CRC over bytes in memory, the portable zlib way; for checks and fallbacks.
+uint32_t Crc32Zlib(uint32_t crc, const unsigned char* data, size_t size);
+uint32_t Crc32Fast(uint32_t crc, const unsigned char* data, size_t size);
+
+// Size in bytes, -1 for a missing file; throws std::system_error when it cannot be opened.
+std::int64_t FileSize(const std::string& path);
+
+std::string IncludeTrailingDelimiter(const std::string& path);
+std::string MakeValidFileName(const std::string& name);
+std::string ReplaceAllNoCase(const std::string& text, const std::string& oldPattern,
+                             const std::string& newPattern);
+
+// Appends the matching files of folder (or its subtree) in file-system order.
+bool FindFiles(const std::string& folder, std::vector<std::string>& list, const std::string& filter,
+               bool recurse);
+
+// Shell folder by name; "AppData" is the per-user configuration folder. Ends with the separator.
+std::string GetSpecialFolder(const std::string& name);
+void ListDrives(std::vector<std::string>& list);
+std::string GetCurrentUserName();
+std::string GetLocalComputerName();
+std::string GetWindowsDir();
+std::string GetSystemDir();
+std::string GetTempDir();
+
+// Sets the desktop wallpaper; style codes 0 centred, 1 tiled, 2 stretched, 6 fit, 10 fill.
+// Throws std::runtime_error naming the backend when no desktop setting could be changed.
+void SetWallpaper(const std::string& path, int style);
+
+// The modal "Question" dialog (TfrmAsk); true only for Yes.
+bool AskQuestion(const std::string& text, QWidget* parent = nullptr);
+
+} // namespace kalmora

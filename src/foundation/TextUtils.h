@@ -1,0 +1,20 @@
+#pragma once
+// Name and path comparison shared by every subsystem.
+
+#include <string>
+#include <string_view>
+
+namespace kalmora {
+
+// Names (sections, keys, categories, tags, search terms): equal without regard to case.
+// ASCII fast path; UTF-8 beyond ASCII by Unicode case folding.
+bool SameText(std::string_view a, std::string_view b);
+// <0, 0, >0 without regard to case (same folding as SameText).
+int CompareText(std::string_view a, std::string_view b);
+// Folded form of a name, for hash keys: SameText(a,b) == (FoldCase(a) == FoldCase(b)).
+std::string FoldCase(std::string_view s);
+// Paths: case-sensitive on Linux, without regard to case on Windows.
+bool SamePath(std::string_view a, std::string_view b);
+
+// Bytes <-> QString at the widget edge are in QtBridge.h (platform).
+} // namespace kalmora

@@ -1,0 +1,50 @@
+#pragma once
+// FileList: the working list of pictures, the rows of the list view in display order.
+
+#include <QAbstractTableModel>
+#include <string>
+#include <vector>
+
+namespace kalmora {
+
+struct FileRow {
+    std::string fileName;  // name with extension, no folder
+    std::string folder;    // ends with the separator
+    std::string type;      // FileTypeDescription of the extension
+    std::string tags;      // tag names joined by ","
+    int icon = 0;          // source of the list (0 browser/drop/category, 2 dir list, 4 set, 5 search, 6 text list, 7 tag)
+    std::string fullPath() const { return folder + fileName; }
+};
+
+// Columns: "File Name", "Path", "Type", "Tags".
+class FileList : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColName = 0, ColPath = 1, ColType = 2, ColTags = 3, ColumnCount = 4 };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    bool validIndex(int i) const { return i >= 0 && i < count(); }
+    const FileRow& row(int i) const { return rows_.at(static_cast<size_t>(i)); }
+    std::string fullPath(int i) const { return row(i).fullPath(); }
+    const std::vector<FileRow>& rows() const { return rows_; }
+
+    void clear();
+    void setRows(std::vector<FileRow> rows);
+    void append(FileRow row);  // producers build through this; emits row insertion
+
+    // Ascending by the column's text, without regard to case in the user's locale; stable.
+    void sortByColumn(int column);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<FileRow> rows_;
+};
+
+} // namespace kalmora

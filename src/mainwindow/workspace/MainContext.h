@@ -1,0 +1,71 @@
+#pragma once
+// The narrow door into the main window: what the subsystem commands may see and do.
+// TfrmMain implements it; tests may implement it with a small fake.
+
+#include "mainwindow/workspace/FileList.h"
+#include "mainwindow/workspace/WindowState.h"
+
+#include <QString>
+#include <string>
+#include <vector>
+
+class QAction;
+class QWidget;
+
+namespace kalmora {
+
+class Dialogs;
+
+class MainContext {
+public:
+    virtual ~MainContext() = default;
+
+    // The working list and its selection (rows of lvListView).
+    virtual FileList& fileList() = 0;
+    virtual std::vector<int> selectedRows() const = 0;   // ascending
+    virtual int selectedRow() const = 0;                  // first selected, -1 none
+    virtual bool isRowSelected(int row) const = 0;
+    virtual void selectRow(int row, bool exclusive) = 0;  // exclusive: deselect the others first
+    virtual void setRowSelected(int row, bool selected) = 0;
+    virtual void ClearSelection() = 0;
+    virtual void InvertSelection() = 0;
+
+    virtual WindowState& state() = 0;
+
+    // Status line, progress bar and the message pump of long loops.
+    virtual void setStatus(const QString& text) = 0;
+    virtual void progressStart(int maximum) = 0;   // show pbar with range 0..maximum
+    virtual void progressStep(int value) = 0;
+    virtual void progressDone() = 0;               // value 0 and hide
+    virtual void pumpMessages() = 0;
+
+    virtual Dialogs& dialogs() = 0;
+    virtual QWidget* window() = 0;
+
+    // Shared operations of the main window.
+    virtual void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) = 0;
+    // The new-list steps for producers that fill FileList with loops of their own;
+    // thumbHeader false leaves the thumbnail header empty.
+    virtual void NewListContract(bool thumbHeader) = 0;
+    virtual void DisplayPicture(int index) = 0;
+    virtual void BuildThumbnailPage() = 0;
+    virtual void SyncViewStyleButtons() = 0;
+    virtual void tvBrowserClick() = 0;
+    virtual void NavigateToPath(const std::string& folder) = 0;
+    virtual void SaveSettings() = 0;
+    virtual void AddToMRU(const std::string& path) = 0;
+
+    // View pages: nbViewStyle 0 list, 1 gallery, 2 thumbnails; nbMain 0 welcome, 1 main.
+    virtual int viewPage() const = 0;
+    virtual void showViewPage(int page) = 0;
+    virtual void showMainPage(int page) = 0;
+    // Browser tabs by name: "tsBrowser", "tsFavorites", "tsSearch", "tsCategories", "tsDirList", "tsTag".
+    virtual void showBrowserTab(const QString& name) = 0;
+    virtual void setBrowserEnabled(bool enabled) = 0;
+    virtual void setWindowCaption(const QString& caption) = 0;
+
+    // The action of the action table with this name, or nullptr.
+    virtual QAction* action(const QString& name) = 0;
+};
+
+} // namespace kalmora

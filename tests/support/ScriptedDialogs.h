@@ -1,0 +1,56 @@
+#pragma once
+// Test double for the Dialogs seam: answers come from a queue in order, and any
+// dialog the test did not expect fails the test.
+
+#include "platform/Dialogs.h"
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kalmora::test {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    // Queue the answers, in the order the program will ask.
+    void answerQuestion(bool yes) { push("question", yes ? "yes" : "no"); }
+    void expectMessage(const QString& textContains = {}) { push("message", textContains); }
+    void answerOpenFile(const QString& path) { push("open", path); }
+    void answerOpenFiles(const QStringList& paths) { push("opens", paths.join('\n')); }
+    void answerSaveFile(const QString& path) { push("save", path); }
+    void answerFolder(const QString& path) { push("folder", path); }
+    // The handler fills the dialog's fields and returns Accepted or Rejected.
+    void answerDialog(std::function<int(QDialog&)> handler);
+
+    bool askQuestion(const QString& text) override;
+    void showMessage(const QString& text) override;
+    QString getOpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QStringList getOpenFileNames(const QString& caption, const QString& dir, const QString& filter) override;
+    QString getSaveFileName(const QString& caption, const QString& dir, const QString& filter,
+                            const QString& defaultSuffix) override;
+    QString getExistingDirectory(const QString& caption, const QString& dir) override;
+    int exec(QDialog& dialog) override;
+
+    // Every text shown so far (questions and messages), in order.
+    const QStringList& shown() const { return shown_; }
+    // Filters and captions passed to file pickers, for checks.
+    const QStringList& pickerFilters() const { return filters_; }
+    bool allAnswered() const { return script_.empty(); }
+
+private:
+    struct Step {
+        std::string kind;
+        QString value;
+        std::function<int(QDialog&)> handler;
+    };
+    void push(const char* kind, const QString& value) { script_.push_back({kind, value, {}}); }
+    Step take(const char* kind, const QString& what);
+
+    std::deque<Step> script_;
+    QStringList shown_;
+    QStringList filters_;
+};
+
+} // namespace kalmora::test
