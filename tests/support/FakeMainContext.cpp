@@ -1,0 +1,86 @@
+#include "FakeMainContext.h"
+
+#include <filesystem>
+
+namespace kalmora::test {
+
+FakeMainContext::FakeMainContext() : window_(std::make_unique<QWidget>()) {}
+FakeMainContext::~FakeMainContext() = default;
+
+void FakeMainContext::setFiles(const std::vector<std::string>& paths, int icon)
+{
+    std::vector<FileRow> rows;
+    for (const std::string& p : paths) {
+        const std::filesystem::path fp(p);
+        rows.push_back({fp.filename().string(), fp.parent_path().string() + "/", {}, {}, icon});
+    }
+    list_.setRows(std::move(rows));
+    selected_.clear();
+}
+
+void FakeMainContext::selectRow(int row, bool exclusive)
+{
+    if (exclusive)
+        selected_.clear();
+    if (list_.validIndex(row))
+        selected_.insert(row);
+}
+
+void FakeMainContext::setRowSelected(int row, bool selected)
+{
+    if (!list_.validIndex(row))
+        return;
+    if (selected)
+        selected_.insert(row);
+    else
+        selected_.erase(row);
+}
+
+void FakeMainContext::InvertSelection()
+{
+    std::set<int> flipped;
+    for (int i = 0; i < list_.count(); ++i)
+        if (!selected_.count(i))
+            flipped.insert(i);
+    selected_ = std::move(flipped);
+}
+
+void FakeMainContext::BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView)
+{
+    lastBuildIcons.push_back(icon);
+    if (!paths)
+        return;
+    std::vector<std::string> existing;
+    for (const std::string& p : *paths)
+        if (std::filesystem::is_regular_file(p))
+            existing.push_back(p);
+    setFiles(existing, icon);
+    if (showListView)
+        viewPage_ = 0;
+    NewListContract(true);
+}
+
+void FakeMainContext::NewListContract(bool)
+{
+    if (!list_.isEmpty()) {
+        state_.FCurrentIndex = 0;
+        selectRow(0, true);
+    }
+    DisplayPicture(state_.FCurrentIndex);
+    state_.FThumbsDirty = true;
+    state_.FLastInfoIndex = -1;
+    state_.FThumbPageStart = 0;
+}
+
+QAction* FakeMainContext::action(const QString& name)
+{
+    auto it = actions_.find(name);
+    if (it != actions_.end())
+        return *it;
+    auto* a = new QAction(name, window_.get());
+    a->setObjectName(name);
+    actions_.insert(name, a);
+    return a;
+}
+
+} // namespace kalmora::test

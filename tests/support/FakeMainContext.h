@@ -1,0 +1,87 @@
+#pragma once
+// A small MainContext for testing subsystem commands without the main window.
+// It records what the commands asked of the window.
+
+#include "ScriptedDialogs.h"
+#include "mainwindow/workspace/MainContext.h"
+
+#include <QAction>
+#include <QMap>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <set>
+
+namespace kalmora::test {
+
+class FakeMainContext : public MainContext {
+public:
+    FakeMainContext();
+    ~FakeMainContext() override;
+
+    // Fill FileList with rows for these full paths (no type or tags).
+    void setFiles(const std::vector<std::string>& paths, int icon = 0);
+
+    FileList& fileList() override { return list_; }
+    std::vector<int> selectedRows() const override { return {selected_.begin(), selected_.end()}; }
+    int selectedRow() const override { return selected_.empty() ? -1 : *selected_.begin(); }
+    bool isRowSelected(int row) const override { return selected_.count(row) > 0; }
+    void selectRow(int row, bool exclusive) override;
+    void setRowSelected(int row, bool selected) override;
+    void ClearSelection() override { selected_.clear(); }
+    void InvertSelection() override;
+
+    WindowState& state() override { return state_; }
+
+    void setStatus(const QString& text) override { statusLines << text; }
+    void progressStart(int maximum) override { progressMax = maximum; progressVisible = true; }
+    void progressStep(int value) override { progressValue = value; }
+    void progressDone() override { progressValue = 0; progressVisible = false; }
+    void pumpMessages() override { ++pumps; }
+
+    Dialogs& dialogs() override { return dialogs_; }
+    ScriptedDialogs& script() { return dialogs_; }
+    QWidget* window() override { return window_.get(); }
+
+    void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) override;
+    void NewListContract(bool thumbHeader) override;
+    void DisplayPicture(int index) override { displayed << index; }
+    void BuildThumbnailPage() override { ++thumbBuilds; }
+    void SyncViewStyleButtons() override {}
+    void tvBrowserClick() override { ++browserClicks; }
+    void NavigateToPath(const std::string& folder) override { navigated.push_back(folder); }
+    void SaveSettings() override { ++settingsSaves; }
+    void AddToMRU(const std::string& path) override { mru.push_back(path); }
+
+    int viewPage() const override { return viewPage_; }
+    void showViewPage(int page) override { viewPage_ = page; }
+    void showMainPage(int page) override { mainPage = page; }
+    void showBrowserTab(const QString& name) override { browserTab = name; }
+    void setBrowserEnabled(bool enabled) override { browserEnabled = enabled; }
+    void setWindowCaption(const QString& caption) override { caption_ = caption; }
+    QString caption() const { return caption_; }
+
+    QAction* action(const QString& name) override;
+
+    // What the commands did.
+    QStringList statusLines;
+    int progressMax = 0, progressValue = 0, pumps = 0, thumbBuilds = 0, browserClicks = 0, settingsSaves = 0;
+    bool progressVisible = false, browserEnabled = true;
+    int mainPage = 0;
+    QString browserTab;
+    QList<int> displayed;
+    std::vector<std::string> navigated, mru;
+    std::vector<int> lastBuildIcons;
+
+private:
+    FileList list_;
+    std::set<int> selected_;
+    WindowState state_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<QWidget> window_;
+    int viewPage_ = 0;
+    QString caption_;
+    QMap<QString, QAction*> actions_;
+};
+
+} // namespace kalmora::test
