@@ -58,6 +58,7 @@ public:
     void showMainPage(int page) override { mainPage = page; }
     void showBrowserTab(const QString& name) override { browserTab = name; }
     void setBrowserEnabled(bool enabled) override { browserEnabled = enabled; }
+    void setViewStyleButtonsEnabled(bool enabled) override { viewButtonsEnabled = enabled; }
     void setWindowCaption(const QString& caption) override { caption_ = caption; }
     QString caption() const { return caption_; }
 
@@ -66,7 +67,7 @@ public:
     // What the commands did.
     QStringList statusLines;
     int progressMax = 0, progressValue = 0, pumps = 0, thumbBuilds = 0, browserClicks = 0, settingsSaves = 0;
-    bool progressVisible = false, browserEnabled = true;
+    bool progressVisible = false, browserEnabled = true, viewButtonsEnabled = true;
     int mainPage = 0;
     QString browserTab;
     QList<int> displayed;

@@ -62,6 +62,8 @@ public:
     // Browser tabs by name: "tsBrowser", "tsFavorites", "tsSearch", "tsCategories", "tsDirList", "tsTag".
     virtual void showBrowserTab(const QString& name) = 0;
     virtual void setBrowserEnabled(bool enabled) = 0;
+    // The four view-style buttons of the ribbon (disabled while a thumbnail page builds).
+    virtual void setViewStyleButtonsEnabled(bool enabled) = 0;
     virtual void setWindowCaption(const QString& caption) = 0;
 
     // The action of the action table with this name, or nullptr.
