@@ -1,0 +1,783 @@
+#include "foundation/BigIniFile.h"
+
+#include "foundation/IniSection.h"
+#include "foundation/TSectionList.h"
+#include "foundation/TextUtils.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string_view>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace kalmora {
+namespace {
+
+constexpr size_t kMaxText = 255;
+constexpr char kCtrlZ = 0x1A;
+
+std::string_view cut(std::string_view s)
+{
+    return s.size() > kMaxText ? s.substr(0, kMaxText) : s;
+}
+
+std::string systemMessage(int err)
+{
+    return std::system_category().message(err);
+}
+
+[[noreturn]] void throwFileError(const char* what, const std::string& path, int err)
+{
+    throw IniFileError(std::string(what) + " \"" + path + "\": " + systemMessage(err));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now so that a failing close (deferred write errors) can be reported.
+    int close()
+    {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+// ---- Numbers
+
+bool hexDigit(char c, uint32_t& v)
+{
+    if (c >= '0' && c <= '9') v = uint32_t(c - '0');
+    else if (c >= 'a' && c <= 'f') v = uint32_t(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') v = uint32_t(c - 'A' + 10);
+    else return false;
+    return true;
+}
+
+// Digits only, at least one; false on overflow beyond `limit`.
+bool parseUnsigned(std::string_view s, unsigned base, uint64_t limit, uint64_t& out)
+{
+    if (s.empty())
+        return false;
+    uint64_t v = 0;
+    for (const char c : s) {
+        uint32_t d;
+        if (base == 16) {
+            if (!hexDigit(c, d))
+                return false;
+        } else {
+            if (c < '0' || c > '9')
+                return false;
+            d = uint32_t(c - '0');
+        }
+        v = v * base + d;
+        if (v > limit)
+            return false;
+    }
+    out = v;
+    return true;
+}
+
+// "0x"/"0X" and hex digits, or an optional sign and decimal digits; nothing else.
+bool parseInt32(std::string_view s, int32_t& out)
+{
+    uint64_t v;
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        if (!parseUnsigned(s.substr(2), 16, INT32_MAX, v))
+            return false;
+        out = static_cast<int32_t>(v);
+        return true;
+    }
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (!parseUnsigned(s, 10, negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX), v))
+        return false;
+    out = static_cast<int32_t>(negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
+    return true;
+}
+
+// Numbered list keys "1", "2", ...: canonical decimal only, as WriteList writes them.
+bool listKeyNumber(std::string_view key, int64_t limit, int64_t& n)
+{
+    if (key.empty() || key.size() > 10 || key[0] == '0')
+        return false;
+    uint64_t v;
+    if (!parseUnsigned(key, 10, uint64_t(limit), v))
+        return false;
+    n = static_cast<int64_t>(v);
+    return true;
+}
+
+// ---- Colours: the toolkit's names, else the 32-bit ARGB value.
+
+struct ColourNames {
+    std::unordered_map<std::string, QRgb> byName;  // lower-case name -> colour
+    std::unordered_map<QRgb, std::string> byValue; // first name of each colour
+};
+
+const ColourNames& colourNames()
+{
+    static const ColourNames names = [] {
+        ColourNames n;
+        for (const QString& name : QColor::colorNames()) {
+            const QRgb rgba = QColor(name).rgba();
+            const QByteArray bytes = name.toLower().toUtf8();
+            const std::string key(bytes.constData(), size_t(bytes.size()));
+            n.byName.emplace(key, rgba);
+            n.byValue.emplace(rgba, key);
+        }
+        return n;
+    }();
+    return names;
+}
+
+std::string colourText(const QColor& colour)
+{
+    const QRgb rgba = colour.rgba();
+    const auto& names = colourNames();
+    if (const auto it = names.byValue.find(rgba); it != names.byValue.end())
+        return it->second;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "$%08X", static_cast<unsigned>(rgba));
+    return buf;
+}
+
+QColor parseColour(const std::string& text)
+{
+    const auto& names = colourNames();
+    if (const auto it = names.byName.find(FoldCase(text)); it != names.byName.end())
+        return QColor::fromRgba(it->second);
+    std::string_view s = text;
+    uint64_t v;
+    if (!s.empty() && s[0] == '$') {
+        if (s.size() <= 9 && parseUnsigned(s.substr(1), 16, UINT32_MAX, v))
+            return QColor::fromRgba(static_cast<QRgb>(v));
+    } else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        if (s.size() <= 10 && parseUnsigned(s.substr(2), 16, UINT32_MAX, v))
+            return QColor::fromRgba(static_cast<QRgb>(v));
+    } else {
+        // Decimal; a negative number stands for the same 32 bits.
+        const bool negative = !s.empty() && s[0] == '-';
+        if (!s.empty() && (s[0] == '-' || s[0] == '+'))
+            s.remove_prefix(1);
+        if (parseUnsigned(s, 10, negative ? uint64_t(INT32_MAX) + 1 : UINT32_MAX, v))
+            return QColor::fromRgba(static_cast<QRgb>(negative ? uint32_t(0) - uint32_t(v) : uint32_t(v)));
+    }
+    throw IniConvertError("\"" + text + "\" is not a valid colour value");
+}
+
+// ---- Content-line parse options, in their fixed order.
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+void trimAroundEquals(std::string& s)
+{
+    size_t eq = s.find('=');
+    if (eq == std::string::npos)
+        return;
+    size_t from = eq;
+    while (from > 0 && isBlank(s[from - 1]))
+        --from;
+    s.erase(from, eq - from);
+    eq = from;
+    if (eq == 0)
+        return;
+    size_t to = eq + 1;
+    while (to < s.size() && isBlank(s[to]))
+        ++to;
+    s.erase(eq + 1, to - eq - 1);
+}
+
+void stripQuotes(std::string& s)
+{
+    const size_t eq = s.find('=');
+    if (eq == std::string::npos)
+        return;
+    const size_t p = eq + 1;  // counted from 1
+    const size_t n = s.size();
+    if (p > 1 && p + 1 < n) {
+        const char q = s[eq + 1];
+        if ((q == '"' || q == '\'') && s.back() == q) {
+            s.pop_back();
+            s.erase(eq + 1, 1);
+        }
+    }
+}
+
+void trimTrailing(std::string& s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.back()) < 0x21)
+        s.pop_back();
+}
+
+std::optional<std::string> readWholeFile(const std::string& path, int32_t bufferSize)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        throwFileError("Cannot open", path, errno);
+    }
+    FileDescriptor file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throwFileError("Cannot read", path, errno);
+    if (S_ISDIR(st.st_mode))
+        throwFileError("Cannot read", path, EISDIR);
+
+    const size_t chunk = bufferSize > 0 ? size_t(bufferSize) : size_t(1) << 16;
+    std::string data;
+    data.resize(st.st_size > 0 ? size_t(st.st_size) + 1 : chunk);
+    size_t length = 0;
+    for (;;) {
+        if (length == data.size())
+            data.resize(data.size() + std::max(chunk, data.size() / 2));
+        const ssize_t r = ::read(fd, data.data() + length, data.size() - length);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            throwFileError("Cannot read", path, errno);
+        }
+        if (r == 0)
+            break;
+        length += size_t(r);
+    }
+    data.resize(length);
+    return data;
+}
+
+std::string randomSuffix()
+{
+    static std::mt19937_64 rng{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s(8, 'x');
+    for (char& c : s)
+        c = alphabet[rng() % (sizeof alphabet - 1)];
+    return s;
+}
+
+void writeAll(int fd, const std::string& data, const std::string& path)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            throwFileError("Cannot write", path, errno);
+        }
+        done += size_t(w);
+    }
+}
+
+// Replaces `target` by a file holding `data` without ever leaving a cut file:
+// a temporary file beside it is written, flushed and renamed over it.
+void replaceFileAtomically(std::string target, const std::string& data)
+{
+    // A symbolic link stays a link: replace the file it points at.
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const bool hadFile = ::stat(target.c_str(), &st) == 0;
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        // Short enough that the name stays within the file system's limit.
+        temp = (slash == std::string::npos ? std::string() : folder) + "." + base.substr(0, 200) + "."
+               + randomSuffix() + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            throwFileError("Cannot write", target, errno);
+    }
+    if (fd < 0)
+        throwFileError("Cannot write", target, EEXIST);
+
+    FileDescriptor file(fd);
+    try {
+        if (hadFile) {
+            // Keep the old file's permissions and, where allowed, its owner.
+            (void)::fchmod(fd, st.st_mode & 07777);
+            struct stat mine {};
+            if (::fstat(fd, &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid))
+                (void)::fchown(fd, st.st_uid, st.st_gid);
+        }
+        writeAll(fd, data, target);
+        if (::fsync(fd) != 0)
+            throwFileError("Cannot write", target, errno);
+        if (file.close() != 0)
+            throwFileError("Cannot write", target, errno);
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            throwFileError("Cannot write", target, errno);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    // Make the rename itself durable; the data is safe either way.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+} // namespace
+
+// ---- Store
+
+struct TBigIniFile::Impl {
+    std::string fileName;
+    bool modified = false;
+    TSectionList sections;
+    int32_t lastSection = 0;
+
+    struct KeyRef {
+        IniSection* section = nullptr;
+        size_t line = kNone;
+    };
+
+    // Section search wraps around from lastSection; the key's line is the first whose
+    // key matches without regard to case.
+    KeyRef findKey(std::string_view section, std::string_view key, bool create)
+    {
+        bool created = false;
+        IniSection* s = findSection(section, create, created);
+        if (!s || created)
+            return {s, kNone};
+        return {s, s->findKey(key)};
+    }
+
+    IniSection* findSection(std::string_view section, bool create, bool& created)
+    {
+        size_t found = kNone;
+        if (!sections.empty()) {
+            found = sections.Find(section, lastSection < 0 ? 0 : size_t(lastSection));
+            if (found != kNone)
+                lastSection = int32_t(found);
+        }
+        created = false;
+        if (found == kNone) {
+            if (!create)
+                return nullptr;
+            found = sections.Add(std::string(section));
+            lastSection = int32_t(found);
+            created = true;
+        }
+        return &sections[found];
+    }
+
+    void parse(const std::string& data, const TBigIniFile& options);
+    void removeDuplicateSections(const DuplicateSectionHandler& handler);
+    std::string fileText() const;
+};
+
+void TBigIniFile::Impl::parse(const std::string& data, const TBigIniFile& options)
+{
+    const char* begin = data.data();
+    // A UTF-8 byte-order mark is skipped so that the first header is recognised.
+    if (data.size() >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+        begin += 3;
+    const char* end = data.data() + data.size();
+    if (const void* z = std::memchr(begin, kCtrlZ, size_t(end - begin)))
+        end = static_cast<const char*>(z);
+
+    std::vector<IniSection>& secs = sections.raw();
+    size_t current = kNone;
+    const size_t size = size_t(end - begin);
+    // Next LF and CR at or after the read position, each searched once per hit so
+    // that files with only one kind of line end stay linear.
+    size_t nextLF = 0, nextCR = 0;
+    bool haveLF = false, haveCR = false;
+    for (size_t p = 0; p < size;) {
+        if (!haveLF || nextLF < p) {
+            const void* f = std::memchr(begin + p, '\n', size - p);
+            nextLF = f ? size_t(static_cast<const char*>(f) - begin) : size;
+            haveLF = true;
+        }
+        if (!haveCR || nextCR < p) {
+            const void* f = std::memchr(begin + p, '\r', size - p);
+            nextCR = f ? size_t(static_cast<const char*>(f) - begin) : size;
+            haveCR = true;
+        }
+        const size_t lineEnd = std::min(nextLF, nextCR);
+        std::string_view line(begin + p, std::min(lineEnd - p, kMaxText));
+        if (lineEnd == size)
+            p = size;
+        else if (begin[lineEnd] == '\r' && lineEnd + 1 < size && begin[lineEnd + 1] == '\n')
+            p = lineEnd + 2;
+        else
+            p = lineEnd + 1;
+
+        if (line.size() == 1 && line[0] == kCtrlZ)
+            continue;
+        if (options.FSkipComments && !line.empty() && line[0] == ';')
+            continue;
+        if (line.empty())
+            continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            secs.emplace_back(std::string(line.substr(1, line.size() - 2)));
+            current = secs.size() - 1;
+            continue;
+        }
+        if (current == kNone)
+            continue;  // content before the first header
+        std::string text(line);
+        if (options.FTrimAroundEquals)
+            trimAroundEquals(text);
+        if (options.FStripQuotes)
+            stripQuotes(text);
+        if (options.FTrimTrailing)
+            trimTrailing(text);
+        if (options.FSkipNoEquals && text.find('=') == std::string::npos)
+            continue;
+        secs[current].mutableLines().push_back(std::move(text));
+    }
+}
+
+void TBigIniFile::Impl::removeDuplicateSections(const DuplicateSectionHandler& handler)
+{
+    std::vector<IniSection>& secs = sections.raw();
+    std::unordered_map<std::string, size_t> survivor;
+    survivor.reserve(secs.size());
+    std::vector<bool> removed(secs.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < secs.size(); ++i) {
+        const auto [it, inserted] = survivor.emplace(FoldCase(secs[i].name()), i);
+        if (inserted)
+            continue;
+        any = true;
+        const size_t earlier = it->second;
+        const bool keepEarlier = !handler || handler(secs[earlier].name(), secs[earlier].lines(), secs[i].lines());
+        if (keepEarlier) {
+            removed[i] = true;
+        } else {
+            removed[earlier] = true;
+            it->second = i;
+        }
+    }
+    if (!any)
+        return;
+    size_t out = 0;
+    for (size_t i = 0; i < secs.size(); ++i)
+        if (!removed[i])
+            secs[out++] = std::move(secs[i]);
+    secs.erase(secs.begin() + std::ptrdiff_t(out), secs.end());
+    modified = true;
+}
+
+std::string TBigIniFile::Impl::fileText() const
+{
+    size_t total = 0;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const IniSection& s = sections[i];
+        if (s.empty())
+            continue;
+        total += s.name().size() + 6;
+        for (const std::string& line : s.lines())
+            total += line.size() + 2;
+    }
+    std::string out;
+    out.reserve(total);
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const IniSection& s = sections[i];
+        if (s.empty())
+            continue;
+        out += '[';
+        out += s.name();
+        out += "]\r\n";
+        for (const std::string& line : s.lines()) {
+            out += line;
+            out += "\r\n";
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+TBigIniFile::TBigIniFile(const std::string& fileName) : d_(std::make_unique<Impl>())
+{
+    SetFileName(fileName);
+}
+
+TBigIniFile::~TBigIniFile()
+{
+    try {
+        UpdateFile();
+    } catch (...) {
+        // A destructor must not throw; the caller wanting to know calls UpdateFile first.
+    }
+}
+
+void TBigIniFile::SetFileName(const std::string& fileName)
+{
+    UpdateFile();
+    d_->sections.Clear();
+    d_->lastSection = 0;
+    // Paths are kept whole: cutting one would read and write some other file.
+    d_->fileName = fileName;
+    if (!d_->fileName.empty())
+        LoadFile(d_->fileName);
+    d_->modified = false;
+}
+
+const std::string& TBigIniFile::FileName() const
+{
+    return d_->fileName;
+}
+
+bool TBigIniFile::Modified() const
+{
+    return d_->modified;
+}
+
+std::string TBigIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def)
+{
+    const Impl::KeyRef ref = d_->findKey(cut(section), cut(key), false);
+    if (ref.line == kNone)
+        return std::string(cut(def));
+    const std::string& line = ref.section->lines()[ref.line];
+    return line.substr(line.find('=') + 1);
+}
+
+void TBigIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string_view sec = cut(section);
+    const std::string_view k = cut(key);
+    const std::string_view v = cut(value);
+    if (k.empty()) {
+        if (sec.empty() && v.empty())
+            UpdateFile();
+        else
+            EraseSection(std::string(sec));
+        return;
+    }
+    std::string line;
+    line.reserve(k.size() + 1 + v.size());
+    line.append(k).append(1, '=').append(v);
+    if (line.size() > kMaxText)
+        line.resize(kMaxText);
+
+    const Impl::KeyRef ref = d_->findKey(sec, k, true);
+    if (ref.line == kNone) {
+        ref.section->append(std::move(line));
+        d_->modified = true;
+    } else if (ref.section->lines()[ref.line] != line) {
+        ref.section->replaceSameKey(ref.line, std::move(line));
+        d_->modified = true;
+    }
+}
+
+int32_t TBigIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def)
+{
+    int32_t value;
+    return parseInt32(ReadString(section, key, std::string()), value) ? value : def;
+}
+
+void TBigIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+bool TBigIniFile::ReadBool(const std::string& section, const std::string& key, bool def)
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TBigIniFile::WriteBool(const std::string& section, const std::string& key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void TBigIniFile::ReadSection(const std::string& section, std::vector<std::string>& list)
+{
+    const size_t i = d_->sections.IndexOf(cut(section));
+    if (i == kNone)
+        return;
+    std::string_view key;
+    for (const std::string& line : d_->sections[i].lines())
+        list.emplace_back(LineKey(line, key) ? key : std::string_view());
+}
+
+void TBigIniFile::ReadSections(std::vector<std::string>& list)
+{
+    list.clear();
+    for (size_t i = 0; i < d_->sections.size(); ++i)
+        list.push_back(d_->sections[i].name());
+}
+
+void TBigIniFile::ReadSectionValues(const std::string& section, std::vector<std::string>& list)
+{
+    const size_t i = d_->sections.IndexOf(cut(section));
+    if (i == kNone)
+        return;
+    const auto& lines = d_->sections[i].lines();
+    list.insert(list.end(), lines.begin(), lines.end());
+}
+
+void TBigIniFile::EraseSection(const std::string& section)
+{
+    TSectionList& sections = d_->sections;
+    const size_t i = sections.IndexOf(cut(section));
+    if (i == kNone)
+        return;
+    sections.Delete(i);
+    sections.FLastFound = 0;
+    d_->modified = true;
+    if (size_t(d_->lastSection) >= sections.size())
+        d_->lastSection = 0;
+}
+
+void TBigIniFile::DeleteKey(const std::string& section, const std::string& key)
+{
+    const Impl::KeyRef ref = d_->findKey(cut(section), cut(key), false);
+    if (ref.line == kNone)
+        return;
+    ref.section->erase(ref.line);
+    d_->modified = true;
+}
+
+void TBigIniFile::GetStrings(std::vector<std::string>& list)
+{
+    for (size_t i = 0; i < d_->sections.size(); ++i) {
+        const IniSection& s = d_->sections[i];
+        if (s.empty())
+            continue;
+        list.push_back("[" + s.name() + "]");
+        list.insert(list.end(), s.lines().begin(), s.lines().end());
+        list.emplace_back();
+    }
+}
+
+void TBigIniFile::UpdateFile()
+{
+    if (!d_->modified)
+        return;
+    if (!d_->fileName.empty())
+        replaceFileAtomically(d_->fileName, d_->fileText());  // throws with the flag still set
+    d_->modified = false;
+}
+
+void TBigIniFile::LoadFile(const std::string& fileName)
+{
+    d_->lastSection = 0;
+    // Read everything first: a read error leaves the sections as they were.
+    const std::optional<std::string> data = readWholeFile(fileName, FBufferSize);
+    if (!data)
+        return;
+    d_->parse(*data, *this);
+    d_->removeDuplicateSections(FOnDuplicateSection);
+}
+
+QColor TBigIniFile::ReadColor(const std::string& section, const std::string& key, const QColor& def)
+{
+    return parseColour(ReadString(section, key, colourText(def)));
+}
+
+void TBigIniFile::WriteColor(const std::string& section, const std::string& key, const QColor& value)
+{
+    WriteString(section, key, colourText(value));
+}
+
+void TBigIniFile::ReadList(const std::string& section, std::vector<std::string>& list, const std::string& def)
+{
+    const int32_t n = ReadInteger(section, "Count", 0);
+    for (int64_t i = 1; i <= n; ++i)
+        list.push_back(ReadString(section, std::to_string(i), def));
+}
+
+// Same lines and flag as: remember the lines; write Count; delete keys 1..old one by
+// one; write every entry with WriteString; compare. Done in whole passes so that a
+// list of n entries costs O(n).
+void TBigIniFile::WriteList(const std::string& section, const std::vector<std::string>& list)
+{
+    const std::string sec(cut(section));
+    const int32_t old = ReadInteger(sec, "Count", 0);
+    const int32_t count = list.size() > size_t(INT32_MAX) ? INT32_MAX : int32_t(list.size());
+    WriteInteger(sec, "Count", count);
+    const bool wasModified = d_->modified;
+
+    bool created;
+    std::vector<std::string>& lines = d_->findSection(sec, true, created)->mutableLines();
+    std::vector<std::string> before;
+    if (!wasModified)
+        before = lines;
+
+    std::string_view key;
+    int64_t n;
+    // Each DeleteKey(i) takes the first line holding key i.
+    if (old > 0) {
+        std::vector<bool> deleted(size_t(old) + 1, false);
+        size_t out = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (LineKey(lines[i], key) && listKeyNumber(key, old, n) && !deleted[size_t(n)]) {
+                deleted[size_t(n)] = true;
+                d_->modified = true;
+                continue;
+            }
+            if (out != i)
+                lines[out] = std::move(lines[i]);
+            ++out;
+        }
+        lines.resize(out);
+    }
+
+    // WriteString(i, entry) replaces the first line left holding key i, else appends.
+    std::vector<size_t> existing(size_t(count) + 1, kNone);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (LineKey(lines[i], key) && listKeyNumber(key, count, n) && existing[size_t(n)] == kNone)
+            existing[size_t(n)] = i;
+    for (int32_t i = 1; i <= count; ++i) {
+        std::string line = std::to_string(i);
+        line += '=';
+        line.append(cut(list[size_t(i - 1)]));
+        if (line.size() > kMaxText)
+            line.resize(kMaxText);
+        const size_t at = existing[size_t(i)];
+        if (at == kNone) {
+            lines.push_back(std::move(line));
+            d_->modified = true;
+        } else if (lines[at] != line) {
+            lines[at] = std::move(line);
+            d_->modified = true;
+        }
+    }
+
+    if (!wasModified)
+        d_->modified = lines != before;
+}
+
+} // namespace kalmora

@@ -1,0 +1,150 @@
+#include "foundation/IniSection.h"
+
+#include "foundation/TextUtils.h"
+
+#include <cstring>
+
+namespace kalmora {
+namespace {
+
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+uint64_t hashBytes(std::string_view s)
+{
+    uint64_t h = kFnvOffset;
+    for (const char c : s)
+        h = (h ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    return h;
+}
+
+} // namespace
+
+bool LineKey(std::string_view line, std::string_view& key)
+{
+    const void* eq = line.empty() ? nullptr : std::memchr(line.data(), '=', line.size());
+    if (!eq)
+        return false;
+    key = line.substr(0, static_cast<size_t>(static_cast<const char*>(eq) - line.data()));
+    return true;
+}
+
+uint64_t FoldedHash(std::string_view s)
+{
+    uint64_t h = kFnvOffset;
+    for (const char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x80)
+            return hashBytes(FoldCase(s));
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        h = (h ^ c) * kFnvPrime;
+    }
+    return h;
+}
+
+// ---- KeyIndex
+
+void KeyIndex::build(const std::vector<std::string>& lines)
+{
+    size_t capacity = 16;
+    while (capacity < lines.size() * 2)
+        capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    count_ = 0;
+    std::string_view key;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (LineKey(lines[i], key))
+            insert(FoldedHash(key), key, i, lines);
+    valid_ = true;
+}
+
+bool KeyIndex::insert(uint64_t hash, std::string_view key, size_t index, const std::vector<std::string>& lines)
+{
+    const uint32_t h = static_cast<uint32_t>(hash ^ (hash >> 32));
+    const size_t mask = slots_.size() - 1;
+    std::string_view other;
+    for (size_t pos = h & mask;; pos = (pos + 1) & mask) {
+        Slot& slot = slots_[pos];
+        if (slot.line == 0) {
+            slot = Slot{h, static_cast<uint32_t>(index + 1)};
+            ++count_;
+            return true;
+        }
+        if (slot.hash == h && LineKey(lines[slot.line - 1], other) && SameText(other, key))
+            return false;  // an earlier line holds this key already
+    }
+}
+
+size_t KeyIndex::find(std::string_view key, const std::vector<std::string>& lines) const
+{
+    const uint64_t hash = FoldedHash(key);
+    const uint32_t h = static_cast<uint32_t>(hash ^ (hash >> 32));
+    const size_t mask = slots_.size() - 1;
+    std::string_view other;
+    for (size_t pos = h & mask;; pos = (pos + 1) & mask) {
+        const Slot& slot = slots_[pos];
+        if (slot.line == 0)
+            return kNone;
+        if (slot.hash == h && LineKey(lines[slot.line - 1], other) && SameText(other, key))
+            return slot.line - 1;
+    }
+}
+
+void KeyIndex::grow()
+{
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.line == 0)
+            continue;
+        size_t pos = s.hash & mask;
+        while (slots_[pos].line != 0)
+            pos = (pos + 1) & mask;
+        slots_[pos] = s;
+    }
+}
+
+void KeyIndex::appended(size_t index, const std::vector<std::string>& lines)
+{
+    if (!valid_)
+        return;
+    std::string_view key;
+    if (!LineKey(lines[index], key))
+        return;
+    if ((count_ + 1) * 2 > slots_.size())
+        grow();
+    insert(FoldedHash(key), key, index, lines);
+}
+
+// ---- IniSection
+
+size_t IniSection::findKey(std::string_view key)
+{
+    if (lines_.size() < kIndexThreshold) {
+        std::string_view other;
+        for (size_t i = 0; i < lines_.size(); ++i)
+            if (LineKey(lines_[i], other) && SameText(other, key))
+                return i;
+        return kNone;
+    }
+    if (!index_.valid())
+        index_.build(lines_);
+    return index_.find(key, lines_);
+}
+
+void IniSection::append(std::string line)
+{
+    lines_.push_back(std::move(line));
+    index_.appended(lines_.size() - 1, lines_);
+}
+
+void IniSection::erase(size_t index)
+{
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
+    index_.invalidate();
+}
+
+} // namespace kalmora
