@@ -1,0 +1,129 @@
+// FileCRC and FileSize: the checksum and size of a whole file. Kept apart from the
+// rest of the utilities so the CRC benchmark can build it without the GUI toolkit.
+
+#include "foundation/FileUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#ifdef KALMORA_HAVE_ISAL
+#include <isa-l/crc.h>
+#endif
+
+namespace kalmora {
+
+namespace {
+
+// Large reads keep the system-call cost far below the CRC cost; small files get a
+// buffer of their own size so the common 50 KB picture costs no big allocation.
+constexpr size_t kMaxBlock = size_t(1) << 20;
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() { if (fd_ >= 0) ::close(fd_); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void throwErrno(int error, const std::string& path)
+{
+    throw std::system_error(error, std::generic_category(), path);
+}
+
+bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// Opens a regular file for reading; -1 when it does not exist, throws when it exists
+// but cannot be opened (a folder counts as a file that cannot be read).
+int openExisting(const std::string& path, struct stat& info)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (isMissing(error))
+            return -1;
+        throwErrno(error, path);
+    }
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throwErrno(error, path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throwErrno(EISDIR, path);
+    }
+    return fd;
+}
+
+} // namespace
+
+uint32_t Crc32Zlib(uint32_t crc, const unsigned char* data, size_t size)
+{
+    return uint32_t(::crc32_z(crc, data, size));
+}
+
+uint32_t Crc32Fast(uint32_t crc, const unsigned char* data, size_t size)
+{
+#ifdef KALMORA_HAVE_ISAL
+    return ::crc32_gzip_refl(crc, data, uint64_t(size));
+#else
+    return Crc32Zlib(crc, data, size);
+#endif
+}
+
+std::string FileCRC(const std::string& path)
+{
+    struct stat info {};
+    const FileHandle file(openExisting(path, info));
+    if (file.get() < 0)
+        return {};
+
+    size_t block = kMaxBlock;
+    if (S_ISREG(info.st_mode) && info.st_size >= 0 && size_t(info.st_size) < kMaxBlock)
+        block = size_t(info.st_size) + 1; // one read for the data, the next sees the end
+#ifdef POSIX_FADV_SEQUENTIAL
+    if (block == kMaxBlock)
+        ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(block);
+
+    uint32_t crc = 0;
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.get(), block);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno(errno, path);
+        }
+        crc = Crc32Fast(crc, buffer.get(), size_t(got));
+    }
+
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", unsigned(crc));
+    return std::string(hex, 8);
+}
+
+std::int64_t FileSize(const std::string& path)
+{
+    struct stat info {};
+    const FileHandle file(openExisting(path, info));
+    if (file.get() < 0)
+        return -1;
+    return std::int64_t(info.st_size);
+}
+
+} // namespace kalmora

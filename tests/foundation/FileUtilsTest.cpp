@@ -1,0 +1,349 @@
+#include "foundation/FileUtils.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <system_error>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+using namespace kalmora;
+
+namespace {
+
+std::vector<unsigned char> randomBytes(size_t size, unsigned seed = 7)
+{
+    std::mt19937 gen(seed);
+    std::vector<unsigned char> bytes(size);
+    for (auto& b : bytes)
+        b = static_cast<unsigned char>(gen());
+    return bytes;
+}
+
+uint32_t zlibCrc(const unsigned char* data, size_t size)
+{
+    return uint32_t(crc32_z(0, data, size));
+}
+
+std::string hex(uint32_t crc)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", unsigned(crc));
+    return text;
+}
+
+class TempFolder : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
+    std::string write(const std::string& name, const void* data, size_t size) const
+    {
+        const std::string p = path(name);
+        fs::create_directories(fs::path(p).parent_path());
+        std::ofstream(p, std::ios::binary).write(static_cast<const char*>(data), std::streamsize(size));
+        return p;
+    }
+    std::string write(const std::string& name, const std::string& text = {}) const
+    {
+        return write(name, text.data(), text.size());
+    }
+    std::string root() const { return dir_.path().toStdString(); }
+
+    QTemporaryDir dir_;
+};
+
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- CRC and size
+
+class FileCrcAndSize : public TempFolder {};
+
+TEST(Crc32, FastAndZlibAgreeOnOddSizesAndAlignments)
+{
+    const std::vector<unsigned char> data = randomBytes((3u << 20) + 64);
+    for (size_t size : {0u, 1u, 2u, 3u, 7u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 127u, 255u, 256u, 1000u, 2048u,
+                        4095u, 4096u, 4097u, 65537u, (1u << 20) - 1, 1u << 20, (1u << 20) + 3, (3u << 20) + 17}) {
+        for (size_t offset : {0u, 1u, 3u, 7u, 13u}) {
+            const unsigned char* p = data.data() + offset;
+            EXPECT_EQ(Crc32Fast(0, p, size), Crc32Zlib(0, p, size)) << size << " at +" << offset;
+        }
+        // Chained over two uneven pieces, as a file is fed block by block.
+        const size_t cut = size / 3;
+        EXPECT_EQ(Crc32Fast(Crc32Fast(0, data.data(), cut), data.data() + cut, size - cut),
+                  Crc32Zlib(0, data.data(), size))
+            << size;
+    }
+}
+
+TEST_F(FileCrcAndSize, FileCrcMatchesZlibOverTheWholeContent)
+{
+    EXPECT_EQ(FileCRC(path("missing.jpg")), "");
+    EXPECT_EQ(FileCRC(write("empty")), "00000000");
+    EXPECT_EQ(FileCRC(write("abc", "abc")), "352441C2");
+
+    for (size_t size : {5000u, (1u << 20) - 1, 1u << 20, (1u << 20) + 1, (5u << 19) + 7}) {
+        const auto bytes = randomBytes(size, unsigned(size));
+        const std::string file = write("f" + std::to_string(size), bytes.data(), bytes.size());
+        EXPECT_EQ(FileCRC(file), hex(zlibCrc(bytes.data(), bytes.size()))) << size;
+    }
+
+    // Leading zeros are kept: find a small content whose CRC starts with a zero digit.
+    std::string text;
+    for (int i = 0; ; ++i) {
+        text = std::to_string(i);
+        if (zlibCrc(reinterpret_cast<const unsigned char*>(text.data()), text.size()) < 0x10000000u)
+            break;
+    }
+    const std::string crc = FileCRC(write("small", text));
+    ASSERT_EQ(crc.size(), 8u);
+    EXPECT_EQ(crc.front(), '0');
+    EXPECT_EQ(crc, hex(zlibCrc(reinterpret_cast<const unsigned char*>(text.data()), text.size())));
+}
+
+TEST_F(FileCrcAndSize, FileSizeIsSixtyFourBit)
+{
+    EXPECT_EQ(FileSize(path("missing")), -1);
+    EXPECT_EQ(FileSize(path("no/such/folder/file")), -1);
+    EXPECT_EQ(FileSize(write("empty")), 0);
+    EXPECT_EQ(FileSize(write("five", std::string(5000, 'x'))), 5000);
+
+    // A sparse file beyond 4 GiB costs no disk space and would wrap in 32 bits.
+    const std::string big = write("big");
+    const std::int64_t size = (std::int64_t(5) << 30) + 3;
+    fs::resize_file(big, std::uintmax_t(size));
+    EXPECT_EQ(FileSize(big), size);
+}
+
+TEST_F(FileCrcAndSize, UnreadableFileRaisesSystemError)
+{
+    // A folder exists but cannot be read as a file (tests run as root, so chmod 000 is no use).
+    fs::create_directory(path("folder"));
+    for (const auto& call : {+[](const std::string& p) { (void)FileCRC(p); },
+                             +[](const std::string& p) { (void)FileSize(p); }}) {
+        try {
+            call(path("folder"));
+            ADD_FAILURE() << "no error";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code(), std::errc::is_a_directory);
+            EXPECT_NE(std::string(e.what()).find("folder"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- texts
+
+TEST(PathTexts, IncludeTrailingDelimiterAndMakeValidFileName)
+{
+    EXPECT_EQ(PathDelimiter(), '/');
+    EXPECT_EQ(IncludeTrailingDelimiter("/home/pics"), "/home/pics/");
+    EXPECT_EQ(IncludeTrailingDelimiter("/home/pics/"), "/home/pics/");
+    EXPECT_EQ(IncludeTrailingDelimiter(""), "");
+    EXPECT_EQ(IncludeTrailingDelimiter("C:\\Pics"), "C:\\Pics/");
+
+    EXPECT_EQ(MakeValidFileName("What? <Me>.set"), "What Me.set");
+    EXPECT_EQ(MakeValidFileName("a:b?.jpg"), "ab.jpg");
+    EXPECT_EQ(MakeValidFileName("\\/:*?\"<>|"), "");
+    EXPECT_EQ(MakeValidFileName(" tab\there. "), " tab\there. ");
+}
+
+TEST(ReplaceAllNoCase, Table)
+{
+    struct Case {
+        const char* text;
+        const char* oldPattern;
+        const char* newPattern;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"IMG_001.JPG", "img", "pic", "pic_001.JPG"},
+        {"aaaa", "aa", "b", "bb"},            // no overlaps
+        {"aaa", "a", "aa", "aaaaaa"},         // replaced text is not searched again
+        {"Holiday.jpg", "", "x", "Holiday.jpg"},
+        {"", "a", "b", ""},
+        {"abc", "xyz", "q", "abc"},
+        {"ÉTÉ été Été", "été", "summer", "summer summer summer"},
+        {"Straße", "STRASSE", "road", "road"}, // upper-casing lengthens the text
+        {"Maße und Masse", "ß", "ss", "Masse und Masse"},
+        {"Maße", "SE", "x", "Maße"},           // half of ß is no match
+        {"\xFF" "abc\xFF", "ABC", "-", "\xFF-\xFF"}, // bytes that are not UTF-8 stay as they are
+        {"naïve NAÏVE", "ï", "i", "naive NAiVE"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceAllNoCase(c.text, c.oldPattern, c.newPattern), c.expected) << c.text << " / " << c.oldPattern;
+}
+
+// ---------------------------------------------------------------- FindFiles
+
+namespace {
+const std::string kSupported = " .jpg .jpeg .jpe .gif .bmp .png .wmf ";
+
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+} // namespace
+
+class FindFilesTest : public TempFolder {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"a.JPG", "b.jp", "c.tif", "d", ".e.jpg", "x.", "y.jpgx", "sub/f.png",
+                                 "sub/deeper/g.Jpeg", ".hidden/h.jpg", "sub2/i.gif"})
+            write(name, "x");
+        fs::create_symlink(root(), path("sub/loop"));     // back up the tree
+        fs::create_symlink(path("a.JPG"), path("link.jpg"));
+        fs::create_symlink(path("gone.jpg"), path("dangling.jpg"));
+    }
+};
+
+TEST_F(FindFilesTest, FilterHiddenAndNoRecursion)
+{
+    std::vector<std::string> list{"kept"};
+    EXPECT_TRUE(FindFiles(root(), list, kSupported, false));
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front(), "kept"); // appended to, never cleared
+    list.erase(list.begin());
+    EXPECT_EQ(sorted(list), sorted({path("a.JPG"), path("b.jp"), path("link.jpg"), path("x.")}));
+
+    std::vector<std::string> all;
+    EXPECT_TRUE(FindFiles(root() + "/", all, "*.*", false));
+    EXPECT_EQ(sorted(all), sorted({path("a.JPG"), path("b.jp"), path("c.tif"), path("d"), path("link.jpg"),
+                                   path("x."), path("y.jpgx")}));
+}
+
+TEST_F(FindFilesTest, RecursionIsDepthFirstInFolderOrderAndStopsAtLinkLoops)
+{
+    // The order directory_iterator sees is the order the file system returns.
+    std::vector<std::string> expected;
+    std::function<void(const std::string&)> walk = [&](const std::string& folder) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name[0] == '.' || name == "loop")
+                continue;
+            if (entry.is_directory())
+                walk(entry.path().string());
+            else if (entry.is_regular_file() && name.find('.') != std::string::npos
+                     && name != "c.tif" && name != "y.jpgx")
+                expected.push_back(entry.path().string());
+        }
+    };
+    walk(root());
+
+    std::vector<std::string> list;
+    EXPECT_TRUE(FindFiles(root(), list, kSupported, true));
+    EXPECT_EQ(list, expected);
+    EXPECT_NE(std::find(list.begin(), list.end(), path("sub/deeper/g.Jpeg")), list.end());
+    EXPECT_EQ(std::find(list.begin(), list.end(), path(".hidden/h.jpg")), list.end());
+}
+
+TEST_F(FindFilesTest, FollowsLinkedFoldersThatAreNoLoop)
+{
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.path().toStdString();
+    std::ofstream(outside + "/z.bmp") << "x";
+    fs::create_symlink(outside, path("sub2/linked"));
+
+    std::vector<std::string> list;
+    EXPECT_TRUE(FindFiles(path("sub2"), list, kSupported, true));
+    EXPECT_EQ(sorted(list), sorted({path("sub2/i.gif"), path("sub2/linked/z.bmp")}));
+}
+
+TEST_F(FindFilesTest, MissingFolderYieldsNothingAndTrue)
+{
+    std::vector<std::string> list{"kept"};
+    EXPECT_TRUE(FindFiles(path("nowhere"), list, "*.*", true));
+    EXPECT_TRUE(FindFiles(path("a.JPG"), list, "*.*", true)); // a file is no folder
+    EXPECT_TRUE(FindFiles("", list, "*.*", true));
+    EXPECT_EQ(list, std::vector<std::string>{"kept"});
+}
+
+// ---------------------------------------------------------------- system
+
+TEST(SystemFolders, SpecialFolderAndTempDirEndWithSeparator)
+{
+    {
+        EnvVar config("XDG_CONFIG_HOME", "/some/config");
+        EXPECT_EQ(GetSpecialFolder("AppData"), "/some/config/");
+    }
+    {
+        EnvVar config("XDG_CONFIG_HOME", nullptr);
+        EnvVar home("HOME", "/home/someone");
+        EXPECT_EQ(GetSpecialFolder("AppData"), "/home/someone/.config/");
+    }
+    {
+        EnvVar config("XDG_CONFIG_HOME", "relative/ignored");
+        EnvVar home("HOME", "/home/someone");
+        EXPECT_EQ(GetSpecialFolder("AppData"), "/home/someone/.config/");
+    }
+    EXPECT_EQ(GetSpecialFolder("No Such Folder"), "/");
+
+    QTemporaryDir tmp;
+    {
+        EnvVar var("TMPDIR", tmp.path().toLocal8Bit().constData());
+        EXPECT_EQ(GetTempDir(), tmp.path().toStdString() + "/");
+    }
+    {
+        EnvVar var("TMPDIR", "/no/such/tmp");
+        EXPECT_EQ(GetTempDir(), "/tmp/");
+    }
+    EXPECT_EQ(GetWindowsDir(), "/usr");
+    EXPECT_EQ(GetSystemDir(), "/usr/lib");
+    EXPECT_FALSE(GetCurrentUserName().empty());
+    EXPECT_FALSE(GetLocalComputerName().empty());
+}
+
+TEST(SystemFolders, ListDrivesAppendsTheRootVolume)
+{
+    std::vector<std::string> list{"first"};
+    ListDrives(list);
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list.front(), "first");
+    for (size_t i = 1; i < list.size(); ++i)
+        EXPECT_EQ(list[i].front(), '/') << list[i];
+    EXPECT_TRUE(std::any_of(list.begin() + 1, list.end(), [](const std::string& line) {
+        return line.rfind("/ - ", 0) == 0;
+    }));
+}
+
+TEST(SetWallpaper, MissingPictureIsReportedWithoutTouchingTheDesktop)
+{
+    EXPECT_THROW(SetWallpaper("/no/such/picture.jpg", 10), std::runtime_error);
+}
+
+TEST(AskQuestion, RunsTheModalQuestionDialog)
+{
+    for (const bool yes : {true, false}) {
+        QTimer::singleShot(0, [yes] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "Question");
+            dialog->findChild<QPushButton*>(yes ? "btnYes" : "btnNo")->click();
+        });
+        EXPECT_EQ(AskQuestion("Are You Sure?"), yes);
+    }
+}
