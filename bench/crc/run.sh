@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# FileCRC speed: a 1 GiB file in the page cache against zlib's crc32 over the same bytes
+# in memory, and the cost per 50 KB file. Builds its own small program; data under /tmp.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+work="$(mktemp -d /tmp/kalmora-crc-bench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+flags=(-std=c++20 -O2 -DNDEBUG -Wall -Wextra -I"$root/src")
+libs=(-lz)
+if [[ -f /usr/include/isa-l/crc.h ]]; then
+  flags+=(-DKALMORA_HAVE_ISAL=1)
+  libs+=(-lisal)
+else
+  echo "ISA-L not found: FileCRC falls back to zlib" >&2
+fi
+
+"${CXX:-g++}" "${flags[@]}" -o "$work/crc_bench" \
+  "$root/bench/crc/crc_bench.cpp" "$root/src/foundation/FileCrc.cpp" "${libs[@]}"
+
+"$work/crc_bench" "$work/data" "${RUNS:-5}"
