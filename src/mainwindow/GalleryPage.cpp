@@ -1,0 +1,344 @@
+#include "mainwindow/GalleryPage.h"
+
+#include "mainwindow/TfrmViewer.h"
+#include "mainwindow/ThumbElidedLabel.h"
+#include "mainwindow/workspace/MainContext.h"
+#include "mainwindow/workspace/ThumbnailLoader.h"
+#include "platform/Dialogs.h"
+#include "platform/QtBridge.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace kalmora {
+
+// The picture control. Fit: centred, scaled down to the area, never enlarged.
+// Real: centred at its own size (the scroll area scrolls). Zoom: stretched to the
+// control's size from the top left.
+class GalleryImage : public QWidget {
+public:
+    enum class Mode { Fit, Real, Zoom };
+
+    explicit GalleryImage(QWidget* parent) : QWidget(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Click to open in viewer"));
+    }
+
+    void setPicture(const QImage& image)
+    {
+        pixmap_ = QPixmap::fromImage(image);
+        scaled_ = {};
+        update();
+    }
+
+    void setMode(Mode mode)
+    {
+        mode_ = mode;
+        update();
+    }
+    Mode mode() const { return mode_; }
+    QSize pictureSize() const { return pixmap_.size(); }
+
+    std::function<void()> onClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (pixmap_.isNull())
+            return;
+        QPainter painter(this);
+        if (mode_ == Mode::Zoom) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(rect(), pixmap_);
+            return;
+        }
+        QSize target = pixmap_.size();
+        if (mode_ == Mode::Fit && (target.width() > width() || target.height() > height()))
+            target.scale(size(), Qt::KeepAspectRatio);
+        if (target.isEmpty())
+            return;
+        if (target != pixmap_.size()) {
+            // Scaling a large picture smoothly is slow; keep the result until the size changes.
+            if (scaled_.size() != target)
+                scaled_ = pixmap_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            painter.drawPixmap((width() - target.width()) / 2, (height() - target.height()) / 2, scaled_);
+        } else {
+            painter.drawPixmap((width() - target.width()) / 2, (height() - target.height()) / 2, pixmap_);
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
+            onClick();
+    }
+
+private:
+    QPixmap pixmap_;
+    QPixmap scaled_;
+    Mode mode_ = Mode::Fit;
+};
+
+namespace {
+const QColor kPanelColour(199, 216, 237);
+}
+
+GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), main_(main)
+{
+    setObjectName(QStringLiteral("pgGallery"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    lblHeader_ = new ThumbElidedLabel(this);
+    lblHeader_->setObjectName(QStringLiteral("lblHeader"));
+    ThumbElidedLabel::styleAsCaptionBar(lblHeader_);
+    layout->addWidget(lblHeader_);
+
+    tbGallery_ = new QToolBar(this);
+    tbGallery_->setObjectName(QStringLiteral("tbGallery"));
+    tbGallery_->setIconSize(QSize(22, 22));
+    tbGallery_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The file commands on the current picture come with the file tools; until then they stay disabled.
+    const struct { const char* name; const char* caption; const char* icon; } fileCommands[] = {
+        {"actGalleryCopyTo", "Copy To...", "edit-copy"},
+        {"actGalleryMoveTo", "Move To..", "go-jump"},
+        {"actGalleryDelete", "Delete File", "edit-delete"},
+    };
+    for (const auto& c : fileCommands) {
+        QAction* a = tbGallery_->addAction(QIcon::fromTheme(QLatin1String(c.icon)), QString::fromLatin1(c.caption));
+        a->setObjectName(QLatin1String(c.name));
+        a->setEnabled(false);
+    }
+    tbGallery_->addSeparator();
+    if (QAction* stretch = main_.action(QStringLiteral("actGalleryStretch"))) {
+        tbGallery_->addAction(stretch);
+        connect(stretch, &QAction::toggled, this, [this] {
+            if (zoomTag_ < 0)
+                applyLayout();
+        });
+    }
+
+    popGalleryZoom_ = new QMenu(this);
+    popGalleryZoom_->setObjectName(QStringLiteral("popGalleryZoom"));
+    zoomGroup_ = new QActionGroup(this);
+    zoomGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    addZoomEntry(QStringLiteral("Quarter Size"), 2);
+    addZoomEntry(QStringLiteral("Half Size"), 1);
+    popGalleryZoom_->addSeparator();
+    QAction* real = addZoomEntry(QStringLiteral("Real Size"), 0);
+    real->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    // The key works while the gallery is the shown page.
+    addAction(real);
+    popGalleryZoom_->addSeparator();
+    addZoomEntry(QStringLiteral("Double Size"), 3);
+    addZoomEntry(QStringLiteral("Triple Size"), 4);
+
+    btnZoomLevelDropdown_ = new QToolButton(tbGallery_);
+    btnZoomLevelDropdown_->setObjectName(QStringLiteral("btnZoomLevelDropdown"));
+    btnZoomLevelDropdown_->setText(QStringLiteral("Zoom"));
+    btnZoomLevelDropdown_->setIcon(QIcon::fromTheme(QStringLiteral("zoom-in")));
+    btnZoomLevelDropdown_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnZoomLevelDropdown_->setMenu(popGalleryZoom_);
+    btnZoomLevelDropdown_->setPopupMode(QToolButton::InstantPopup);
+    tbGallery_->addWidget(btnZoomLevelDropdown_);
+    layout->addWidget(tbGallery_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("sbGallery"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setAlignment(Qt::AlignCenter);
+    QPalette pal = scroll_->palette();
+    pal.setColor(QPalette::Window, kPanelColour);
+    scroll_->setPalette(pal);
+    scroll_->setBackgroundRole(QPalette::Window);
+    scroll_->viewport()->setAutoFillBackground(true);
+    scroll_->viewport()->setPalette(pal);
+    imgGallery_ = new GalleryImage(scroll_);
+    imgGallery_->setObjectName(QStringLiteral("imgGallery"));
+    imgGallery_->onClick = [this] { imgGalleryDblClick(); };
+    scroll_->setWidget(imgGallery_);
+    scroll_->setWidgetResizable(true);
+    layout->addWidget(scroll_, 1);
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("pnlGalleryNav"));
+    bottom->setFixedHeight(32);
+    auto* nav = new QHBoxLayout(bottom);
+    nav->setContentsMargins(4, 2, 4, 2);
+    btnBack_ = new QPushButton(QStringLiteral("&Back"), bottom);
+    btnBack_->setObjectName(QStringLiteral("btnBack"));
+    lblGallery_ = new QLabel(bottom);
+    lblGallery_->setObjectName(QStringLiteral("lblGallery"));
+    lblGallery_->setAlignment(Qt::AlignCenter);
+    btnNext_ = new QPushButton(QStringLiteral("&Next"), bottom);
+    btnNext_->setObjectName(QStringLiteral("btnNext"));
+    nav->addWidget(btnBack_);
+    nav->addWidget(lblGallery_, 1);
+    nav->addWidget(btnNext_);
+    layout->addWidget(bottom);
+
+    connect(btnBack_, &QPushButton::clicked, this, &GalleryPage::btnBackClick);
+    connect(btnNext_, &QPushButton::clicked, this, &GalleryPage::btnNextClick);
+    applyLayout();
+}
+
+GalleryPage::~GalleryPage() = default;
+
+QAction* GalleryPage::addZoomEntry(const QString& caption, int tag)
+{
+    QAction* a = popGalleryZoom_->addAction(caption);
+    a->setCheckable(true);
+    a->setData(tag);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    zoomGroup_->addAction(a);
+    connect(a, &QAction::triggered, this, [this, tag] { mnuGalleryZoomClick(tag); });
+    return a;
+}
+
+QMenu* GalleryPage::popGalleryZoom() { return popGalleryZoom_; }
+QWidget* GalleryPage::imgGallery() const { return imgGallery_; }
+QString GalleryPage::header() const { return lblHeader_->text(); }
+QString GalleryPage::positionLabel() const { return lblGallery_->text(); }
+void GalleryPage::setHeader(const QString& text) { lblHeader_->setText(text); }
+
+QSize GalleryPage::zoomedSize(QSize picture, int tag)
+{
+    const int w = picture.width(), h = picture.height();
+    switch (tag) {
+    case 2: return {w / 4, h / 4};
+    case 1: return {w / 2, h / 2};
+    case 3: return {w * 2, h * 2};
+    case 4: return {w * 3, h * 3};
+    default: return {w, h};
+    }
+}
+
+bool GalleryPage::stretchChecked()
+{
+    const QAction* a = main_.action(QStringLiteral("actGalleryStretch"));
+    return !a || a->isChecked();
+}
+
+void GalleryPage::setStretchChecked(bool checked)
+{
+    if (QAction* a = main_.action(QStringLiteral("actGalleryStretch")))
+        a->setChecked(checked);
+}
+
+void GalleryPage::applyLayout()
+{
+    if (zoomTag_ >= 0) {
+        // Detached from the page: top left, sized by the zoom entry, scrolled when larger.
+        scroll_->setWidgetResizable(false);
+        scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        imgGallery_->setMode(GalleryImage::Mode::Zoom);
+        imgGallery_->setMinimumSize(0, 0);
+        imgGallery_->resize(zoomedSize(picture_.size(), zoomTag_));
+        return;
+    }
+    const bool fit = stretchChecked();
+    imgGallery_->setMode(fit ? GalleryImage::Mode::Fit : GalleryImage::Mode::Real);
+    imgGallery_->setMinimumSize(fit ? QSize(0, 0) : picture_.size());
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setWidgetResizable(true);
+}
+
+bool GalleryPage::loadPictureDirect(const QString& path)
+{
+    QImage image = loadPicture(path);
+    if (image.isNull())
+        return false;
+    picture_ = std::move(image);
+    imgGallery_->setPicture(picture_);
+    applyLayout();
+    return true;
+}
+
+void GalleryPage::DisplayPicture(int index)
+{
+    FileList& list = main_.fileList();
+    if (!list.validIndex(index))
+        return;
+    const FileRow& row = list.row(index);
+    main_.selectRow(index, true);
+    // A picture that cannot be loaded leaves the previous one on show.
+    loadPictureDirect(pathToQ(row.fullPath()));
+    lblGallery_->setText(QStringLiteral("Image (%1 of %2)").arg(index + 1).arg(list.count()));
+    lblHeader_->setText(pathToQ(row.fileName)
+                        + QStringLiteral(" (%1 x %2) pixels").arg(picture_.width()).arg(picture_.height()));
+}
+
+void GalleryPage::btnBackClick()
+{
+    WindowState& s = main_.state();
+    if (s.FCurrentIndex > 0)
+        --s.FCurrentIndex;
+    else
+        s.FCurrentIndex = main_.fileList().count() - 1;
+    DisplayPicture(s.FCurrentIndex);
+}
+
+void GalleryPage::btnNextClick()
+{
+    WindowState& s = main_.state();
+    if (s.FCurrentIndex < main_.fileList().count() - 1)
+        ++s.FCurrentIndex;
+    else
+        s.FCurrentIndex = 0;
+    DisplayPicture(s.FCurrentIndex);
+}
+
+void GalleryPage::actGalleryStretchExecute()
+{
+    setStretchChecked(!stretchChecked());
+    // Stretch decides how the picture fills the page, so it also ends a zoom.
+    zoomTag_ = -1;
+    if (QAction* checked = zoomGroup_->checkedAction())
+        checked->setChecked(false);
+    applyLayout();
+    DisplayPicture(main_.state().FCurrentIndex);
+}
+
+void GalleryPage::mnuGalleryZoomClick(int tag)
+{
+    setStretchChecked(false);
+    DisplayPicture(main_.state().FCurrentIndex);
+    zoomTag_ = tag;
+    for (QAction* a : zoomGroup_->actions())
+        a->setChecked(a->data().toInt() == tag);
+    applyLayout();
+    imgGallery_->update();
+}
+
+void GalleryPage::imgGalleryDblClick()
+{
+    const int row = main_.selectedRow();
+    if (!main_.fileList().validIndex(row))
+        return;
+    const QString path = pathToQ(main_.fileList().fullPath(row));
+    if (!QFileInfo(path).isFile())
+        return;
+    TfrmViewer viewer(main_.window());
+    QString error;
+    if (!viewer.loadPicture(path, &error)) {
+        main_.dialogs().showMessage(error);
+        return;
+    }
+    main_.dialogs().exec(viewer);
+}
+
+} // namespace kalmora

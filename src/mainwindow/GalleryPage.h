@@ -1,0 +1,71 @@
+#pragma once
+// Page 1 of the view notebook: one picture of FileList at a time, Back/Next with
+// wrap-around, a zoom menu, and a click that opens the full-screen viewer.
+
+#include <QImage>
+#include <QWidget>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QToolBar;
+class QToolButton;
+
+namespace kalmora {
+
+class MainContext;
+class GalleryImage;
+
+class GalleryPage : public QWidget {
+    Q_OBJECT
+public:
+    GalleryPage(MainContext& main, QWidget* parent = nullptr);
+    ~GalleryPage() override;
+
+    void DisplayPicture(int index);
+    void setHeader(const QString& text);
+    QMenu* popGalleryZoom();
+    // Loads a picture file straight into imgGallery, captions untouched; false on failure.
+    bool loadPictureDirect(const QString& path);
+
+    // Zoom sizes of the menu entries by tag: 0 real, 1 half, 2 quarter, 3 double, 4 triple.
+    static QSize zoomedSize(QSize picture, int tag);
+
+    QWidget* imgGallery() const;
+    QSize pictureSize() const { return picture_.size(); }
+    QString header() const;
+    QString positionLabel() const;
+    int zoomTag() const { return zoomTag_; }   // -1 while the picture fills the page
+
+public slots:
+    void btnBackClick();
+    void btnNextClick();
+    void actGalleryStretchExecute();
+    void mnuGalleryZoomClick(int tag);
+    void imgGalleryDblClick();   // a click on the picture opens the viewer
+
+private:
+    bool stretchChecked();
+    void setStretchChecked(bool checked);
+    void applyLayout();
+    QAction* addZoomEntry(const QString& caption, int tag);
+
+    MainContext& main_;
+    QLabel* lblHeader_;
+    QToolBar* tbGallery_;
+    QToolButton* btnZoomLevelDropdown_;
+    QScrollArea* scroll_;
+    GalleryImage* imgGallery_;
+    QPushButton* btnBack_;
+    QLabel* lblGallery_;
+    QPushButton* btnNext_;
+    QMenu* popGalleryZoom_;
+    QActionGroup* zoomGroup_;
+    QImage picture_;
+    int zoomTag_ = -1;
+};
+
+} // namespace kalmora

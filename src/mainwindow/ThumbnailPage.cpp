@@ -1,0 +1,458 @@
+#include "mainwindow/ThumbnailPage.h"
+
+#include "mainwindow/ThumbElidedLabel.h"
+#include "mainwindow/ThumbImage.h"
+#include "mainwindow/workspace/MainContext.h"
+#include "mainwindow/workspace/ThumbLayout.h"
+#include "mainwindow/workspace/ThumbnailLoader.h"
+#include "platform/QtBridge.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kalmora {
+
+namespace {
+
+const QColor kPanelColour(199, 216, 237);
+const QColor kSelectedColour(237, 242, 248);
+constexpr int kDefaultThumbSize = 150;
+
+// Transparency is kept for the formats that can carry it.
+bool keepsTransparency(const std::string& fileName)
+{
+    const QString suffix = QFileInfo(pathToQ(fileName)).suffix().toLower();
+    return !suffix.isEmpty() && QStringLiteral(" .png .bmp .gif ").contains(QLatin1Char('.') + suffix);
+}
+
+void paintWithPanelColour(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, kPanelColour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace
+
+ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(parent), main_(main)
+{
+    setObjectName(QStringLiteral("pgThumbs"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    lblThumbHeader_ = new ThumbElidedLabel(this);
+    lblThumbHeader_->setObjectName(QStringLiteral("lblThumbHeader"));
+    ThumbElidedLabel::styleAsCaptionBar(lblThumbHeader_);
+    layout->addWidget(lblThumbHeader_);
+
+    tbThumbs_ = new QToolBar(this);
+    tbThumbs_->setObjectName(QStringLiteral("tbThumbs"));
+    tbThumbs_->setIconSize(QSize(22, 22));
+    tbThumbs_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Copy, move, delete and duplicates come with the file tools; disabled until then.
+    const auto disabledCommand = [this](const char* name, const char* caption, const char* icon) {
+        QAction* a = tbThumbs_->addAction(QIcon::fromTheme(QLatin1String(icon)), QString::fromLatin1(caption));
+        a->setObjectName(QLatin1String(name));
+        a->setEnabled(false);
+    };
+    disabledCommand("actThumbsCopyTo", "Copy To...", "edit-copy");
+    disabledCommand("actThumbsMoveTo", "Move To..", "go-jump");
+    disabledCommand("actThumbsDelete", "Delete File", "edit-delete");
+    tbThumbs_->addSeparator();
+    if (QAction* refresh = main_.action(QStringLiteral("actThumbsRefresh")))
+        tbThumbs_->addAction(refresh);
+    tbThumbs_->addSeparator();
+    disabledCommand("actThumbsSelectDuplicates", "Select Duplicate Images", "edit-find");
+    layout->addWidget(tbThumbs_);
+
+    sbThumbs_ = new QScrollArea(this);
+    sbThumbs_->setObjectName(QStringLiteral("sbThumbs"));
+    sbThumbs_->setFrameShape(QFrame::NoFrame);
+    sbThumbs_->setWidgetResizable(false);
+    sbThumbs_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    paintWithPanelColour(sbThumbs_->viewport());
+    layout->addWidget(sbThumbs_, 1);
+
+    pnlThumbIndex_ = new QWidget(this);
+    pnlThumbIndex_->setObjectName(QStringLiteral("pnlThumbIndex"));
+    pnlThumbIndex_->setFixedHeight(32);
+    auto* nav = new QHBoxLayout(pnlThumbIndex_);
+    nav->setContentsMargins(4, 2, 4, 2);
+    btnThumbsBack_ = new QPushButton(QStringLiteral("Ba&ck"), pnlThumbIndex_);
+    btnThumbsBack_->setObjectName(QStringLiteral("btnThumbsBack"));
+    lblThumbIndex_ = new ThumbElidedLabel(pnlThumbIndex_);
+    lblThumbIndex_->setObjectName(QStringLiteral("lblThumbIndex"));
+    lblThumbIndex_->setAlignment(Qt::AlignCenter);
+    QFont italic = lblThumbIndex_->font();
+    italic.setItalic(true);
+    lblThumbIndex_->setFont(italic);
+    btnThumbsNext_ = new QPushButton(QStringLiteral("Ne&xt"), pnlThumbIndex_);
+    btnThumbsNext_->setObjectName(QStringLiteral("btnThumbsNext"));
+    nav->addWidget(btnThumbsBack_);
+    nav->addWidget(lblThumbIndex_, 1);
+    nav->addWidget(btnThumbsNext_);
+    layout->addWidget(pnlThumbIndex_);
+    connect(btnThumbsBack_, &QPushButton::clicked, this, &ThumbnailPage::btnThumbsBackClick);
+    connect(btnThumbsNext_, &QPushButton::clicked, this, &ThumbnailPage::btnThumbsNextClick);
+
+    popThumbSize_ = new QMenu(this);
+    popThumbSize_->setObjectName(QStringLiteral("popThumbSize"));
+    sizeGroup_ = new QActionGroup(this);
+    for (const int size : {32, 48, 64, 96, 128, 150, 256, 384, 512}) {
+        QAction* a = popThumbSize_->addAction(QStringLiteral("%1px").arg(size));
+        a->setObjectName(QStringLiteral("mnuThumbSize%1").arg(size));
+        a->setCheckable(true);
+        a->setData(size);
+        sizeGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, size] { mnuThumbSizeClick(size); });
+        if (size == 128 || size == 150 || size == 384)
+            popThumbSize_->addSeparator();
+    }
+    connect(popThumbSize_, &QMenu::aboutToShow, this, &ThumbnailPage::syncSizeMenu);
+    syncSizeMenu();
+
+    loader_ = new ThumbnailLoader(this);
+    clickTimer_.setSingleShot(true);
+    clickTimer_.setInterval(ClickWaitMs);
+    connect(&clickTimer_, &QTimer::timeout, this, &ThumbnailPage::finishClick);
+}
+
+ThumbnailPage::~ThumbnailPage()
+{
+    loader_->cancel();
+    if (buildLoop_)
+        buildLoop_->quit();
+}
+
+QMenu* ThumbnailPage::popThumbSize() { return popThumbSize_; }
+QString ThumbnailPage::header() const { return lblThumbHeader_->text(); }
+QString ThumbnailPage::pageLabel() const { return lblThumbIndex_->text(); }
+void ThumbnailPage::setHeader(const QString& text) { lblThumbHeader_->setText(text); }
+void ThumbnailPage::setPageLabel(const QString& text) { lblThumbIndex_->setText(text); }
+
+QList<ThumbImage*> ThumbnailPage::thumbnails() const
+{
+    if (!pnlThumbs_)
+        return {};
+    return pnlThumbs_->findChildren<ThumbImage*>(Qt::FindDirectChildrenOnly);
+}
+
+int ThumbnailPage::thumbSize()
+{
+    int& size = main_.state().FThumbSize;
+    if (size <= 0)
+        size = kDefaultThumbSize;
+    return size;
+}
+
+int ThumbnailPage::pageCapacity() const
+{
+    const int size = main_.state().FThumbSize > 0 ? main_.state().FThumbSize : kDefaultThumbSize;
+    return thumbPageCapacity(sbThumbs_->width(), sbThumbs_->height(), size);
+}
+
+void ThumbnailPage::syncSizeMenu()
+{
+    const int size = main_.state().FThumbSize > 0 ? main_.state().FThumbSize : kDefaultThumbSize;
+    for (QAction* a : sizeGroup_->actions())
+        a->setChecked(a->data().toInt() == size);
+}
+
+std::optional<QColor> ThumbnailPage::imgDummyPaintBackground(int index) const
+{
+    if (main_.viewPage() != 2)
+        return std::nullopt;
+    return main_.isRowSelected(index) ? kSelectedColour : kPanelColour;
+}
+
+void ThumbnailPage::repaintPanel()
+{
+    if (pnlThumbs_)
+        pnlThumbs_->update();
+    for (ThumbImage* t : thumbnails())
+        t->update();
+}
+
+void ThumbnailPage::discardPanel()
+{
+    if (QWidget* old = sbThumbs_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    pnlThumbs_ = nullptr;
+}
+
+void ThumbnailPage::BuildThumbnailPage()
+{
+    if (building_) {
+        // Asked again while a page is filling in (a new list, a new size): start over
+        // once the running build has unwound.
+        restart_ = true;
+        loader_->cancel();
+        if (buildLoop_)
+            buildLoop_->quit();
+        return;
+    }
+    const QPointer<ThumbnailPage> alive(this);
+    building_ = true;
+    do {
+        restart_ = false;
+        buildOnce();
+        if (!alive)
+            return;
+    } while (restart_);
+    building_ = false;
+}
+
+void ThumbnailPage::restoreControls()
+{
+    main_.setBrowserEnabled(true);
+    pnlThumbIndex_->setEnabled(true);
+    main_.setViewStyleButtonsEnabled(true);
+    tbThumbs_->setEnabled(true);
+    main_.progressDone();
+}
+
+bool ThumbnailPage::buildOnce()
+{
+    const QPointer<ThumbnailPage> alive(this);
+    cancelPendingClick();
+    WindowState& s = main_.state();
+    const FileList& list = main_.fileList();
+    const int thumb = thumbSize();
+
+    main_.ClearSelection();
+    discardPanel();
+    tbThumbs_->setEnabled(false);
+
+    const int width = sbThumbs_->width(), height = sbThumbs_->height();
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("pnlThumbs"));
+    paintWithPanelColour(panel);
+    panel->setGeometry(0, 0, width, height + ThumbGrid::Gap);
+    sbThumbs_->setWidget(panel);
+    pnlThumbs_ = panel;
+    ThumbGrid grid(width, height, thumb);
+
+    const int rows = list.count();
+    const ThumbPageRange page = thumbPageRange(s.FThumbPageStart, thumbPageCapacity(width, height, thumb), rows);
+    s.FThumbPageStart = page.start;
+
+    main_.progressStart(std::max(page.end, 0));
+    pnlThumbIndex_->setEnabled(false);
+    main_.setBrowserEnabled(false);
+    main_.setViewStyleButtonsEnabled(false);
+    main_.pumpMessages();
+    if (!alive)
+        return false;
+    if (restart_) {
+        restoreControls();
+        return false;
+    }
+
+    QList<ThumbJob> jobs;
+    jobs.reserve(page.count());
+    for (int i = page.start; i <= page.end; ++i)
+        jobs.push_back({i, pathToQ(list.fullPath(i)), keepsTransparency(list.row(i).fileName)});
+
+    QEventLoop loop;
+    buildLoop_ = &loop;
+    const auto ready = connect(loader_, &ThumbnailLoader::thumbnailReady, this,
+                               [&](const ThumbResult& r) { addThumbnail(r, grid, width, thumb); });
+    const auto done = connect(loader_, &ThumbnailLoader::finished, &loop, &QEventLoop::quit);
+    // Decoding runs on the pool; the page fills in here, in index order, while the window stays live.
+    loader_->start(jobs, thumb - 2);
+    if (loader_->isRunning())
+        loop.exec();
+    if (!alive)
+        return false;
+    buildLoop_ = nullptr;
+    disconnect(ready);
+    disconnect(done);
+    if (restart_ || loader_->isRunning()) {
+        // Interrupted by a newer request, or the application is quitting.
+        loader_->cancel();
+        restoreControls();
+        return false;
+    }
+
+    s.FCurrentIndex = 0;
+    if (rows > 0)
+        main_.selectRow(0, true);
+    panel->show();
+    main_.setBrowserEnabled(true);
+    pnlThumbIndex_->setEnabled(true);
+    main_.setViewStyleButtonsEnabled(true);
+    lblThumbIndex_->setText(thumbPageLabel(page, rows));
+    lblThumbIndex_->repaint();
+    main_.pumpMessages();
+    if (!alive)
+        return false;
+    s.FThumbsDirty = false;
+    main_.pumpMessages();
+    if (!alive)
+        return false;
+    tbThumbs_->setEnabled(true);
+    main_.progressDone();
+    repaintPanel();
+    return true;
+}
+
+void ThumbnailPage::addThumbnail(const ThumbResult& result, ThumbGrid& grid, int panelWidth, int thumb)
+{
+    const int i = result.index;
+    lblThumbIndex_->setText(i % 2 == 0 ? QStringLiteral("Working....") : QStringLiteral("Working......"));
+    main_.pumpMessages();
+    if (restart_ || !pnlThumbs_)
+        return;
+    const FileList& list = main_.fileList();
+    // Missing or undecodable pictures take no place in the grid.
+    if (result.ok && list.validIndex(i)) {
+        const FileRow& row = list.row(i);
+        auto* t = new ThumbImage(i, thumb, pnlThumbs_);
+        t->setObjectName(QStringLiteral("imgThumb%1").arg(i));
+        t->move(grid.place());
+        t->setBitmap(result.bitmap);
+        t->setToolTip(pathToQ(row.folder) + pathToQ(row.fileName) + QStringLiteral("\r\n")
+                      + QStringLiteral(" (%1 x %2)").arg(result.pictureSize.width()).arg(result.pictureSize.height()));
+        t->paintBackground = [this](int k) { return imgDummyPaintBackground(k); };
+        connect(t, &ThumbImage::pressed, this, &ThumbnailPage::imgDummyMouseDown);
+        connect(t, &ThumbImage::doubleClicked, this, &ThumbnailPage::imgDummyDblClick);
+        t->show();
+        pnlThumbs_->resize(panelWidth, grid.panelHeight());
+    }
+    main_.progressStep(i);
+    main_.pumpMessages();
+}
+
+void ThumbnailPage::btnThumbsNextClick()
+{
+    WindowState& s = main_.state();
+    s.FThumbPageStart = nextThumbPageStart(s.FThumbPageStart, pageCapacity(), main_.fileList().count());
+    BuildThumbnailPage();
+}
+
+void ThumbnailPage::btnThumbsBackClick()
+{
+    WindowState& s = main_.state();
+    s.FThumbPageStart = backThumbPageStart(s.FThumbPageStart, pageCapacity());
+    BuildThumbnailPage();
+}
+
+void ThumbnailPage::mnuThumbSizeClick(int size)
+{
+    main_.state().FThumbSize = size;
+    syncSizeMenu();
+    main_.SaveSettings();
+    if (main_.viewPage() == 2)
+        actThumbsRefreshExecute();
+}
+
+void ThumbnailPage::actThumbsRefreshExecute()
+{
+    WindowState& s = main_.state();
+    s.FThumbPageStart = 0;
+    s.FThumbsDirty = true;
+    s.FLastBrowsedPath.clear();
+    main_.tvBrowserClick();
+}
+
+void ThumbnailPage::imgDummyMouseDown(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    if (building_)
+        return;
+    // A click still waiting completes first, as if the wait had blocked.
+    flushPendingClick();
+    if (button != Qt::LeftButton)
+        return;
+    if (modifiers & Qt::ControlModifier) {
+        if (main_.fileList().validIndex(index)) {
+            main_.setRowSelected(index, true);
+            repaintPanel();
+        }
+        return;
+    }
+    imgClick(index);
+}
+
+void ThumbnailPage::imgClick(int index)
+{
+    if (main_.fileList().validIndex(index) && index != main_.state().FLastInfoIndex) {
+        main_.ClearSelection();
+        // The half-second pause runs on a timer so the window keeps painting.
+        pendingClick_ = index;
+        clickTimer_.start();
+        return;
+    }
+    repaintPanel();
+}
+
+void ThumbnailPage::finishClick()
+{
+    clickTimer_.stop();
+    const int k = pendingClick_;
+    pendingClick_ = -1;
+    if (k < 0)
+        return;
+    WindowState& s = main_.state();
+    const FileList& list = main_.fileList();
+    if (!list.validIndex(k)) {
+        repaintPanel();
+        return;
+    }
+    s.FCurrentIndex = k;
+    main_.selectRow(k, true);
+    tbThumbs_->setEnabled(false);
+    main_.setBrowserEnabled(false);
+    const FileRow& row = list.row(k);
+    QString error;
+    // Only the size is shown, so the header is read without decoding the pixels.
+    const QSize size = readPictureSize(pathToQ(row.fullPath()), &error);
+    if (size.isValid()) {
+        lblThumbHeader_->setText(pathToQ(row.fileName)
+                                 + QStringLiteral(" (%1 x %2) pixels").arg(size.width()).arg(size.height()));
+        s.FLastInfoIndex = k;
+    } else {
+        main_.setStatus(QStringLiteral("Cannot read %1: %2").arg(pathToQ(row.fileName), error));
+    }
+    main_.setBrowserEnabled(true);
+    tbThumbs_->setEnabled(true);
+    repaintPanel();
+}
+
+void ThumbnailPage::flushPendingClick()
+{
+    if (pendingClick_ >= 0)
+        finishClick();
+}
+
+void ThumbnailPage::cancelPendingClick()
+{
+    clickTimer_.stop();
+    pendingClick_ = -1;
+}
+
+void ThumbnailPage::imgDummyDblClick(int index)
+{
+    if (building_)
+        return;
+    flushPendingClick();
+    main_.showViewPage(1);
+    main_.state().FCurrentIndex = index;
+    main_.DisplayPicture(index);
+    main_.SyncViewStyleButtons();
+    main_.pumpMessages();
+}
+
+} // namespace kalmora

@@ -1,0 +1,97 @@
+#pragma once
+// Page 2 of the view notebook: FileList one page at a time as a grid of square
+// thumbnails, with Back/Next paging, nine sizes and click, Ctrl-click and double click.
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QAction;
+class QActionGroup;
+class QEventLoop;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QToolBar;
+
+namespace kalmora {
+
+class MainContext;
+class ThumbElidedLabel;
+class ThumbImage;
+class ThumbnailLoader;
+struct ThumbResult;
+class ThumbGrid;
+
+class ThumbnailPage : public QWidget {
+    Q_OBJECT
+public:
+    ThumbnailPage(MainContext& main, QWidget* parent = nullptr);
+    ~ThumbnailPage() override;
+
+    void BuildThumbnailPage();
+    void setHeader(const QString& text);
+    void setPageLabel(const QString& text);
+    QMenu* popThumbSize();
+
+    // Thumbnails that fit the scroll box at the current size.
+    int pageCapacity() const;
+    bool isBuilding() const { return building_; }
+
+    QString header() const;
+    QString pageLabel() const;
+    QScrollArea* sbThumbs() const { return sbThumbs_; }
+    QWidget* pnlThumbs() const { return pnlThumbs_; }
+    QToolBar* tbThumbs() const { return tbThumbs_; }
+    QList<ThumbImage*> thumbnails() const;
+
+    // Colour of a thumbnail's square: only while the thumbnail page is shown.
+    std::optional<QColor> imgDummyPaintBackground(int index) const;
+
+    static constexpr int ClickWaitMs = 500;
+
+public slots:
+    void btnThumbsBackClick();
+    void btnThumbsNextClick();
+    void mnuThumbSizeClick(int size);
+    void actThumbsRefreshExecute();
+    void imgDummyMouseDown(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void imgClick(int index);
+    void imgDummyDblClick(int index);
+
+private:
+    int thumbSize();                 // FThumbSize, a stored value of 0 or below read as 150
+    bool buildOnce();
+    void restoreControls();
+    void addThumbnail(const ThumbResult& result, ThumbGrid& grid, int panelWidth, int thumb);
+    void discardPanel();
+    void finishClick();
+    void flushPendingClick();
+    void cancelPendingClick();
+    void syncSizeMenu();
+    void repaintPanel();
+
+    MainContext& main_;
+    ThumbElidedLabel* lblThumbHeader_;
+    QToolBar* tbThumbs_;
+    QScrollArea* sbThumbs_;
+    QPointer<QWidget> pnlThumbs_;
+    QWidget* pnlThumbIndex_;
+    QPushButton* btnThumbsBack_;
+    ThumbElidedLabel* lblThumbIndex_;
+    QPushButton* btnThumbsNext_;
+    QMenu* popThumbSize_;
+    QActionGroup* sizeGroup_;
+    ThumbnailLoader* loader_;
+    QEventLoop* buildLoop_ = nullptr;
+    QTimer clickTimer_;
+    int pendingClick_ = -1;
+    bool building_ = false;
+    bool restart_ = false;
+};
+
+} // namespace kalmora

@@ -1,0 +1,72 @@
+#pragma once
+// Decoding pictures for the views: sizes from the file header, whole pictures for
+// the gallery, and thumbnails decoded at reduced size on a thread pool.
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+namespace kalmora {
+
+// Width and height read from the file header where the format allows it, else by
+// decoding. Invalid size on failure, with the reason in error.
+QSize readPictureSize(const QString& path, QString* error = nullptr);
+
+// The whole picture at its own size; a null image on failure.
+QImage loadPicture(const QString& path, QString* error = nullptr);
+
+struct ThumbJob {
+    int index = -1;        // FileList index
+    QString path;
+    bool keepAlpha = false;  // transparency kept (.png .bmp .gif)
+};
+
+struct ThumbResult {
+    int index = -1;
+    bool ok = false;
+    QSize pictureSize;     // the picture's own width and height
+    QImage bitmap;         // FitWithin(pictureSize, box) sized
+    QString error;
+};
+
+// One thumbnail: the picture decoded straight to its fitted size in a box x box square.
+ThumbResult makeThumbnail(const ThumbJob& job, int box);
+
+// Decodes a page of thumbnails over the available cores and hands them back on the
+// thread that owns the loader, strictly in job order.
+class ThumbnailLoader : public QObject {
+    Q_OBJECT
+public:
+    explicit ThumbnailLoader(QObject* parent = nullptr);
+    ~ThumbnailLoader() override;
+
+    void start(const QList<ThumbJob>& jobs, int box);
+    // Stops delivering; decodes already running finish in the pool and are dropped.
+    void cancel();
+    bool isRunning() const { return running_; }
+
+    // Blocking convenience for tools and benchmarks: the same work, results in job order.
+    static QList<ThumbResult> loadAll(const QList<ThumbJob>& jobs, int box, QThreadPool* pool = nullptr);
+
+signals:
+    void thumbnailReady(const kalmora::ThumbResult& result);
+    void finished();
+
+private:
+    void deliverReady();
+
+    QThreadPool pool_;
+    QFutureWatcher<ThumbResult> watcher_;
+    QFuture<ThumbResult> future_;
+    int total_ = 0;
+    int next_ = 0;
+    quint64 run_ = 0;   // bumped by every start, so a delivery loop notices a restart
+    bool running_ = false;
+    bool delivering_ = false;
+};
+
+} // namespace kalmora
