@@ -1,0 +1,495 @@
+#include "collection/CollectionFile.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/TextUtils.h"
+#include "platform/QtBridge.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalmora {
+
+CollectionEnvironment CollectionEnvironment::system()
+{
+    CollectionEnvironment env;
+    env.userName = [] { return GetCurrentUserName(); };
+    env.dateText = [] { return fromQ(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)); };
+    env.timeText = [] { return fromQ(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat)); };
+    env.fileFacts = [](const std::string& path) {
+        return FileFacts{FileCRC(path), FileSize(path)};
+    };
+    return env;
+}
+
+namespace collection {
+
+namespace {
+
+#ifdef _WIN32
+constexpr bool kWindowsPaths = true;
+#else
+constexpr bool kWindowsPaths = false;
+#endif
+
+bool isSep(char c) { return c == '/' || (kWindowsPaths && c == '\\'); }
+
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Folder names of what follows the drive part, empty names (doubled separators) left out.
+std::vector<std::string_view> folderNames(std::string_view rest)
+{
+    std::vector<std::string_view> names;
+    size_t start = 0;
+    for (size_t i = 0; i <= rest.size(); ++i) {
+        if (i == rest.size() || isSep(rest[i])) {
+            if (i > start)
+                names.push_back(rest.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+std::string sectionName(std::string_view prefix, std::string_view category)
+{
+    std::string name;
+    name.reserve(prefix.size() + category.size());
+    name.append(prefix).append(category);
+    if (name.size() > kMaxLine)
+        name.resize(kMaxLine);
+    return name;
+}
+
+std::string drivePart(std::string_view path)
+{
+    if (kWindowsPaths) {
+        if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
+            return std::string(path.substr(0, 2));
+        if (path.size() >= 2 && isSep(path[0]) && isSep(path[1])) {
+            // \\server\share
+            size_t server = path.find_first_of("\\/", 2);
+            if (server == std::string_view::npos)
+                return std::string(path);
+            size_t share = path.find_first_of("\\/", server + 1);
+            return std::string(path.substr(0, share == std::string_view::npos ? path.size() : share));
+        }
+    }
+    if (!path.empty() && isSep(path[0]))
+        return std::string(1, path[0]);
+    return {};
+}
+
+bool isAbsoluteEntry(std::string_view entry) { return !drivePart(entry).empty(); }
+
+std::string folderOf(std::string_view path)
+{
+    for (size_t i = path.size(); i > 0; --i)
+        if (isSep(path[i - 1]))
+            return std::string(path.substr(0, i));
+    return {};
+}
+
+std::string fileNameOf(std::string_view path) { return std::string(path.substr(folderOf(path).size())); }
+
+std::string baseNameOf(std::string_view path)
+{
+    std::string name = fileNameOf(path);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+
+std::string relativeEntry(std::string_view collectionFile, std::string_view picture)
+{
+    const std::string c = folderOf(collectionFile);
+    const std::string d = folderOf(picture);
+    const std::string driveC = drivePart(c);
+    const std::string driveD = drivePart(d);
+    if (upper(driveC) != upper(driveD))
+        return std::string(picture);
+
+    const auto namesC = folderNames(std::string_view(c).substr(driveC.size()));
+    const auto namesD = folderNames(std::string_view(d).substr(driveD.size()));
+    size_t common = 0;
+    while (common < namesC.size() && common < namesD.size() && SamePath(namesC[common], namesD[common]))
+        ++common;
+
+    const char sep = PathDelimiter();
+    std::string entry;
+    for (size_t i = common; i < namesC.size(); ++i)
+        entry.append("..").push_back(sep);
+    for (size_t i = common; i < namesD.size(); ++i)
+        entry.append(namesD[i]).push_back(sep);
+    entry.append(picture.substr(d.size()));
+    return entry;
+}
+
+std::string resolveEntry(std::string_view collectionFile, std::string_view entry)
+{
+    if (isAbsoluteEntry(entry))
+        return std::string(entry);
+    const std::string joined = folderOf(collectionFile) + std::string(entry);
+    const std::string drive = drivePart(joined);
+    std::vector<std::string_view> names;
+    for (std::string_view name : folderNames(std::string_view(joined).substr(drive.size()))) {
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            if (!names.empty() && names.back() != "..")
+                names.pop_back();
+            else if (drive.empty())
+                names.push_back(name);  // nothing to climb out of in a relative base
+            continue;
+        }
+        names.push_back(name);
+    }
+    const char sep = PathDelimiter();
+    std::string out = drive;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out.push_back(sep);
+        out.append(names[i]);
+    }
+    return out;
+}
+
+std::string pathKey(std::string_view path)
+{
+    if (kWindowsPaths)
+        return FoldCase(path);
+    return std::string(path);
+}
+
+bool entryFits(size_t index, std::string_view entry)
+{
+    return std::to_string(index).size() + 1 + entry.size() <= kMaxLine;
+}
+
+bool pathFits(std::string_view path) { return path.size() <= kMaxLine; }
+
+std::string copyCollectionFile(const std::string& source, const std::string& target)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::equivalent(source, target, ec))
+        return {};
+    const std::string temp = folderOf(target) + "." + fileNameOf(target) + ".copy-XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    const int out = ::mkstemp(name.data());
+    if (out < 0)
+        return std::strerror(errno);
+    const std::string tempPath(name.data());
+    auto fail = [&](int err) {
+        ::close(out);
+        ::unlink(tempPath.c_str());
+        return std::string(std::strerror(err));
+    };
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return fail(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        const int err = errno;
+        ::close(in);
+        return fail(err);
+    }
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(in);
+            return fail(err);
+        }
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int err = errno;
+                ::close(in);
+                return fail(err);
+            }
+            done += put;
+        }
+    }
+    ::close(in);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(out, times) != 0 || ::fsync(out) != 0)
+        return fail(errno);
+    ::fchmod(out, st.st_mode & 07777);
+    if (::close(out) != 0) {
+        const int err = errno;
+        ::unlink(tempPath.c_str());
+        return std::strerror(err);
+    }
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tempPath.c_str());
+        return std::strerror(err);
+    }
+    return {};
+}
+
+} // namespace collection
+
+using namespace collection;
+
+namespace {
+const std::string kHeader = "Header";
+const std::string kCategories = "Categories";
+} // namespace
+
+CollectionFile::CollectionFile(std::string path, CollectionEnvironment env)
+    : path_(std::move(path)), env_(std::move(env)), store_(std::make_unique<TBigIniFile>(path_))
+{
+}
+
+CollectionFile::~CollectionFile() = default;
+
+std::vector<std::string> CollectionFile::categories()
+{
+    std::vector<std::string> names;
+    store_->ReadList(kCategories, names, "");
+    return names;
+}
+
+void CollectionFile::writeCategories(const std::vector<std::string>& names) { store_->WriteList(kCategories, names); }
+
+void CollectionFile::update() { store_->UpdateFile(); }
+
+void CollectionFile::stampModified()
+{
+    store_->WriteString(kHeader, "ModifiedBy", env_.userName());
+    store_->WriteString(kHeader, "ModifiedDate", env_.dateText());
+    store_->WriteString(kHeader, "ModifiedTime", env_.timeText());
+}
+
+CategoryLists CollectionFile::readCategory(const std::string& category)
+{
+    CategoryLists lists;
+    store_->ReadList(sectionName("Cat_", category), lists.entries, "");
+    store_->ReadList(sectionName("CRC_", category), lists.crcs, "");
+    store_->ReadList(sectionName("Check_", category), lists.sizes, "");
+    return lists;
+}
+
+void CollectionFile::writeCategory(const std::string& category, const CategoryLists& lists,
+                                   std::string_view checkPrefix)
+{
+    store_->WriteList(sectionName("Cat_", category), lists.entries);
+    store_->WriteList(sectionName("CRC_", category), lists.crcs);
+    store_->WriteList(sectionName(checkPrefix, category), lists.sizes);
+}
+
+std::vector<std::string> CollectionFile::resolvedEntries(const std::string& category)
+{
+    std::vector<std::string> entries;
+    store_->ReadList(sectionName("Cat_", category), entries, "");
+    for (std::string& e : entries)
+        e = resolveEntry(path_, e);
+    return entries;
+}
+
+CollectionHeader CollectionFile::readHeader()
+{
+    CollectionHeader h;
+    h.author = store_->ReadString(kHeader, "Author", env_.userName());
+    h.title = store_->ReadString(kHeader, "Title", baseNameOf(path_));
+    h.subject = store_->ReadString(kHeader, "Subject", "");
+    h.createdDate = store_->ReadString(kHeader, "CreatedDate", env_.dateText());
+    store_->ReadList("Header_Notes", h.notes, "");
+    return h;
+}
+
+void CollectionFile::writeHeader(const CollectionHeader& header)
+{
+    store_->WriteString(kHeader, "Title", header.title);
+    store_->WriteString(kHeader, "Author", header.author);
+    store_->WriteString(kHeader, "ModifiedBy", env_.userName());
+    store_->WriteString(kHeader, "ModifiedDate", env_.dateText());
+    store_->WriteString(kHeader, "Subject", header.subject);
+    store_->WriteString(kHeader, "CreatedDate", header.createdDate);
+    store_->WriteList("Header_Notes", header.notes);
+    update();
+    stampModified();
+}
+
+CategoryProperties CollectionFile::readProperties(const std::string& category)
+{
+    const std::string section = sectionName("Properties_", category);
+    CategoryProperties p;
+    store_->ReadList(section, p.notes, "");
+    p.subject = store_->ReadString(section, "Subject", "");
+    p.url = store_->ReadString(section, "URL", "");
+    return p;
+}
+
+void CollectionFile::writeProperties(const std::string& category, const CategoryProperties& props)
+{
+    const std::string section = sectionName("Properties_", category);
+    store_->WriteList(section, props.notes);
+    store_->WriteString(section, "Subject", props.subject);
+    store_->WriteString(section, "URL", props.url);
+}
+
+void CollectionFile::moveCategorySections(const std::string& oldName, const std::string& newName)
+{
+    for (const char* prefix : {"Cat_", "Notes_", "CRC_", "CHECK_"}) {
+        const std::string from = sectionName(prefix, oldName);
+        const std::string to = sectionName(prefix, newName);
+        // Names that meet in their first 255 bytes already share the section.
+        if (SameText(from, to))
+            continue;
+        std::vector<std::string> list;
+        store_->ReadList(from, list, "");
+        store_->WriteList(to, list);
+        store_->EraseSection(from);
+    }
+}
+
+void CollectionFile::eraseCategorySections(const std::string& name)
+{
+    for (const char* prefix : {"Cat_", "Notes_", "CRC_", "CHECK_"})
+        store_->EraseSection(sectionName(prefix, name));
+}
+
+CollectionFile::AddResult CollectionFile::addToCategory(const std::string& category, const std::string& picture,
+                                                        bool relative)
+{
+    CategoryAppender appender(*this, category, relative);
+    CategoryAppender::Prepared p = appender.prepare(picture);
+    if (p.result == AddResult::TooLong)
+        return p.result;
+    if (p.result == AddResult::Added)
+        appender.append(std::move(p.entry), env_.fileFacts(picture));
+    appender.touch();
+    appender.flush();
+    return p.result;
+}
+
+bool CollectionFile::removeFromCategory(const std::string& category, const std::string& text)
+{
+    CategoryRemover remover(*this, category);
+    const bool removed = remover.remove(text);
+    remover.flush();
+    return removed;
+}
+
+// ---------------------------------------------------------------------------
+
+CategoryAppender::CategoryAppender(CollectionFile& file, std::string category, bool relative)
+    : file_(file), category_(std::move(category)), relative_(relative), lists_(file.readCategory(category_))
+{
+    // A hand-edited file may hold shorter CRC_/Check_ lists; keep entry i aligned.
+    if (lists_.crcs.size() < lists_.entries.size())
+        lists_.crcs.resize(lists_.entries.size());
+    if (lists_.sizes.size() < lists_.entries.size())
+        lists_.sizes.resize(lists_.entries.size());
+    keys_.reserve(lists_.entries.size() * 2 + 16);
+    for (const std::string& e : lists_.entries)
+        keys_.insert(pathKey(e));
+}
+
+CategoryAppender::Prepared CategoryAppender::prepare(const std::string& picture) const
+{
+    std::string entry = relative_ ? relativeEntry(file_.path(), picture) : picture;
+    if (keys_.count(pathKey(entry)))
+        return {CollectionFile::AddResult::Duplicate, std::move(entry)};
+    if (!entryFits(lists_.entries.size() + 1, entry))
+        return {CollectionFile::AddResult::TooLong, std::move(entry)};
+    return {CollectionFile::AddResult::Added, std::move(entry)};
+}
+
+void CategoryAppender::append(std::string entry, const CollectionEnvironment::FileFacts& facts)
+{
+    keys_.insert(pathKey(entry));
+    lists_.entries.push_back(std::move(entry));
+    lists_.crcs.push_back(facts.crc);
+    lists_.sizes.push_back(std::to_string(facts.size));
+    touched_ = true;
+}
+
+void CategoryAppender::flush()
+{
+    if (!touched_)
+        return;
+    file_.writeCategory(category_, lists_, "Check_");
+    file_.update();
+    file_.stampModified();
+    touched_ = false;
+}
+
+CategoryRemover::CategoryRemover(CollectionFile& file, std::string category)
+    : file_(file), category_(std::move(category)), lists_(file.readCategory(category_)),
+      gone_(lists_.entries.size(), false)
+{
+    for (size_t i = lists_.entries.size(); i > 0; --i)
+        positions_[pathKey(resolveEntry(file_.path(), lists_.entries[i - 1]))].push_back(i - 1);
+}
+
+bool CategoryRemover::remove(const std::string& text)
+{
+    touched_ = true;
+    auto it = positions_.find(pathKey(resolveEntry(file_.path(), text)));
+    if (it == positions_.end() || it->second.empty())
+        return false;
+    gone_[it->second.back()] = true;
+    it->second.pop_back();
+    return true;
+}
+
+void CategoryRemover::flush()
+{
+    if (!touched_)
+        return;
+    CategoryLists kept;
+    for (size_t i = 0; i < lists_.entries.size(); ++i) {
+        if (gone_[i])
+            continue;
+        kept.entries.push_back(lists_.entries[i]);
+        if (i < lists_.crcs.size())
+            kept.crcs.push_back(lists_.crcs[i]);
+        if (i < lists_.sizes.size())
+            kept.sizes.push_back(lists_.sizes[i]);
+    }
+    // Entries beyond the Cat_ list (hand edits) stay where they were.
+    for (size_t i = lists_.entries.size(); i < lists_.crcs.size(); ++i)
+        kept.crcs.push_back(lists_.crcs[i]);
+    for (size_t i = lists_.entries.size(); i < lists_.sizes.size(); ++i)
+        kept.sizes.push_back(lists_.sizes[i]);
+    file_.writeCategory(category_, kept, "CHECK_");
+    file_.update();
+    file_.stampModified();
+    lists_ = std::move(kept);
+    gone_.assign(lists_.entries.size(), false);
+    positions_.clear();
+    for (size_t i = lists_.entries.size(); i > 0; --i)
+        positions_[pathKey(resolveEntry(file_.path(), lists_.entries[i - 1]))].push_back(i - 1);
+    touched_ = false;
+}
+
+} // namespace kalmora

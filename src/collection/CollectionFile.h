@@ -1,0 +1,182 @@
+#pragma once
+// The .Kalmora collection document: sections, parallel category lists, header stamp and
+// the relative form of entries. No widgets; every read and write goes through TBigIniFile.
+
+#include "foundation/BigIniFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kalmora {
+
+// What the document needs from the outside world; tests replace the parts they pin down.
+struct CollectionEnvironment {
+    struct FileFacts {
+        std::string crc;       // 8 upper-case hex digits, empty for a missing file
+        std::int64_t size = -1;
+    };
+    std::function<std::string()> userName;
+    std::function<std::string()> dateText;   // today in the user's short date format
+    std::function<std::string()> timeText;   // now in the user's long time format
+    // CRC and size of a picture; throws std::system_error when it exists but cannot be read.
+    std::function<FileFacts(const std::string& path)> fileFacts;
+
+    static CollectionEnvironment system();
+};
+
+namespace collection {
+
+inline constexpr size_t kMaxLine = 255;   // the store's limit for names, keys and lines
+inline constexpr const char* kExtension = ".Kalmora";
+
+// Prefix + category name, cut to the store's limit as the store itself would.
+std::string sectionName(std::string_view prefix, std::string_view category);
+
+// Drive part of a path: "X:", a leading "\\server\share", or the root "/" of an absolute
+// POSIX path; empty for a relative path.
+std::string drivePart(std::string_view path);
+bool isAbsoluteEntry(std::string_view entry);
+
+// Folder of a path up to and including its last separator ('/' or '\').
+std::string folderOf(std::string_view path);
+std::string fileNameOf(std::string_view path);
+// File name without folder and extension ("Holiday" for /a/Holiday.Kalmora).
+std::string baseNameOf(std::string_view path);
+
+// Entry text for the picture relative to the collection file's folder (or the full path
+// when the drive parts differ).
+std::string relativeEntry(std::string_view collectionFile, std::string_view picture);
+// A stored entry as a full path: relative entries are taken from the collection's folder.
+std::string resolveEntry(std::string_view collectionFile, std::string_view entry);
+
+// Key under which paths are equal exactly when SamePath says so (hash sets of entries).
+std::string pathKey(std::string_view path);
+
+// True when entry number index (1-based) fits on one line of the store.
+bool entryFits(size_t index, std::string_view entry);
+bool pathFits(std::string_view path);
+
+// Copies a collection file over target through a temporary file in the target's folder
+// (flushed, then renamed), keeping the source's modification time. Empty on success,
+// else the system's message.
+std::string copyCollectionFile(const std::string& source, const std::string& target);
+
+} // namespace collection
+
+struct CollectionHeader {
+    std::string title, author, subject, createdDate;
+    std::vector<std::string> notes;
+};
+
+struct CategoryProperties {
+    std::vector<std::string> notes;
+    std::string subject, url;
+};
+
+// The three parallel lists of one category.
+struct CategoryLists {
+    std::vector<std::string> entries;  // Cat_
+    std::vector<std::string> crcs;     // CRC_
+    std::vector<std::string> sizes;    // Check_
+};
+
+class CollectionFile {
+public:
+    // Binds a store to the file, reading it if present. Throws IniFileError.
+    CollectionFile(std::string path, CollectionEnvironment env);
+    ~CollectionFile();  // the store writes pending changes (the last stamp) to the file
+    CollectionFile(const CollectionFile&) = delete;
+    CollectionFile& operator=(const CollectionFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    TBigIniFile& store() { return *store_; }
+    const CollectionEnvironment& environment() const { return env_; }
+
+    std::vector<std::string> categories();
+    void writeCategories(const std::vector<std::string>& names);
+    void update();          // UpdateFile: throws IniFileError
+    void stampModified();   // ModifiedBy/Date/Time, reaching the disk with the next write
+
+    CategoryLists readCategory(const std::string& category);
+    // checkPrefix is "Check_" when adding and "CHECK_" when removing; the file keeps the
+    // spelling of the section's first creation either way.
+    void writeCategory(const std::string& category, const CategoryLists& lists, std::string_view checkPrefix);
+    // The category's entries as full paths, in stored order.
+    std::vector<std::string> resolvedEntries(const std::string& category);
+
+    CollectionHeader readHeader();
+    // The properties dialog's OK: header keys and notes, then write and stamp.
+    void writeHeader(const CollectionHeader& header);
+    CategoryProperties readProperties(const std::string& category);
+    void writeProperties(const std::string& category, const CategoryProperties& props);
+
+    // Moves Cat_, Notes_, CRC_ and CHECK_ of oldName to newName (Properties_ stays).
+    void moveCategorySections(const std::string& oldName, const std::string& newName);
+    void eraseCategorySections(const std::string& name);
+
+    enum class AddResult { Added, Duplicate, TooLong };
+    // One picture the whole way: read the lists, append, write, update the file, stamp.
+    AddResult addToCategory(const std::string& category, const std::string& picture, bool relative);
+    // One entry the whole way; true when an entry was removed.
+    bool removeFromCategory(const std::string& category, const std::string& text);
+
+private:
+    std::string path_;
+    CollectionEnvironment env_;
+    std::unique_ptr<TBigIniFile> store_;
+};
+
+// Adds many pictures to one category with one write at the end; the file comes out as
+// adding them one by one would leave it. Dedup is a hash lookup per picture.
+class CategoryAppender {
+public:
+    CategoryAppender(CollectionFile& file, std::string category, bool relative);
+
+    struct Prepared {
+        CollectionFile::AddResult result;
+        std::string entry;
+    };
+    // The entry the picture would get and whether it is new, too long or already there.
+    Prepared prepare(const std::string& picture) const;
+    void append(std::string entry, const CollectionEnvironment::FileFacts& facts);
+    // Writes the three lists, updates the file and stamps it.
+    void flush();
+    bool touched() const { return touched_; }
+    void touch() { touched_ = true; }
+    size_t size() const { return lists_.entries.size(); }
+
+private:
+    CollectionFile& file_;
+    std::string category_;
+    bool relative_;
+    CategoryLists lists_;
+    std::unordered_set<std::string> keys_;
+    bool touched_ = false;
+};
+
+// Removes many entries from one category with one write at the end, each the first
+// remaining entry that names the same file.
+class CategoryRemover {
+public:
+    CategoryRemover(CollectionFile& file, std::string category);
+    bool remove(const std::string& text);  // true when an entry was removed
+    void flush();
+    bool touched() const { return touched_; }
+    void touch() { touched_ = true; }
+
+private:
+    CollectionFile& file_;
+    std::string category_;
+    CategoryLists lists_;
+    std::vector<bool> gone_;
+    std::unordered_map<std::string, std::vector<size_t>> positions_;  // key -> indexes, descending
+    bool touched_ = false;
+};
+
+} // namespace kalmora

@@ -1,0 +1,45 @@
+#include "collection/TfrmDLGCat.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kalmora {
+
+TfrmDLGCat::TfrmDLGCat(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmDLGCat"));
+    setWindowTitle(QStringLiteral("Category Editor"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+
+    auto* label = new QLabel(QStringLiteral("Category Name : "), this);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    txtCat = new QLineEdit(this);
+    txtCat->setObjectName(QStringLiteral("txtCat"));
+    txtCat->setToolTip(QStringLiteral("Enter a name for your category here..."));
+    txtCat->setMinimumWidth(280);
+    label->setBuddy(txtCat);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(txtCat, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TfrmDLGCat::setCategoryName(const QString& name) { txtCat->setText(name); }
+QString TfrmDLGCat::categoryName() const { return txtCat->text(); }
+
+} // namespace kalmora

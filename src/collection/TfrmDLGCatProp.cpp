@@ -1,0 +1,67 @@
+#include "collection/TfrmDLGCatProp.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace kalmora {
+
+namespace {
+QLabel* boldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* readOnlyEdit(const char* name, const char* hint, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setToolTip(QString::fromLatin1(hint));
+    edit->setReadOnly(true);
+    return edit;
+}
+} // namespace
+
+TfrmDLGCatProp::TfrmDLGCatProp(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmDLGCatProp"));
+    setWindowTitle(QStringLiteral("Category Properties"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+
+    txtTitle = readOnlyEdit("txtTitle", "Enter a title for the category here...", this);
+    txtSubject = readOnlyEdit("txtSubject", "The subject of the category is entered here...", this);
+    txtURL = readOnlyEdit("txtURL",
+                          "If there is a URL associated with the category you can enter it here...", this);
+    memNotes = new QPlainTextEdit(this);
+    memNotes->setObjectName(QStringLiteral("memNotes"));
+    memNotes->setTabChangesFocus(false);
+    memNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    memNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    memNotes->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    form->addRow(boldLabel(QStringLiteral("Title : "), this), txtTitle);
+    form->addRow(boldLabel(QStringLiteral("Subject : "), this), txtSubject);
+    form->addRow(boldLabel(QStringLiteral("Associated URL : "), this), txtURL);
+    form->addRow(boldLabel(QStringLiteral("Notes : "), this), memNotes);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    setFixedSize(480, 340);
+}
+
+} // namespace kalmora
