@@ -1,0 +1,138 @@
+#include "mainwindow/workspace/ThumbnailLoader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kalmora;
+
+namespace {
+
+class ThumbnailLoaderTest : public ::testing::Test {
+protected:
+    QString picture(const QString& name, QSize size, bool alpha = false)
+    {
+        QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image.fill(alpha ? QColor(20, 120, 200, 0) : QColor(20, 120, 200));
+        const QString path = dir.filePath(name);
+        // A name without extension is written as PNG and must be read by its content.
+        EXPECT_TRUE(image.save(path, QFileInfo(name).suffix().isEmpty() ? "PNG" : nullptr)) << path.toStdString();
+        return path;
+    }
+    QString bytes(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(ThumbnailLoaderTest, DecodesStraightToTheFittedSize)
+{
+    struct Case { QString path; bool keepAlpha; QSize picture, bitmap; bool alpha; };
+    const Case cases[] = {
+        {picture("wide.jpg", {4000, 3000}), false, {4000, 3000}, {148, 111}, false},
+        {picture("tall.png", {300, 1000}, true), true, {300, 1000}, {44, 148}, true},
+        {picture("small.bmp", {50, 50}), true, {50, 50}, {148, 148}, false},
+        {picture("alpha-off.png", {300, 300}, true), false, {300, 300}, {147, 147}, false},
+        {picture("noext", {100, 50}), false, {100, 50}, {148, 74}, false},
+    };
+    for (const Case& c : cases) {
+        const ThumbResult r = makeThumbnail({7, c.path, c.keepAlpha}, 148);
+        ASSERT_TRUE(r.ok) << c.path.toStdString() << ": " << r.error.toStdString();
+        EXPECT_EQ(r.index, 7);
+        EXPECT_EQ(r.pictureSize, c.picture) << c.path.toStdString();
+        EXPECT_EQ(r.bitmap.size(), c.bitmap) << c.path.toStdString();
+        EXPECT_EQ(r.bitmap.hasAlphaChannel(), c.alpha) << c.path.toStdString();
+    }
+}
+
+TEST_F(ThumbnailLoaderTest, FailuresCarryAReason)
+{
+    const QByteArray jpegHead = [&] {
+        QFile f(picture("whole.jpg", {640, 480}));
+        f.open(QIODevice::ReadOnly);
+        return f.read(200);   // header only: the size is known, the pixels are not
+    }();
+    struct Case { QString path; QString error; };
+    const Case cases[] = {
+        {dir.filePath("missing.jpg"), "Cannot open file"},
+        {bytes("drawing.wmf", "not a metafile"), "Unknown picture extension"},
+        {bytes("garbage.png", "definitely not a png"), ""},
+        {bytes("truncated.jpg", jpegHead), ""},
+    };
+    for (const Case& c : cases) {
+        const ThumbResult r = makeThumbnail({0, c.path, false}, 148);
+        EXPECT_FALSE(r.ok) << c.path.toStdString();
+        EXPECT_FALSE(r.error.isEmpty()) << c.path.toStdString();
+        EXPECT_TRUE(r.error.contains(c.error)) << r.error.toStdString();
+    }
+    EXPECT_EQ(readPictureSize(dir.filePath("drawing.wmf")), QSize());
+    EXPECT_TRUE(loadPicture(dir.filePath("garbage.png")).isNull());
+}
+
+TEST_F(ThumbnailLoaderTest, SizeComesFromTheHeader)
+{
+    QString error;
+    EXPECT_EQ(readPictureSize(picture("a.jpg", {1000, 600}), &error), QSize(1000, 600));
+    EXPECT_EQ(readPictureSize(picture("b.png", {333, 101}), &error), QSize(333, 101));
+    EXPECT_EQ(readPictureSize(dir.filePath("none.gif"), &error), QSize());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ThumbnailLoaderTest, DeliversInJobOrderOnTheOwningThread)
+{
+    QList<ThumbJob> jobs;
+    for (int i = 0; i < 12; ++i) {
+        // Big and small pictures mixed so that decodes finish out of order.
+        const QSize size = i % 3 == 0 ? QSize(2400, 1800) : QSize(60, 40);
+        const QString path = i == 5 ? dir.filePath("gone.jpg") : picture(QString("p%1.jpg").arg(i), size);
+        jobs.push_back({100 + i, path, false});
+    }
+    ThumbnailLoader loader;
+    QList<int> order;
+    QList<bool> ok;
+    QObject::connect(&loader, &ThumbnailLoader::thumbnailReady, [&](const ThumbResult& r) {
+        EXPECT_EQ(QThread::currentThread(), loader.thread());
+        order << r.index;
+        ok << r.ok;
+    });
+    QSignalSpy finished(&loader, &ThumbnailLoader::finished);
+    loader.start(jobs, 62);
+    ASSERT_TRUE(finished.wait(10000));
+    QList<int> expected;
+    for (int i = 0; i < 12; ++i)
+        expected << 100 + i;
+    EXPECT_EQ(order, expected);
+    EXPECT_FALSE(ok[5]);
+    EXPECT_EQ(ok.count(true), 11);
+    EXPECT_FALSE(loader.isRunning());
+}
+
+TEST_F(ThumbnailLoaderTest, RestartDropsTheOldPage)
+{
+    QList<ThumbJob> first, second;
+    for (int i = 0; i < 6; ++i)
+        first.push_back({i, picture(QString("a%1.png").arg(i), {1600, 1200}), true});
+    for (int i = 0; i < 3; ++i)
+        second.push_back({50 + i, picture(QString("b%1.png").arg(i), {80, 60}), true});
+    ThumbnailLoader loader;
+    QList<int> order;
+    QObject::connect(&loader, &ThumbnailLoader::thumbnailReady, [&](const ThumbResult& r) { order << r.index; });
+    QSignalSpy finished(&loader, &ThumbnailLoader::finished);
+    loader.start(first, 40);
+    loader.start(second, 40);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(order, (QList<int>{50, 51, 52}));
+    EXPECT_EQ(finished.count(), 1);
+
+    loader.start({}, 40);   // an empty page finishes at once
+    EXPECT_EQ(finished.count(), 2);
+}
