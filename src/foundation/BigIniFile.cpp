@@ -492,9 +492,13 @@ void TBigIniFile::Impl::removeDuplicateSections(const DuplicateSectionHandler& h
     if (!any)
         return;
     size_t out = 0;
-    for (size_t i = 0; i < secs.size(); ++i)
-        if (!removed[i])
-            secs[out++] = std::move(secs[i]);
+    for (size_t i = 0; i < secs.size(); ++i) {
+        if (removed[i])
+            continue;
+        if (out != i)
+            secs[out] = std::move(secs[i]);
+        ++out;
+    }
     secs.erase(secs.begin() + std::ptrdiff_t(out), secs.end());
     modified = true;
 }
