@@ -8,10 +8,16 @@
 #include <memory>
 #include <system_error>
 
+#include <zlib.h>
+
+#if defined(__unix__) || defined(__APPLE__)
+#define KALMORA_POSIX_FILES 1
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#else
+#include <filesystem>
+#endif
 
 #ifdef KALMORA_HAVE_ISAL
 #include <isa-l/crc.h>
@@ -25,6 +31,13 @@ namespace {
 // buffer of their own size so the common 50 KB picture costs no big allocation.
 constexpr size_t kMaxBlock = size_t(1) << 20;
 
+[[noreturn]] void throwErrno(int error, const std::string& path)
+{
+    throw std::system_error(error, std::generic_category(), path);
+}
+
+#ifdef KALMORA_POSIX_FILES
+
 class FileHandle {
 public:
     explicit FileHandle(int fd) : fd_(fd) {}
@@ -37,18 +50,14 @@ private:
     int fd_;
 };
 
-[[noreturn]] void throwErrno(int error, const std::string& path)
-{
-    throw std::system_error(error, std::generic_category(), path);
-}
-
 bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // Opens a regular file for reading; -1 when it does not exist, throws when it exists
-// but cannot be opened (a folder counts as a file that cannot be read).
+// but cannot be opened or is no regular file.
 int openExisting(const std::string& path, struct stat& info)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a named pipe cannot hang the open; no effect on regular files.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         if (isMissing(error))
@@ -60,12 +69,15 @@ int openExisting(const std::string& path, struct stat& info)
         ::close(fd);
         throwErrno(error, path);
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (!S_ISREG(info.st_mode)) {
+        // Folders, pipes and devices are no files whose content we could checksum.
         ::close(fd);
-        throwErrno(EISDIR, path);
+        throwErrno(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
     }
     return fd;
 }
+
+#endif
 
 } // namespace
 
@@ -83,6 +95,15 @@ uint32_t Crc32Fast(uint32_t crc, const unsigned char* data, size_t size)
 #endif
 }
 
+static std::string crcText(uint32_t crc)
+{
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", unsigned(crc));
+    return std::string(hex, 8);
+}
+
+#ifdef KALMORA_POSIX_FILES
+
 std::string FileCRC(const std::string& path)
 {
     struct stat info {};
@@ -91,7 +112,7 @@ std::string FileCRC(const std::string& path)
         return {};
 
     size_t block = kMaxBlock;
-    if (S_ISREG(info.st_mode) && info.st_size >= 0 && size_t(info.st_size) < kMaxBlock)
+    if (info.st_size >= 0 && size_t(info.st_size) < kMaxBlock)
         block = size_t(info.st_size) + 1; // one read for the data, the next sees the end
 #ifdef POSIX_FADV_SEQUENTIAL
     if (block == kMaxBlock)
@@ -112,9 +133,7 @@ std::string FileCRC(const std::string& path)
         crc = Crc32Fast(crc, buffer.get(), size_t(got));
     }
 
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08X", unsigned(crc));
-    return std::string(hex, 8);
+    return crcText(crc);
 }
 
 std::int64_t FileSize(const std::string& path)
@@ -125,5 +144,50 @@ std::int64_t FileSize(const std::string& path)
         return -1;
     return std::int64_t(info.st_size);
 }
+
+#else // the portable way, without the page-cache hints
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::unique_ptr<std::FILE, FileCloser> openExisting(const std::string& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status))
+        return nullptr;
+    if (!std::filesystem::is_regular_file(status))
+        throwErrno(std::filesystem::is_directory(status) ? EISDIR : EINVAL, path);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        throwErrno(errno, path);
+    return file;
+}
+} // namespace
+
+std::string FileCRC(const std::string& path)
+{
+    const auto file = openExisting(path);
+    if (!file)
+        return {};
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kMaxBlock);
+    uint32_t crc = 0;
+    for (size_t got; (got = std::fread(buffer.get(), 1, kMaxBlock, file.get())) > 0;)
+        crc = Crc32Fast(crc, buffer.get(), got);
+    if (std::ferror(file.get()))
+        throwErrno(EIO, path);
+    return crcText(crc);
+}
+
+std::int64_t FileSize(const std::string& path)
+{
+    if (!openExisting(path))
+        return -1;
+    return std::int64_t(std::filesystem::file_size(path));
+}
+
+#endif
 
 } // namespace kalmora

@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <system_error>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -140,18 +141,23 @@ TEST_F(FileCrcAndSize, FileSizeIsSixtyFourBit)
 
 TEST_F(FileCrcAndSize, UnreadableFileRaisesSystemError)
 {
-    // A folder exists but cannot be read as a file (tests run as root, so chmod 000 is no use).
+    // A folder exists but cannot be read as a file (tests run as root, so chmod 000 is no
+    // use); a named pipe with no writer must fail at once instead of hanging.
     fs::create_directory(path("folder"));
-    for (const auto& call : {+[](const std::string& p) { (void)FileCRC(p); },
-                             +[](const std::string& p) { (void)FileSize(p); }}) {
-        try {
-            call(path("folder"));
-            ADD_FAILURE() << "no error";
-        } catch (const std::system_error& e) {
-            EXPECT_EQ(e.code(), std::errc::is_a_directory);
-            EXPECT_NE(std::string(e.what()).find("folder"), std::string::npos) << e.what();
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    const std::pair<const char*, std::errc> cases[] = {{"folder", std::errc::is_a_directory},
+                                                       {"pipe", std::errc::invalid_argument}};
+    for (const auto& [name, error] : cases)
+        for (const auto& call : {+[](const std::string& p) { (void)FileCRC(p); },
+                                 +[](const std::string& p) { (void)FileSize(p); }}) {
+            try {
+                call(path(name));
+                ADD_FAILURE() << "no error for " << name;
+            } catch (const std::system_error& e) {
+                EXPECT_EQ(e.code(), error) << name;
+                EXPECT_NE(std::string(e.what()).find(path(name)), std::string::npos) << e.what();
+            }
         }
-    }
 }
 
 // ---------------------------------------------------------------- texts
