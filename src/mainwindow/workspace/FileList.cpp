@@ -1,10 +1,12 @@
 #include "mainwindow/workspace/FileList.h"
 
 #include "platform/QtBridge.h"
+#include "platform/Ribbon.h"
 
 #include <QBrush>
 #include <QCollator>
 #include <QColor>
+#include <QHash>
 #include <algorithm>
 #include <numeric>
 
@@ -23,6 +25,24 @@ const std::string& columnText(const FileRow& r, int column)
 }
 
 } // namespace
+
+QIcon FileList::sourceIcon(int icon)
+{
+    static QHash<int, QIcon> cache;
+    auto it = cache.find(icon);
+    if (it != cache.end())
+        return *it;
+    const char* name = "image-x-generic";  // browser folder, drop, category, selection, renamer
+    switch (icon) {
+    case 2: name = "folder"; break;              // directory list
+    case 4: name = "package-x-generic"; break;   // set or BrowseAdd file
+    case 5: name = "system-search"; break;       // search, collated favorites
+    case 6: name = "text-x-generic"; break;      // text list
+    case 7: name = "bookmark-new"; break;        // tag
+    default: break;
+    }
+    return *cache.insert(icon, ThemeIcon(name));
+}
 
 void FileList::clear()
 {
@@ -60,13 +80,23 @@ void FileList::sortByColumn(int column)
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return collator.compare(keys[a], keys[b]) < 0; });
 
-    emit layoutAboutToBeChanged();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<FileRow> sorted;
     sorted.reserve(rows_.size());
-    for (size_t i : order)
-        sorted.push_back(std::move(rows_[i]));
+    std::vector<int> newRowOf(rows_.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        sorted.push_back(std::move(rows_[order[k]]));
+        newRowOf[order[k]] = int(k);
+    }
     rows_ = std::move(sorted);
-    emit layoutChanged();
+    // Selections and other held indexes follow their rows to the new places.
+    const QModelIndexList held = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(held.size());
+    for (const QModelIndex& index : held)
+        moved.push_back(index.isValid() ? createIndex(newRowOf[size_t(index.row())], index.column()) : index);
+    changePersistentIndexList(held, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int FileList::rowCount(const QModelIndex& parent) const
@@ -97,6 +127,10 @@ QVariant FileList::data(const QModelIndex& index, int role) const
         if (index.column() == ColType)
             return int(Qt::AlignCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::DecorationRole:
+        if (index.column() == ColName)
+            return sourceIcon(r.icon);
+        return {};
     case Qt::UserRole:
         return r.icon;
     default:

@@ -2,6 +2,7 @@
 // FileList: the working list of pictures, the rows of the list view in display order.
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
 
     // Ascending by the column's text, without regard to case in the user's locale; stable.
     void sortByColumn(int column);
+
+    // Small icon of a row by the source number of its list (from the icon theme).
+    static QIcon sourceIcon(int icon);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,0 +1,674 @@
+// TfrmMain: construction, layout and the MainContext door. The handlers live in
+// TfrmMainActions.cpp, TfrmMainSettings.cpp, TfrmMainListView.cpp and TfrmMainBrowser.cpp.
+#include "mainwindow/TfrmMain.h"
+
+#include "collection/CollectionCommands.h"
+#include "foundation/FileUtils.h"
+#include "mainwindow/GalleryPage.h"
+#include "mainwindow/ThumbnailPage.h"
+#include "platform/Dialogs.h"
+#include "platform/QtBridge.h"
+#include "platform/Ribbon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileSystemModel>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace kalmora {
+
+namespace {
+
+QString& programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+const QColor kWindowColour(199, 216, 237);
+
+// Gradient caption bar over a panel ("Browser", "List View").
+QLabel* captionBar(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName("lblCaption");
+    label->setFixedHeight(24);
+    label->setStyleSheet("QLabel { color: white; font-weight: bold; padding-left: 8px;"
+                         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b86bd, stop:1 #2f5a92);"
+                         " border-bottom: 1px solid #244a7a; }");
+    return label;
+}
+
+// The drive list refills itself from the system just before it drops down.
+class DriveComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override
+    {
+        if (beforePopup)
+            beforePopup();
+        QComboBox::showPopup();
+    }
+};
+
+// The HTML panel asks the window for the pictures (and style sheets) its pages name.
+class HtmlPanel : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    std::function<QVariant(int, const QUrl&)> resource;
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        return resource ? resource(type, name) : QVariant();
+    }
+};
+
+} // namespace
+
+QString TfrmMain::programFolder()
+{
+    return programFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : programFolderOverride();
+}
+
+void TfrmMain::setProgramFolder(const QString& folder) { programFolderOverride() = folder; }
+
+TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) : QMainWindow(parent)
+{
+    if (dialogs) {
+        dialogs_ = dialogs;
+    } else {
+        ownDialogs_ = std::make_unique<QtDialogs>(this);
+        dialogs_ = ownDialogs_.get();
+    }
+    urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    EnsureIconTheme();
+    setObjectName("frmMain");
+    setWindowTitle("Kalmora");
+    setWindowIcon(ThemeIcon("emblem-photos"));
+    setAcceptDrops(true);
+
+    // Actions first: the pages and commands below look theirs up by name.
+    buildActions();
+    coll_ = std::make_unique<CollectionCommands>(static_cast<MainContext&>(*this));
+    gallery_ = new GalleryPage(*this);
+    thumbs_ = new ThumbnailPage(*this);
+    buildMenus();
+
+    nbMain_ = new QStackedWidget(this);
+    nbMain_->setObjectName("nbMain");
+    nbMain_->addWidget(buildWelcomePage());
+    nbMain_->addWidget(buildMainInterface());
+    setCentralWidget(nbMain_);
+
+    sbarText_ = new QLabel("Welcome to Kalmora");
+    sbarText_->setObjectName("sbarText");
+    QFont italic = sbarText_->font();
+    italic.setItalic(true);
+    sbarText_->setFont(italic);
+    statusBar()->setObjectName("sbar");
+    statusBar()->addWidget(sbarText_, 1);
+    applyWindowColours();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { updateSelectAllShortcut(now); });
+    updateSelectAllShortcut(nullptr);
+
+    // FormCreate.
+    state_.FThumbLayoutPending = true;
+    state_.FMRUList.clear();
+    state_.FSettingsFile = IncludeTrailingDelimiter(GetSpecialFolder("AppData")) + "Kalmora/Settings.cfg";
+    state_.FLastBrowsedPath.clear();
+    pbar_->hide();
+    state_.FThumbSize = 150;
+    state_.FThumbsDirty = true;
+    state_.FLastInfoIndex = -1;
+    LoadHtmlPage(programFolder() + "/Help/Welcome.html");
+    showBrowserTab("tsBrowser");
+    LoadSettings();
+    if (args.size() > 1)
+        HandleCommandLine(args.at(1));
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The pages refer to this window through MainContext; let them go first.
+    delete nbMain_;
+    nbMain_ = nullptr;
+    coll_.reset();
+}
+
+void TfrmMain::applyWindowColours()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kWindowColour);
+    pal.setColor(QPalette::Base, QColor(222, 232, 245));
+    pal.setColor(QPalette::AlternateBase, kWindowColour);
+    pal.setColor(QPalette::Highlight, QColor(51, 102, 170));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    setPalette(pal);
+    statusBar()->setStyleSheet("QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                               " stop:0 #dbe6f4, stop:1 #b9cde6); border-top: 1px solid #8fa9c8; }"
+                               " QLabel { color: #1e3b61; padding-left: 4px; }");
+}
+
+// ----- layout -----
+
+QWidget* TfrmMain::buildWelcomePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("pgWelcome");
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* column = new QFrame(page);
+    column->setObjectName("welcomeButtons");
+    column->setFixedWidth(250);
+    column->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    column->setStyleSheet(
+        "QFrame#welcomeButtons { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2f5a92, stop:1 #4a78b3); }"
+        " QPushButton { text-align: left; color: white; font-size: 11pt; padding: 10px 6px; border: 1px solid transparent;"
+        " border-radius: 4px; background: transparent; }"
+        " QPushButton:hover { background: rgba(255,255,255,40); border-color: rgba(255,255,255,90); }"
+        " QLabel { color: white; }");
+    auto* buttons = new QVBoxLayout(column);
+    buttons->setContentsMargins(8, 12, 8, 12);
+    auto add = [column, buttons](const char* name, const QString& text, const char* icon) {
+        auto* b = new QPushButton(ThemeIcon(icon), text, column);
+        b->setObjectName(name);
+        b->setIconSize(QSize(32, 32));
+        b->setCursor(Qt::PointingHandCursor);
+        buttons->addWidget(b);
+        return b;
+    };
+    auto* logo = new QLabel("<span style='font-size:22pt; font-weight:bold'>Kalmora</span><br>"
+                            "<span style='font-size:10pt'>pictures and collections</span>", column);
+    logo->setAlignment(Qt::AlignCenter);
+    buttons->addWidget(logo);
+    buttons->addSpacing(16);
+    QPushButton* btnMain = add("btnMain", "     Main Interface", "image-x-generic");
+    buttons->addSpacing(24);
+    buttons->addStretch(1);  // the wide gap between the first button and the collection buttons
+    QPushButton* btnNew = add("btnNewFile", "     New Collection File", "document-new");
+    QPushButton* btnOpen = add("btnOpenFile", "     Open Collection File", "document-open");
+    QPushButton* btnOpen1 = add("btnOpenFile1", "Previously Opened Collection File", "document-open-recent");
+    buttons->addStretch(1);
+    QPushButton* btnExit = add("btnExit", "     Exit", "system-log-out");
+    connect(btnMain, &QPushButton::clicked, this, &TfrmMain::btnMainClick);
+    connect(btnNew, &QPushButton::clicked, this, &TfrmMain::btnNewFileClick);
+    connect(btnOpen, &QPushButton::clicked, this, &TfrmMain::btnOpenFileClick);
+    connect(btnOpen1, &QPushButton::clicked, this, &TfrmMain::btnOpenFile1Click);
+    connect(btnExit, &QPushButton::clicked, action("actAppExit"), &QAction::trigger);
+
+    auto* html = new HtmlPanel(page);
+    html->setObjectName("htmWelcome");
+    html->setOpenLinks(false);
+    html->setOpenExternalLinks(false);
+    html->setFrameShape(QFrame::NoFrame);
+    QFont font = html->font();
+    font.setPointSize(12);
+    html->setFont(font);
+    html->document()->setDefaultStyleSheet("a { color: rgb(199,216,237); } pre, code { font-family: 'Courier New', monospace; }");
+    html->resource = [this](int type, const QUrl& url) -> QVariant {
+        if (type == QTextDocument::ImageResource)
+            return HTMLGetImageX(url.toString());
+        if (type == QTextDocument::StyleSheetResource) {
+            QFile css(programFolder() + "/Help/" + url.toString());
+            if (css.open(QIODevice::ReadOnly))
+                return QString::fromUtf8(css.readAll());
+        }
+        return {};
+    };
+    connect(html, &QTextBrowser::anchorClicked, this, &TfrmMain::htmWelcomeHotClick);
+    htmWelcome_ = html;
+
+    row->addWidget(column);
+    row->addWidget(html, 1);
+    return page;
+}
+
+QWidget* TfrmMain::buildMainInterface()
+{
+    auto* page = new QWidget;
+    page->setObjectName("pgMain");
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildRibbon();
+    column->addWidget(tbMain_);
+
+    sptMain_ = new QSplitter(Qt::Horizontal, page);
+    sptMain_->setObjectName("sptMain");
+    sptMain_->setHandleWidth(5);
+    sptMain_->setChildrenCollapsible(false);
+    sptMain_->addWidget(buildBrowserPanel());
+    sptMain_->addWidget(buildViewArea());
+    sptMain_->setStretchFactor(0, 0);
+    sptMain_->setStretchFactor(1, 1);
+    sptMain_->setSizes({335, 1000});
+    connect(sptMain_, &QSplitter::splitterMoved, this, [this] { savedPanelWidth_ = pnlBrowser_->width(); });
+    column->addWidget(sptMain_, 1);
+    return page;
+}
+
+QWidget* TfrmMain::buildBrowserPanel()
+{
+    pnlBrowser_ = new QWidget;
+    pnlBrowser_->setObjectName("pnlBrowser");
+    pnlBrowser_->setMinimumWidth(335);
+    auto* column = new QVBoxLayout(pnlBrowser_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(captionBar("Browser", pnlBrowser_));
+
+    pcBrowser_ = new QTabWidget(pnlBrowser_);
+    pcBrowser_->setObjectName("pcBrowser");
+    pcBrowser_->setDocumentMode(true);
+    pcBrowser_->setIconSize(QSize(20, 20));
+    struct Tab { const char* name; const char* icon; const char* tip; QWidget* page; };
+    QWidget* categories = coll_->categoriesPanel();
+    const Tab tabs[] = {
+        {"tsBrowser", "folder", "Folders", buildBrowserTab()},
+        {"tsFavorites", "emblem-favorite", "Favorites", buildFavoritesTab()},
+        {"tsSearch", "system-search", "Search", buildSearchTab()},
+        {"tsCategories", "x-office-address-book", "Categories", categories ? categories : new QWidget},
+        {"tsDirList", "folder-saved-search", "Directory List", buildDirListTab()},
+        {"tsTag", "bookmark-new", "Tags", buildTagTab()},
+    };
+    for (const Tab& t : tabs) {
+        t.page->setObjectName(t.name);
+        const int at = pcBrowser_->addTab(t.page, ThemeIcon(t.icon), QString());
+        pcBrowser_->setTabToolTip(at, t.tip);
+    }
+    column->addWidget(pcBrowser_, 1);
+    return pnlBrowser_;
+}
+
+QWidget* TfrmMain::buildBrowserTab()
+{
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(2, 4, 2, 2);
+    column->setSpacing(3);
+    auto* drives = new DriveComboBox(page);
+    drives->setObjectName("cboDrives");
+    drives->beforePopup = [this] { cboDrivesDropDown(); };
+    connect(drives, &QComboBox::activated, this, &TfrmMain::cboDrivesClick);
+    cboDrives_ = drives;
+    column->addWidget(drives);
+
+    fsModel_ = new QFileSystemModel(this);
+    // Folders only; names starting with '.' are hidden ones and stay out.
+    fsModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    fsModel_->setReadOnly(true);
+    tvBrowser_ = new QTreeView(page);
+    tvBrowser_->setObjectName("tvBrowser");
+    tvBrowser_->setModel(fsModel_);
+    tvBrowser_->setHeaderHidden(true);
+    for (int c = 1; c < fsModel_->columnCount(); ++c)
+        tvBrowser_->hideColumn(c);
+    tvBrowser_->setSortingEnabled(false);
+    tvBrowser_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvBrowser_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tvBrowser_->setCursor(Qt::PointingHandCursor);
+    tvBrowser_->setAnimated(false);
+    tvBrowser_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A right click selects the row too.
+    connect(tvBrowser_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = tvBrowser_->indexAt(pos);
+        if (index.isValid())
+            tvBrowser_->setCurrentIndex(index);
+    });
+    connect(tvBrowser_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        browserPath_ = IncludeTrailingDelimiter(pathFromQ(fsModel_->filePath(index)));
+        tvBrowserClick();
+    });
+    connect(tvBrowser_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            browserPath_ = IncludeTrailingDelimiter(pathFromQ(fsModel_->filePath(index)));
+        tvBrowserDblClick();
+    });
+    column->addWidget(tvBrowser_, 1);
+    return page;
+}
+
+QWidget* TfrmMain::buildFavoritesTab()
+{
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QToolBar(page);
+    bar->setObjectName("tbFavs");
+    bar->setIconSize(QSize(22, 22));
+    for (const char* name : {"actFavAdd", "actFavDelete", "actFavAddDir", "actFavCollate"})
+        bar->addAction(action(name));
+    lvFavs_ = new QListWidget(page);
+    lvFavs_->setObjectName("lvFavs");
+    column->addWidget(bar);
+    column->addWidget(lvFavs_, 1);
+    return page;
+}
+
+QWidget* TfrmMain::buildSearchTab()
+{
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    form->setContentsMargins(6, 8, 6, 6);
+    txtSearchTerm_ = new QComboBox(page);
+    txtSearchTerm_->setObjectName("txtSearchTerm");
+    txtSearchTerm_->setEditable(true);
+    txtSearchTerm_->setInsertPolicy(QComboBox::NoInsert);
+    cboSearchType_ = new QComboBox(page);
+    cboSearchType_->setObjectName("cboSearchType");
+    cboSearchType_->addItems({"Exact", "Containing"});
+    chkRecurse_ = new QCheckBox("Search Directory Recursively", page);
+    chkRecurse_->setObjectName("chkRecurse");
+    deDir_ = new QLineEdit(page);
+    deDir_->setObjectName("deDir");
+    auto* go = new QPushButton(ThemeIcon("system-search"), "&Go", page);
+    go->setObjectName("BitBtn1");
+    // The search itself belongs to the list sources, which are not part of this build yet.
+    go->setEnabled(false);
+    go->setToolTip("Search is not available in this version");
+    form->addRow("Search Term : ", txtSearchTerm_);
+    form->addRow("Search Type : ", cboSearchType_);
+    form->addRow("Recursive : ", chkRecurse_);
+    form->addRow("Search Directory : ", deDir_);
+    form->addRow(go);
+    return page;
+}
+
+QWidget* TfrmMain::buildDirListTab()
+{
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(2, 2, 2, 2);
+    auto* top = new QHBoxLayout;
+    deToAdd_ = new QLineEdit(page);
+    deToAdd_->setObjectName("deToAdd");
+    top->addWidget(deToAdd_, 1);
+    // Adding, loading and saving the folder list come with the list sources.
+    for (const auto& [name, icon] : {std::pair{"SpeedButton1", "list-add"}, std::pair{"btnLoadDirList", "document-open"},
+                                     std::pair{"btnSaveDirList", "document-save"}}) {
+        auto* b = new QToolButton(page);
+        b->setObjectName(name);
+        b->setIcon(ThemeIcon(icon));
+        b->setEnabled(false);
+        top->addWidget(b);
+    }
+    memDirs_ = new QPlainTextEdit(page);
+    memDirs_->setObjectName("memDirs");
+    memDirs_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* make = new QPushButton("&Make List", page);
+    make->setObjectName("btnMakeList");
+    make->setEnabled(false);
+    column->addLayout(top);
+    column->addWidget(memDirs_, 1);
+    column->addWidget(make);
+    return page;
+}
+
+QWidget* TfrmMain::buildTagTab()
+{
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QToolBar(page);
+    bar->setObjectName("tbTags");
+    bar->setIconSize(QSize(22, 22));
+    for (const char* name : {"actTagFile", "actTagAdd", "actTagDelete", "actTagTidy"})
+        bar->addAction(action(name));
+    lvTags_ = new QListWidget(page);
+    lvTags_->setObjectName("lvTags");
+    column->addWidget(bar);
+    column->addWidget(lvTags_, 1);
+    return page;
+}
+
+QWidget* TfrmMain::buildViewArea()
+{
+    auto* area = new QWidget;
+    area->setObjectName("pnlMain");
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    nbViewStyle_ = new QStackedWidget(area);
+    nbViewStyle_->setObjectName("nbViewStyle");
+    nbViewStyle_->addWidget(buildListViewPage());
+    gallery_->setObjectName("pgGallery");
+    thumbs_->setObjectName("pgThumbs");
+    nbViewStyle_->addWidget(gallery_);
+    nbViewStyle_->addWidget(thumbs_);
+    for (int i = 3; i < 8; ++i) {
+        auto* empty = new QWidget;
+        empty->setObjectName(QString("pgView%1").arg(i));
+        nbViewStyle_->addWidget(empty);
+    }
+    pbar_ = new QProgressBar(area);
+    pbar_->setObjectName("pbar");
+    pbar_->setFixedHeight(18);
+    pbar_->setRange(0, 100);
+    pbar_->setTextVisible(false);
+    pbar_->setStyleSheet("QProgressBar { border: 1px solid #8fa9c8; background: #eef3fa; }"
+                         " QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                         " stop:0 #7fb2f0, stop:0.5 #3b7dd8, stop:1 #2a63b5); }");
+    column->addWidget(nbViewStyle_, 1);
+    column->addWidget(pbar_);
+    return area;
+}
+
+QWidget* TfrmMain::buildListViewPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("pgFileList");
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    lblLVHeader_ = captionBar("List View", page);
+    lblLVHeader_->setObjectName("lblLVHeader");
+
+    tbListView_ = new QToolBar(page);
+    tbListView_->setObjectName("tbListView");
+    tbListView_->setIconSize(QSize(22, 22));
+    tbListView_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const char* name : {"actListViewCopyTo", "actListViewMoveTo", "actListViewSelectedToList",
+                             "actListViewSelectDuplicates", "actListViewDeleteSelected"})
+        tbListView_->addAction(action(name));
+    auto* btnPopup = new QToolButton(tbListView_);
+    btnPopup->setObjectName("btnPopup");
+    btnPopup->setIcon(ThemeIcon("format-justify-fill"));
+    btnPopup->setToolTip("More commands");
+    connect(btnPopup, &QToolButton::clicked, this, &TfrmMain::btnPopupClick);
+    tbListView_->addWidget(btnPopup);
+    tbListView_->addSeparator();
+    tbListView_->addAction(action("actToolsRenamer"));
+
+    lvListView_ = new QTableView(page);
+    lvListView_->setObjectName("lvListView");
+    lvListView_->setModel(&list_);
+    lvListView_->setShowGrid(true);
+    lvListView_->setGridStyle(Qt::SolidLine);
+    lvListView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvListView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvListView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvListView_->setFrameShape(QFrame::NoFrame);
+    lvListView_->setWordWrap(false);
+    lvListView_->setCursor(Qt::PointingHandCursor);
+    lvListView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvListView_->verticalHeader()->hide();
+    lvListView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvListView_->verticalHeader()->setDefaultSectionSize(22);
+    QHeaderView* header = lvListView_->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(FileList::ColName, Qt::AscendingOrder);
+    const int widths[] = {350, 400, 200, 255};
+    for (int c = 0; c < FileList::ColumnCount; ++c)
+        lvListView_->setColumnWidth(c, widths[c]);
+    lvListView_->setStyleSheet("QTableView { gridline-color: #b4c8e0; selection-background-color: #3366aa; }"
+                               " QHeaderView::section { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                               " stop:0 #f4f8fd, stop:1 #d5e2f2); border: 0; border-right: 1px solid #a9bfd6;"
+                               " border-bottom: 1px solid #a9bfd6; padding: 3px 6px; color: #1e3b61; }");
+    connect(header, &QHeaderView::sectionClicked, this, &TfrmMain::lvListViewColumnClick);
+    connect(lvListView_, &QTableView::clicked, this, [this] { lvListViewClick(); });
+    connect(lvListView_, &QTableView::doubleClicked, this, [this] { lvListViewDblClick(); });
+    connect(lvListView_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popListView_->popup(lvListView_->viewport()->mapToGlobal(pos)); });
+
+    column->addWidget(lblLVHeader_);
+    column->addWidget(tbListView_);
+    column->addWidget(lvListView_, 1);
+    return page;
+}
+
+// ----- MainContext -----
+
+std::vector<int> TfrmMain::selectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : lvListView_->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TfrmMain::selectedRow() const
+{
+    const std::vector<int> rows = selectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+bool TfrmMain::isRowSelected(int row) const
+{
+    return list_.validIndex(row) && lvListView_->selectionModel()->isRowSelected(row, {});
+}
+
+void TfrmMain::selectRow(int row, bool exclusive)
+{
+    QItemSelectionModel* sel = lvListView_->selectionModel();
+    if (exclusive)
+        sel->clearSelection();
+    if (!list_.validIndex(row))
+        return;
+    const QModelIndex index = list_.index(row, 0);
+    sel->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    lvListView_->scrollTo(index);
+}
+
+void TfrmMain::setRowSelected(int row, bool selected)
+{
+    if (!list_.validIndex(row))
+        return;
+    lvListView_->selectionModel()->select(list_.index(row, 0), (selected ? QItemSelectionModel::Select
+                                                                          : QItemSelectionModel::Deselect)
+                                                                   | QItemSelectionModel::Rows);
+}
+
+void TfrmMain::ClearSelection()
+{
+    lvListView_->selectionModel()->clearSelection();
+}
+
+void TfrmMain::InvertSelection()
+{
+    if (list_.isEmpty())
+        return;
+    const QItemSelection all(list_.index(0, 0), list_.index(list_.count() - 1, FileList::ColumnCount - 1));
+    lvListView_->selectionModel()->select(all, QItemSelectionModel::Toggle);
+}
+
+void TfrmMain::setStatus(const QString& text) { sbarText_->setText(text); }
+QString TfrmMain::statusText() const { return sbarText_->text(); }
+
+void TfrmMain::progressStart(int maximum)
+{
+    pbar_->setRange(0, std::max(0, maximum));
+    pbar_->setValue(0);
+    pbar_->show();
+}
+
+void TfrmMain::progressStep(int value) { pbar_->setValue(value); }
+
+void TfrmMain::progressDone()
+{
+    pbar_->setValue(0);
+    pbar_->hide();
+}
+
+void TfrmMain::pumpMessages() { QCoreApplication::processEvents(); }
+
+int TfrmMain::viewPage() const { return nbViewStyle_->currentIndex(); }
+
+void TfrmMain::showViewPage(int page)
+{
+    if (page >= 0 && page < nbViewStyle_->count())
+        nbViewStyle_->setCurrentIndex(page);
+}
+
+void TfrmMain::showMainPage(int page) { nbMain_->setCurrentIndex(page); }
+int TfrmMain::mainPage() const { return nbMain_->currentIndex(); }
+
+void TfrmMain::showBrowserTab(const QString& name)
+{
+    for (int i = 0; i < pcBrowser_->count(); ++i)
+        if (pcBrowser_->widget(i)->objectName() == name)
+            pcBrowser_->setCurrentIndex(i);
+}
+
+QString TfrmMain::browserTabName() const { return pcBrowser_->currentWidget()->objectName(); }
+void TfrmMain::setBrowserEnabled(bool enabled) { pnlBrowser_->setEnabled(enabled); }
+
+void TfrmMain::setViewStyleButtonsEnabled(bool enabled)
+{
+    for (QToolButton* b : viewButtons_)
+        if (b)
+            b->setEnabled(enabled);
+}
+
+QToolButton* TfrmMain::viewStyleButton(int tag) const
+{
+    return tag >= 0 && tag < 4 ? viewButtons_[tag] : nullptr;
+}
+
+void TfrmMain::setWindowCaption(const QString& caption) { setWindowTitle(caption); }
+
+QAction* TfrmMain::action(const QString& name) { return actions_.value(name, nullptr); }
+
+QString TfrmMain::listHeaderText() const { return lblLVHeader_->text(); }
+
+QStringList TfrmMain::dirList() const
+{
+    QStringList lines = memDirs_->toPlainText().split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void TfrmMain::DisplayPicture(int index) { gallery_->DisplayPicture(index); }
+void TfrmMain::BuildThumbnailPage() { thumbs_->BuildThumbnailPage(); }
+
+} // namespace kalmora

@@ -1,0 +1,250 @@
+#pragma once
+// The one main window: welcome page, ribbon, browser panel, the three views of FileList.
+// The subsystems reach it only through MainContext; the window composes their commands.
+
+#include "mainwindow/workspace/FileList.h"
+#include "mainwindow/workspace/MainContext.h"
+#include "mainwindow/workspace/WindowState.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTextBrowser;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QFileSystemModel;
+
+namespace kalmora {
+
+class CollectionCommands;
+class GalleryPage;
+class Ribbon;
+class ThumbnailPage;
+
+// One row of the action table: the command tables of the design, line for line.
+struct ActionDef {
+    const char* name;
+    const char* caption;
+    const char* shortcut;   // QKeySequence text, "" for none
+    const char* category;
+    const char* icon;       // freedesktop icon name
+    std::function<void()> handler;  // empty: the command's subsystem is not built, the action is disabled
+    bool checkable = false;
+    bool checked = false;
+    bool visible = true;
+};
+
+class TfrmMain : public QMainWindow, public MainContext {
+    Q_OBJECT
+public:
+    // args as QApplication::arguments(): the program, then its arguments.
+    explicit TfrmMain(const QStringList& args, Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Where Help/ is looked for; the program's folder unless a test points elsewhere
+    // before constructing the window.
+    static QString programFolder();
+    static void setProgramFolder(const QString& folder);
+    // Opening links and documents with the desktop's programs; tests replace it.
+    void setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+
+    // MainContext
+    FileList& fileList() override { return list_; }
+    std::vector<int> selectedRows() const override;
+    int selectedRow() const override;
+    bool isRowSelected(int row) const override;
+    void selectRow(int row, bool exclusive) override;
+    void setRowSelected(int row, bool selected) override;
+    void ClearSelection() override;
+    void InvertSelection() override;
+    WindowState& state() override { return state_; }
+    void setStatus(const QString& text) override;
+    void progressStart(int maximum) override;
+    void progressStep(int value) override;
+    void progressDone() override;
+    void pumpMessages() override;
+    Dialogs& dialogs() override { return *dialogs_; }
+    QWidget* window() override { return this; }
+    void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) override;
+    void NewListContract(bool thumbHeader) override;
+    void DisplayPicture(int index) override;
+    void BuildThumbnailPage() override;
+    void SyncViewStyleButtons() override;
+    void tvBrowserClick() override;
+    void NavigateToPath(const std::string& folder) override;
+    void SaveSettings() override;
+    void AddToMRU(const std::string& path) override;
+    int viewPage() const override;
+    void showViewPage(int page) override;
+    void showMainPage(int page) override;
+    void showBrowserTab(const QString& name) override;
+    void setBrowserEnabled(bool enabled) override;
+    void setViewStyleButtonsEnabled(bool enabled) override;
+    void setWindowCaption(const QString& caption) override;
+    QAction* action(const QString& name) override;
+
+    // Start-up, settings, outside input.
+    void LoadSettings();
+    void HandleCommandLine(const QString& argument);
+    void FormDropFiles(const QStringList& paths);
+    void popMRUPopup();
+    void mnuItemClick(const QString& path);
+
+    // List view.
+    void lvListViewClick();
+    void lvListViewColumnClick(int column);
+    void lvListViewDblClick();
+    void btnViewStyle_FileListClick(int tag);
+    void btnPopupClick();
+    bool isBuildingList() const { return building_; }
+
+    // Browser, welcome page, help.
+    void tvBrowserDblClick();
+    void cboDrivesDropDown();
+    void cboDrivesClick(int index);
+    void LoadHtmlPage(const QString& path);
+    void htmWelcomeHotClick(const QUrl& link);
+    QVariant HTMLGetImageX(const QString& name) const;
+    void actHelpContentsExecute();
+    void btnMainClick();
+    void btnNewFileClick();
+    void btnOpenFileClick();
+    void btnOpenFile1Click();
+
+    // The browser tree's state: a root (a drive's mount point) and the selected folder.
+    const std::string& browserRoot() const { return browserRoot_; }
+    const std::string& browserPath() const { return browserPath_; }
+    void setBrowserRootAndPath(const std::string& root, const std::string& path);
+
+    // Read-only looks for tests and the bench.
+    int mainPage() const;
+    QString statusText() const;
+    QString listHeaderText() const;
+    QString browserTabName() const;
+    int sortColumn() const { return sortColumn_; }
+    QStringList dirList() const;
+    const std::vector<std::string>& tagList() const { return tags_; }
+    const std::vector<std::string>& favorites() const { return favorites_; }
+    QString welcomeDocumentSource() const { return htmlPage_; }
+    const std::vector<ActionDef>& actionTable() const { return actionDefs_; }
+    Ribbon* ribbon() const { return tbMain_; }
+    QTableView* listView() const { return lvListView_; }
+    QProgressBar* progressBar() const { return pbar_; }
+    QMenu* mruMenu() const { return popMRU_; }
+    QWidget* browserPanel() const { return pnlBrowser_; }
+    QToolButton* viewStyleButton(int tag) const;
+    CollectionCommands* collectionCommands() const { return coll_.get(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Layout, one builder per region.
+    void buildActions();
+    std::vector<ActionDef> makeActionTable();
+    void buildRibbon();
+    QWidget* buildWelcomePage();
+    QWidget* buildMainInterface();
+    QWidget* buildBrowserPanel();
+    QWidget* buildBrowserTab();
+    QWidget* buildFavoritesTab();
+    QWidget* buildSearchTab();
+    QWidget* buildDirListTab();
+    QWidget* buildTagTab();
+    QWidget* buildViewArea();
+    QWidget* buildListViewPage();
+    void buildMenus();
+    void applyWindowColours();
+    void updateSelectAllShortcut(QWidget* focused);
+
+    void FormShowOrResize();
+    void newListSteps(bool thumbHeader, bool galleryHeader);
+    void LoadTagList();
+    void SaveTagList();
+    void applyBrowserTree();
+    int browserPanelWidth() const;
+
+    WindowState state_;
+    FileList list_;
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs* dialogs_;
+    std::function<bool(const QUrl&)> urlOpener_;
+
+    std::vector<ActionDef> actionDefs_;
+    QHash<QString, QAction*> actions_;
+
+    // Controls (owned by Qt's parent chain).
+    QStackedWidget* nbMain_ = nullptr;
+    QTextBrowser* htmWelcome_ = nullptr;
+    Ribbon* tbMain_ = nullptr;
+    QWidget* pnlBrowser_ = nullptr;
+    QTabWidget* pcBrowser_ = nullptr;
+    QSplitter* sptMain_ = nullptr;
+    QStackedWidget* nbViewStyle_ = nullptr;
+    QProgressBar* pbar_ = nullptr;
+    QLabel* sbarText_ = nullptr;
+    QLabel* lblLVHeader_ = nullptr;
+    QTableView* lvListView_ = nullptr;
+    QToolBar* tbListView_ = nullptr;
+    QComboBox* cboDrives_ = nullptr;
+    QTreeView* tvBrowser_ = nullptr;
+    QFileSystemModel* fsModel_ = nullptr;
+    QListWidget* lvFavs_ = nullptr;
+    QListWidget* lvTags_ = nullptr;
+    QComboBox* txtSearchTerm_ = nullptr;
+    QComboBox* cboSearchType_ = nullptr;
+    QCheckBox* chkRecurse_ = nullptr;
+    QLineEdit* deDir_ = nullptr;
+    QLineEdit* deToAdd_ = nullptr;
+    QPlainTextEdit* memDirs_ = nullptr;
+    QMenu* popMRU_ = nullptr;
+    QMenu* popOptions_ = nullptr;
+    QMenu* popListView_ = nullptr;
+    QMenu* popWallpaper_ = nullptr;
+    QMenu* popClipboard_ = nullptr;
+    QMenu* popSorvane_ = nullptr;
+    QMenu* popExtraAdd_ = nullptr;
+    QMenu* popExtraDelete_ = nullptr;
+    QToolButton* viewButtons_[4] = {};
+
+    // Composed subsystem pieces.
+    std::unique_ptr<CollectionCommands> coll_;
+    GalleryPage* gallery_ = nullptr;
+    ThumbnailPage* thumbs_ = nullptr;
+
+    std::string browserRoot_;
+    std::string browserPath_;
+    std::vector<std::string> favorites_;
+    std::vector<std::string> tags_;
+    QString htmlPage_;
+    int sortColumn_ = FileList::ColName;
+    int savedPanelWidth_ = 335;
+    bool building_ = false;
+    bool closing_ = false;
+};
+
+} // namespace kalmora

@@ -1,0 +1,252 @@
+// The action list as one table, the ribbon and the menus that show it.
+#include "mainwindow/TfrmMain.h"
+
+#include "collection/CollectionCommands.h"
+#include "mainwindow/GalleryPage.h"
+#include "mainwindow/ThumbnailPage.h"
+#include "platform/Ribbon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QToolButton>
+
+namespace kalmora {
+
+std::vector<ActionDef> TfrmMain::makeActionTable()
+{
+    // Handlers of composed command classes are reached through this window at trigger
+    // time, so the table can be made before those classes exist.
+    auto coll = [this](void (CollectionCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (coll_.get()->*slot)(); });
+    };
+    using C = CollectionCommands;
+    const std::function<void()> none;  // subsystem not built yet: the action stays disabled
+
+    return {
+        // name, caption, key, category, icon, handler
+        {"actAppExit", "Exit", "Alt+F4", "App", "system-log-out", [this] { close(); }},
+        {"actAppSettings", "Settings", "F10", "App", "preferences-system",
+         [this] { popOptions_->popup(QCursor::pos()); }},
+        {"actFileNew", "New", "Ctrl+N", "File", "document-new", coll(&C::actFileNewExecute)},
+        {"actFileOpen", "Open", "Ctrl+O", "File", "document-open", coll(&C::actFileOpenExecute)},
+        {"actFileSave", "Save", "Ctrl+S", "File", "document-save", coll(&C::actFileSaveExecute)},
+        {"actFileSaveAs", "Save As...", "F12", "File", "document-save-as", coll(&C::actFileSaveAsExecute)},
+        {"actFileProperties", "Properties", "F11", "File", "document-properties", coll(&C::actFilePropertiesExecute)},
+        {"actCollectionAdd", "Add To Selected", "Ctrl+Ins", "Collection", "list-add", coll(&C::actCollectionAddExecute)},
+        {"actCollectionDelete", "Delete From Selected", "Ctrl+Del", "Collection", "list-remove",
+         coll(&C::actCollectionDeleteExecute)},
+        // Ctrl+A is shared with Select All: see updateSelectAllShortcut.
+        {"actCollectionAddCat", "Add Category", "", "Collection", "folder-new", coll(&C::actCollectionAddCatExecute)},
+        {"actCollectionEditCat", "Edit Category", "Ctrl+E", "Collection", "accessories-text-editor",
+         coll(&C::actCollectionEditCatExecute)},
+        {"actCollectionDeleteCat", "Delete Category", "Ctrl+D", "Collection", "edit-delete",
+         coll(&C::actCollectionDeleteCatExecute)},
+        {"actCollectionPropertiesCat", "Propeties", "Ctrl+F11", "Collection", "document-properties",
+         coll(&C::actCollectionPropertiesCatExecute)},
+        {"actCollectionAddCatAll", "Add Entire List to Selected", "Ctrl+Shift+Ins", "Collection", "list-add",
+         coll(&C::actCollectionAddCatAllExecute)},
+        {"actCollectionDelCatAll", "Delete Entire List in Seleted", "Ctrl+Shift+Del", "Collection", "list-remove",
+         coll(&C::actCollectionDelCatAllExecute)},
+        {"actCatView", "View Selected Category", "Ctrl+F12", "Collection", "x-office-address-book",
+         coll(&C::actCatViewExecute)},
+        {"actCatSort", "Sort Categories", "", "Collection", "view-sort-ascending", coll(&C::actCatSortExecute)},
+        {"actCollectionScan", "Scan", "Ctrl+F6", "Collection", "system-search", coll(&C::actCollectionScanExecute)},
+        {"actHelpContents", "Contents", "F1", "Help", "help-browser", [this] { actHelpContentsExecute(); }},
+        {"actHelpAbout", "About", "Ctrl+F1", "Help", "dialog-information", none},
+        {"actFavAdd", "Add", "Ctrl+F", "Favorites", "emblem-favorite", none},
+        {"actFavDelete", "Favorite Delete", "Ctrl+Alt+D", "Favorites", "edit-delete", none},
+        {"actFavAddDir", "Add Directory", "Ctrl+Alt+F", "Favorites", "folder-new", none},
+        {"actFavCollate", "Collate Favorites", "", "Favorites", "folder-saved-search", none},
+        {"actToolsLoadSetFile", "Open Sorvane Set", "", "Tools", "document-open", none},
+        {"actToolsLoadsvBrowseAdd", "Open svBrowseAdd File", "", "Tools", "document-open", none},
+        {"actCollectionSetToCat", "Sorvane Set to Category", "", "Collection", "go-jump", none},
+        {"actCollectionCatToSets", "Export to Sorvane Sets and Library", "", "Collection", "document-save-as", none},
+        {"actClipboardCopyFilename", "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy", none},
+        {"actClipboardCopyImage", "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste", none},
+        {"actToolsLoadListFile", "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic", none},
+        {"actToolsSaveListToFile", "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save", none},
+        {"actTagFile", "Tag File", "", "Tags", "bookmark-new", none},
+        {"actTagAdd", "Add Tag", "", "Tags", "list-add", none},
+        {"actTagDelete", "Delete Tag and Contents", "", "Tags", "edit-delete", none},
+        {"actTagTidy", "Tidy Tag File", "", "Tags", "edit-clear", none},
+        {"actListViewCopyTo", "Copy Selected To...", "", "ListView", "edit-copy", none},
+        {"actListViewMoveTo", "Move Selected To...", "", "ListView", "edit-cut", none},
+        {"actListViewDeleteSelected", "Delete Selected", "", "ListView", "edit-delete", none},
+        {"actListViewSelectedToList", "Make List of Selected Files", "F6", "ListView", "document-new", none},
+        {"actListViewSelectDuplicates", "Select Duplicate Images", "", "ListView", "edit-find", none},
+        {"actGalleryCopyTo", "Copy To...", "", "Gallery", "edit-copy", none},
+        {"actGalleryMoveTo", "Move To..", "", "Gallery", "edit-cut", none},
+        {"actGalleryDeleteCurrent", "Delete File", "", "Gallery", "edit-delete", none},
+        {"actGalleryStretch", "Stretch Image to View", "Ctrl+Alt+R", "Gallery", "view-fullscreen",
+         [this] { gallery_->actGalleryStretchExecute(); }, true, true},
+        {"actThumbsRefresh", "Refresh", "Ctrl+F5", "Thumbs", "view-refresh", [this] { thumbs_->actThumbsRefreshExecute(); }},
+        {"actOptionsUseRelative", "Use Relative Filenames in Collections", "", "Options", "",
+         coll(&C::actOptionsUseRelativeExecute), true},
+        {"actEditSelectAll", "Select All", "Ctrl+A", "Edit", "edit-select-all", none},
+        {"actEditSelectNone", "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", none},
+        {"actEditSelectInvert", "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal", none},
+        {"actEditSelectBy", "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best", none},
+        {"actToolsRenamer", "Batch File Renamer", "F7", "Tools", "accessories-text-editor", none},
+        {"actTagManager", "Tag Manager", "", "Tags", "", none, false, false, false},
+    };
+}
+
+void TfrmMain::buildActions()
+{
+    actionDefs_ = makeActionTable();
+    for (const ActionDef& def : actionDefs_) {
+        auto* a = new QAction(QString::fromUtf8(def.caption), this);
+        a->setObjectName(def.name);
+        if (*def.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setProperty("category", QString::fromLatin1(def.category));
+        if (*def.icon)
+            a->setIcon(ThemeIcon(def.icon));
+        a->setCheckable(def.checkable);
+        a->setChecked(def.checked);
+        a->setVisible(def.visible);
+        a->setEnabled(bool(def.handler));
+        if (def.handler)
+            connect(a, &QAction::triggered, this, [h = def.handler] { h(); });
+        addAction(a);  // shortcuts work wherever the window has focus
+        actions_.insert(def.name, a);
+    }
+}
+
+void TfrmMain::updateSelectAllShortcut(QWidget* focused)
+{
+    // Ctrl+A selects all rows, except while the categories list has focus, where it adds a category.
+    QWidget* categories = coll_ ? coll_->categoriesPanel() : nullptr;
+    const bool inCategories = categories && focused && (focused == categories || categories->isAncestorOf(focused));
+    const QKeySequence ctrlA(QStringLiteral("Ctrl+A"));
+    action("actEditSelectAll")->setShortcut(inCategories ? QKeySequence() : ctrlA);
+    action("actCollectionAddCat")->setShortcut(inCategories ? ctrlA : QKeySequence());
+}
+
+void TfrmMain::buildMenus()
+{
+    popOptions_ = new QMenu(this);
+    popOptions_->setObjectName("popOptions");
+    popOptions_->addAction(action("actOptionsUseRelative"));
+
+    popMRU_ = new QMenu(this);
+    popMRU_->setObjectName("popMRU");
+    connect(popMRU_, &QMenu::aboutToShow, this, &TfrmMain::popMRUPopup);
+
+    popListView_ = new QMenu(this);
+    popListView_->setObjectName("popListView");
+    QMenu* selection = popListView_->addMenu("Selection");
+    for (const char* name : {"actEditSelectAll", "actEditSelectNone", "actEditSelectInvert", "actEditSelectBy",
+                             "actListViewSelectedToList"})
+        selection->addAction(action(name));
+    popListView_->addSeparator();
+    popListView_->addAction(action("actClipboardCopyFilename"));
+    popListView_->addAction(action("actClipboardCopyImage"));
+    popListView_->addSeparator();
+    popListView_->addAction(action("actListViewCopyTo"));
+    popListView_->addAction(action("actListViewMoveTo"));
+    popListView_->addAction(action("actListViewDeleteSelected"));
+    popListView_->addSeparator();
+    popListView_->addAction(action("actListViewSelectDuplicates"));
+    popListView_->addSeparator();
+    popListView_->addAction(action("actToolsLoadListFile"));
+    popListView_->addAction(action("actToolsSaveListToFile"));
+
+    // The wallpaper entries carry their placement as a tag; setting the wallpaper is not built yet.
+    popWallpaper_ = new QMenu(this);
+    popWallpaper_->setObjectName("popWallpaper");
+    int tag = 0;
+    for (const char* caption : {"Fit", "Fill", "Centered", "Tiled", "Stretch"}) {
+        QAction* entry = popWallpaper_->addAction(caption);
+        entry->setData(tag++);
+        entry->setEnabled(false);
+    }
+    popClipboard_ = new QMenu(this);
+    popClipboard_->setObjectName("popClipboard");
+    popClipboard_->addAction(action("actClipboardCopyFilename"));
+    popClipboard_->addAction(action("actClipboardCopyImage"));
+    popSorvane_ = new QMenu(this);
+    popSorvane_->addAction(action("actToolsLoadSetFile"));
+    popSorvane_->addAction(action("actToolsLoadsvBrowseAdd"));
+    popExtraAdd_ = new QMenu(this);
+    popExtraAdd_->addAction(action("actCollectionAddCatAll"));
+    popExtraDelete_ = new QMenu(this);
+    popExtraDelete_->addAction(action("actCollectionDelCatAll"));
+}
+
+void TfrmMain::buildRibbon()
+{
+    tbMain_ = new Ribbon;
+    tbMain_->setObjectName("tbMain");
+    auto menuOnly = [](QToolButton* b) {
+        b->setPopupMode(QToolButton::InstantPopup);
+        return b;
+    };
+
+    const int general = tbMain_->addTab("General");
+    RibbonPane* pane = tbMain_->addPane(general, "General");
+    pane->addLargeButton(action("actAppExit"));
+    pane->addLargeButton(action("actAppSettings"), popOptions_, true);
+
+    pane = tbMain_->addPane(general, "File");
+    pane->addLargeButton(action("actFileNew"));
+    pane->addLargeButton(action("actFileOpen"), popMRU_);
+    pane->addSmallButton(action("actFileSave"));
+    pane->addSmallButton(action("actFileSaveAs"));
+    pane->addSmallButton(action("actFileProperties"));
+
+    pane = tbMain_->addPane(general, "Collection Actions");
+    pane->addLargeButton(action("actCollectionAdd"));
+    pane->addLargeButton(action("actCollectionDelete"));
+
+    pane = tbMain_->addPane(general, "View Styles");
+    struct ViewButton { const char* name; const char* caption; const char* icon; };
+    const ViewButton views[] = {{"btnViewStyle_ListView", "ListView", "x-office-spreadsheet"},
+                                {"btnViewStyle_Gallery", "Gallery View", "image-x-generic"},
+                                {"btnViewStyle_Thumbs", "Thumbnails", "x-office-presentation"},
+                                {"btnViewStyle_Other", "Coming Soon", "emblem-photos"}};
+    for (int tagNo = 0; tagNo < 4; ++tagNo) {
+        QMenu* menu = tagNo == 2 ? thumbs_->popThumbSize() : nullptr;
+        QToolButton* b = pane->addLargeButton(views[tagNo].caption, ThemeIcon(views[tagNo].icon), menu);
+        b->setObjectName(views[tagNo].name);
+        b->setProperty("tag", tagNo);
+        b->setCheckable(true);
+        connect(b, &QToolButton::clicked, this, [this, tagNo] { btnViewStyle_FileListClick(tagNo); });
+        viewButtons_[tagNo] = b;
+    }
+    viewButtons_[3]->hide();
+
+    pane = tbMain_->addPane(general, "Tools");
+    menuOnly(pane->addLargeButton("Wallpaper", ThemeIcon("preferences-desktop-wallpaper"), popWallpaper_))
+        ->setObjectName("btnWallpaper");
+    menuOnly(pane->addLargeButton("Clipboard", ThemeIcon("edit-paste"), popClipboard_))->setObjectName("btnClipboard");
+
+    pane = tbMain_->addPane(general, "Help");
+    pane->addLargeButton(action("actHelpContents"));
+    pane->addLargeButton(action("actHelpAbout"));
+
+    const int collection = tbMain_->addTab("Collection");
+    pane = tbMain_->addPane(collection, "More");
+    pane->addLargeButton(action("actCollectionPropertiesCat"));
+    pane->addLargeButton(action("actCatView"));
+    pane = tbMain_->addPane(collection, "Supported File Forrmats");
+    menuOnly(pane->addLargeButton("Sorvane Related", ThemeIcon("package-x-generic"), popSorvane_));
+    pane->addSmallButton(action("actCollectionSetToCat"));
+    pane->addSmallButton(action("actCollectionCatToSets"));
+    pane = tbMain_->addPane(collection, "Extra Actions");
+    menuOnly(pane->addLargeButton("Extra Add Actions", ThemeIcon("list-add"), popExtraAdd_));
+    menuOnly(pane->addLargeButton("Extra Delete Actions", ThemeIcon("list-remove"), popExtraDelete_));
+    // The Scan button of this pane is hidden for good; Ctrl+F6 still runs actCollectionScan.
+
+    const int tools = tbMain_->addTab("Tools");
+    pane = tbMain_->addPane(tools, "Various");
+    pane->addLargeButton(action("actToolsLoadListFile"));
+    pane->addLargeButton(action("actToolsSaveListToFile"));
+    pane = tbMain_->addPane(tools, "Tools");
+    pane->addLargeButton(action("actToolsRenamer"));
+}
+
+} // namespace kalmora

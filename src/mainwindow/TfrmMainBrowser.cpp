@@ -1,0 +1,251 @@
+// The browser panel (drives and folder tree), the welcome page, its HTML panel and help.
+#include "mainwindow/TfrmMain.h"
+
+#include "foundation/FileUtils.h"
+#include "mainwindow/workspace/FileTypes.h"
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
+#include "platform/QtBridge.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QMenu>
+#include <QTextBrowser>
+#include <QTreeView>
+#include <filesystem>
+
+namespace kalmora {
+
+namespace {
+
+bool isFolder(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+std::string homeFolder() { return IncludeTrailingDelimiter(pathFromQ(QDir::homePath())); }
+
+// The model names folders without a trailing separator, except the root.
+QString modelPath(const std::string& folder)
+{
+    std::string p = folder;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return pathToQ(p);
+}
+
+// "<mount point>/ - <kind>": the root is what comes before the kind text.
+std::string driveRootOf(const QString& entry)
+{
+    const qsizetype dash = entry.lastIndexOf(" - ");
+    return pathFromQ(dash < 0 ? entry : entry.left(dash));
+}
+
+const char* const kLinkBreak = "\n\r";  // line feed, then carriage return, as the messages have it
+
+} // namespace
+
+// ----- browser tree -----
+
+void TfrmMain::setBrowserRootAndPath(const std::string& root, const std::string& path)
+{
+    std::string r = IncludeTrailingDelimiter(root.empty() ? std::string("/") : root);
+    std::string p = IncludeTrailingDelimiter(path.empty() ? r : path);
+    if (!isFolder(r))
+        r = "/";
+    // The tree shows only folders below its root; a path elsewhere takes its own drive.
+    if (p.rfind(r, 0) != 0)
+        r = DriveOfPath(p);
+    browserRoot_ = r;
+    browserPath_ = p;
+    applyBrowserTree();
+}
+
+void TfrmMain::applyBrowserTree()
+{
+    const QString root = modelPath(browserRoot_);
+    fsModel_->setRootPath(root);
+    tvBrowser_->setRootIndex(fsModel_->index(root));
+    if (browserPath_ != browserRoot_) {
+        const QModelIndex index = fsModel_->index(modelPath(browserPath_));
+        if (index.isValid()) {
+            tvBrowser_->setCurrentIndex(index);
+            tvBrowser_->scrollTo(index);
+        }
+    } else {
+        tvBrowser_->clearSelection();
+    }
+    // The drive list names the tree's root.
+    int found = -1;
+    for (int i = 0; i < cboDrives_->count(); ++i)
+        if (driveRootOf(cboDrives_->itemText(i)) == browserRoot_)
+            found = i;
+    if (found < 0) {
+        cboDrivesDropDown();
+        for (int i = 0; i < cboDrives_->count(); ++i)
+            if (driveRootOf(cboDrives_->itemText(i)) == browserRoot_)
+                found = i;
+    }
+    if (found < 0) {
+        cboDrives_->addItem(pathToQ(browserRoot_));
+        found = cboDrives_->count() - 1;
+    }
+    cboDrives_->setCurrentIndex(found);
+}
+
+void TfrmMain::tvBrowserClick()
+{
+    if (building_)
+        return;  // the panel is disabled meanwhile; other callers must not start a second build
+    if (browserPath_.empty())
+        browserPath_ = browserRoot_;
+    if (browserPath_ == state_.FLastBrowsedPath)
+        return;
+    state_.FLastBrowsedPath = browserPath_;
+    pumpMessages();
+    const std::string folder = IncludeTrailingDelimiter(browserPath_);
+    std::vector<std::string> files;
+    FindFiles(folder, files, SupportedExtensions, false);
+    setStatus("Filtering and Building List...");
+    BuildFileList(&files, 0, false);
+}
+
+void TfrmMain::tvBrowserDblClick()
+{
+    state_.FThumbsDirty = true;
+    state_.FLastBrowsedPath.clear();
+    tvBrowserClick();
+}
+
+void TfrmMain::cboDrivesDropDown()
+{
+    std::vector<std::string> drives;
+    ListDrives(drives);
+    const QString current = cboDrives_->currentText();
+    cboDrives_->clear();
+    for (const std::string& d : drives)
+        cboDrives_->addItem(pathToQ(d));
+    const int at = cboDrives_->findText(current);
+    if (at >= 0)
+        cboDrives_->setCurrentIndex(at);
+}
+
+void TfrmMain::cboDrivesClick(int index)
+{
+    if (index < 0 || index >= cboDrives_->count())
+        return;
+    const std::string root = IncludeTrailingDelimiter(driveRootOf(cboDrives_->itemText(index)));
+    // A volume that went away meanwhile leaves the tree as it was.
+    if (!isFolder(root))
+        return;
+    setBrowserRootAndPath(root, root);
+    tvBrowserClick();
+}
+
+void TfrmMain::NavigateToPath(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    if (isFolder(folder)) {
+        setBrowserRootAndPath(DriveOfPath(folder), folder);
+    } else {
+        dialogs_->showMessage("Path invalid, going to default!");
+        setBrowserRootAndPath("/", homeFolder());
+    }
+    showBrowserTab("tsBrowser");
+    showViewPage(0);
+    tvBrowserClick();
+    SyncViewStyleButtons();
+    pumpMessages();
+}
+
+// ----- welcome page and help -----
+
+void TfrmMain::LoadHtmlPage(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        dialogs_->showMessage("Missing " + path + kLinkBreak + "For Loading into HTML Viewer");
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dialogs_->showMessage(QString("Unable to open HTML File") + kLinkBreak + QFileInfo(path).fileName());
+        return;
+    }
+    htmWelcome_->setHtml(QString::fromUtf8(file.readAll()));
+    htmlPage_ = path;
+}
+
+QVariant TfrmMain::HTMLGetImageX(const QString& name) const
+{
+    const QString file = programFolder() + "/Help/" + name;
+    if (!QFileInfo::exists(file))
+        return {};
+    QImage image;
+    if (!image.load(file))
+        return {};  // an unreadable picture is left out of the page
+    return image;
+}
+
+void TfrmMain::htmWelcomeHotClick(const QUrl& link)
+{
+    const QString target = link.toString();
+    const QString upper = target.toUpper();
+    if (upper.contains("HTTP:") || upper.contains("HTTPS:") || upper.contains("MAILTO:")) {
+        urlOpener_(link);
+        return;
+    }
+    if (target.startsWith('#')) {
+        htmWelcome_->scrollToAnchor(target.mid(1));
+        return;
+    }
+    QString page = target;
+    if (!page.contains('/'))
+        page = programFolder() + "/Help/" + page;
+    if (QFileInfo::exists(page))
+        LoadHtmlPage(page);
+    else
+        dialogs_->showMessage("File Missing" + QString(kLinkBreak) + page);
+}
+
+void TfrmMain::actHelpContentsExecute()
+{
+    const QString compiled =
+        programFolder() + "/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".chm";
+    if (QFileInfo::exists(compiled)) {
+        urlOpener_(QUrl::fromLocalFile(compiled));
+        return;
+    }
+    showMainPage(0);
+    LoadHtmlPage(programFolder() + "/Help/Welcome.html");
+}
+
+void TfrmMain::btnMainClick() { showMainPage(1); }
+
+void TfrmMain::btnNewFileClick()
+{
+    showMainPage(1);
+    action("actFileNew")->trigger();
+}
+
+void TfrmMain::btnOpenFileClick()
+{
+    showMainPage(1);
+    action("actFileOpen")->trigger();
+}
+
+void TfrmMain::btnOpenFile1Click()
+{
+    popMRU_->popup(QCursor::pos());
+    showMainPage(1);
+}
+
+} // namespace kalmora

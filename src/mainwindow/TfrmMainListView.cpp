@@ -1,0 +1,209 @@
+// FileList building, the list view's events and the switching between the three views.
+#include "mainwindow/TfrmMain.h"
+
+#include "foundation/BigIniFile.h"
+#include "mainwindow/GalleryPage.h"
+#include "mainwindow/ThumbnailPage.h"
+#include "mainwindow/workspace/FileTypes.h"
+#include "platform/QtBridge.h"
+#include "tags/TagRegistry.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScopedValueRollback>
+#include <QTableView>
+#include <QToolButton>
+#include <QWidget>
+#include <filesystem>
+
+namespace kalmora {
+
+namespace {
+
+// Letting messages run costs far more than adding a row; a repaint every few
+// milliseconds keeps the window alive without making long lists slow.
+constexpr qint64 kPumpIntervalMs = 15;
+
+} // namespace
+
+void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView)
+{
+    // Messages run while the list is built; a second build started from one of them
+    // would replace FileList under the first. Refuse it: the first one finishes.
+    if (building_) {
+        setStatus("A file list is being built; please wait until it is complete");
+        return;
+    }
+    QScopedValueRollback<bool> guard(building_, true);
+    if (!paths) {
+        progressDone();
+        return;
+    }
+
+    TagLookup tags;
+    try {
+        TBigIniFile store(TagRegistryFile());
+        std::vector<std::string> registry;
+        store.ReadList("TagRegistry", registry, "");
+        tags = TagLookup(store, registry);
+    } catch (const IniFileError& e) {
+        // Without a readable tag file every row simply shows no tags.
+        setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+
+    lvListView_->hide();
+    list_.clear();
+    pbar_->show();
+    setBrowserEnabled(false);
+    const int n = int(paths->size());
+    pbar_->setRange(0, std::max(0, n - 1));
+    setStatus("Building File List...please stand by");
+    pumpMessages();
+
+    std::vector<FileRow> rows;
+    rows.reserve(paths->size());
+    QElapsedTimer sincePump;
+    sincePump.start();
+    for (int i = 0; i < n; ++i) {
+        const std::string& p = (*paths)[size_t(i)];
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) {
+            const size_t slash = p.find_last_of('/');
+            FileRow row;
+            row.fileName = slash == std::string::npos ? p : p.substr(slash + 1);
+            row.folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+            row.type = FileTypeDescription(ExtractFileExt(row.fileName));
+            row.tags = tags.TagsOfFile(p);
+            row.icon = icon;
+            rows.push_back(std::move(row));
+        }
+        if (sincePump.elapsed() >= kPumpIntervalMs || i == n - 1) {
+            pbar_->setValue(i);
+            setStatus(QString("Processing file... %1").arg(i));
+            pumpMessages();
+            sincePump.restart();
+        }
+    }
+    // FileList changes once, as a whole: whatever ran in between saw an empty list, never half a one.
+    list_.setRows(std::move(rows));
+
+    lvListView_->show();
+    if (!list_.isEmpty())
+        selectRow(0, true);
+    setBrowserEnabled(true);
+    lblLVHeader_->setText("List View");
+    pbar_->setValue(0);
+    if (showListView) {
+        showViewPage(0);
+        SyncViewStyleButtons();
+    }
+    newListSteps(true, true);
+    setStatus("Completed Collation");
+    progressDone();
+}
+
+void TfrmMain::NewListContract(bool thumbHeader) { newListSteps(thumbHeader, false); }
+
+void TfrmMain::newListSteps(bool thumbHeader, bool galleryHeader)
+{
+    if (!list_.isEmpty()) {
+        state_.FCurrentIndex = 0;
+        selectRow(0, true);
+    }
+    DisplayPicture(state_.FCurrentIndex);
+    if (galleryHeader)
+        gallery_->setHeader("Gallery View");
+    state_.FThumbsDirty = true;
+    thumbs_->setHeader(thumbHeader ? "Thumbnail View" : "");
+    thumbs_->setPageLabel("");
+    state_.FLastInfoIndex = -1;
+    state_.FThumbPageStart = 0;
+    if (viewPage() == 2)
+        BuildThumbnailPage();
+}
+
+void TfrmMain::lvListViewClick()
+{
+    const QModelIndex current = lvListView_->currentIndex();
+    const int row = current.isValid() && isRowSelected(current.row()) ? current.row() : selectedRow();
+    if (row < 0 || row == state_.FLastInfoIndex)
+        return;
+    const std::string path = list_.fullPath(row);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        // The header only needs the size: read it from the file's header, decode only when
+        // the format cannot tell it otherwise.
+        QImageReader reader(pathToQ(path));
+        QSize size = reader.size();
+        QString error = reader.errorString();
+        if (!size.isValid()) {
+            QImageReader decoder(pathToQ(path));
+            QImage image;
+            if (decoder.read(&image))
+                size = image.size();
+            else
+                error = decoder.errorString();
+        }
+        if (!size.isValid()) {
+            setStatus(QString("Unable to read picture %1: %2").arg(pathToQ(list_.row(row).fileName), error));
+            return;
+        }
+        lblLVHeader_->setText(QString("%1 (%2 x %3)").arg(pathToQ(list_.row(row).fileName)).arg(size.width()).arg(size.height()));
+        pumpMessages();
+    }
+    state_.FLastInfoIndex = row;
+}
+
+void TfrmMain::lvListViewColumnClick(int column)
+{
+    // Ascending only; the sort column clicked again keeps its order.
+    if (column == sortColumn_ || column < 0 || column >= FileList::ColumnCount)
+        return;
+    list_.sortByColumn(column);
+    sortColumn_ = column;
+    lvListView_->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+}
+
+void TfrmMain::lvListViewDblClick()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    state_.FCurrentIndex = row;
+    DisplayPicture(row);
+    showViewPage(1);
+    SyncViewStyleButtons();
+}
+
+void TfrmMain::SyncViewStyleButtons()
+{
+    const int page = viewPage();
+    for (int tag = 0; tag < 4; ++tag)
+        if (viewButtons_[tag])
+            viewButtons_[tag]->setChecked(tag == page);
+}
+
+void TfrmMain::btnViewStyle_FileListClick(int tag)
+{
+    showViewPage(tag);
+    if (viewButtons_[tag])
+        viewButtons_[tag]->setChecked(true);
+    if (tag == 2 && state_.FThumbsDirty) {
+        state_.FThumbPageStart = 0;
+        state_.FLastInfoIndex = -1;
+        thumbs_->setHeader("");
+        thumbs_->setPageLabel("");
+        BuildThumbnailPage();
+    }
+    SyncViewStyleButtons();
+}
+
+void TfrmMain::btnPopupClick() { popListView_->popup(QCursor::pos()); }
+
+} // namespace kalmora

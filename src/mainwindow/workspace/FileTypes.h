@@ -1,0 +1,22 @@
+#pragma once
+// Which files the program lists as pictures, and the "Type" text of the list view.
+
+#include <string>
+#include <string_view>
+
+namespace kalmora {
+
+// Blank-separated extensions; also the filter handed to FindFiles.
+inline constexpr const char* SupportedExtensions = " .jpg .jpeg .jpe .gif .bmp .png .wmf ";
+
+// Extension of a path's file name with its dot ("" when none); case kept.
+std::string ExtractFileExt(std::string_view path);
+// ASCII lower case (extensions only ever hold ASCII in the tests we apply).
+std::string LowerAscii(std::string_view text);
+// Plain substring test of the lower-cased extension (with dot) in SupportedExtensions;
+// an empty extension is never accepted.
+bool IsSupportedExtension(std::string_view extension);
+// The "Type" column text for an extension; the lower-cased extension when no rule matches.
+std::string FileTypeDescription(std::string_view extension);
+
+} // namespace kalmora
