@@ -221,23 +221,24 @@ void CollectionCommands::OpenCollection(const std::string& path)
     main_.showBrowserTab(QStringLiteral("tsCategories"));
 }
 
-void CollectionCommands::SaveCollection(const std::string& path)
+bool CollectionCommands::SaveCollection(const std::string& path)
 {
     if (refuseLongPath(path)) {
         releaseStore();
         FCollectionFile.clear();
-        return;
+        return false;
     }
     FCollectionFile = path;
     releaseStore();
     if (!bindStore(path))
-        return;
+        return false;
     main_.AddToMRU(path);
-    guarded(QStringLiteral("write the collection file %1").arg(inQuotes(path)), [&] {
+    const bool written = guarded(QStringLiteral("write the collection file %1").arg(inQuotes(path)), [&] {
         FCollectionStore->writeCategories(categories_);
         FCollectionStore->update();
     });
     FCollectionStore->stampModified();
+    return written;
 }
 
 void CollectionCommands::StampModified()
@@ -362,8 +363,7 @@ void CollectionCommands::save()
         saveAs();
     if (!isOpen())
         return;
-    SaveCollection(FCollectionFile);
-    if (!isOpen())
+    if (!SaveCollection(FCollectionFile) || !isOpen())
         return;
     guarded(QStringLiteral("write the collection file %1").arg(inQuotes(FCollectionFile)),
             [&] { FCollectionStore->update(); });

@@ -34,8 +34,9 @@ public:
     bool isOpen() const { return !FCollectionFile.empty() && FCollectionStore; }
     CollectionFile* collection() { return FCollectionStore.get(); }
 
-    // Binds a fresh store to the path and writes the category list into it.
-    void SaveCollection(const std::string& path);
+    // Binds a fresh store to the path and writes the category list into it; false when
+    // that failed (the user has been told).
+    bool SaveCollection(const std::string& path);
     void StampModified();
     // Adds one picture to a category, as the file option says (full or relative entry).
     // False when it was refused or could not be read; the user has been told why.
