@@ -1,0 +1,205 @@
+#include "mainwindow/GalleryPage.h"
+#include "mainwindow/TfrmViewer.h"
+
+#include "support/FakeMainContext.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kalmora;
+using kalmora::test::FakeMainContext;
+
+namespace {
+
+class GalleryPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<std::string> paths;
+        for (const auto& [name, size] : std::vector<std::pair<QString, QSize>>{
+                 {"wide.png", {1000, 600}}, {"odd.png", {333, 101}}, {"small.jpg", {200, 100}}}) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            ASSERT_TRUE(image.save(dir.filePath(name)));
+            paths.push_back(dir.filePath(name).toStdString());
+        }
+        QFile bad(dir.filePath("broken.png"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("not a picture");
+        bad.close();
+        brokenPath = dir.filePath("broken.png").toStdString();
+        main.setFiles(paths);
+        main.action("actGalleryStretch")->setCheckable(true);
+        main.action("actGalleryStretch")->setChecked(true);
+        page = std::make_unique<GalleryPage>(main);
+        page->resize(800, 600);
+    }
+
+    void show(int index)
+    {
+        main.state().FCurrentIndex = index;
+        page->DisplayPicture(index);
+    }
+
+    QTemporaryDir dir;
+    std::string brokenPath;
+    FakeMainContext main;
+    std::unique_ptr<GalleryPage> page;
+};
+
+} // namespace
+
+TEST_F(GalleryPageTest, NextAndBackWrapAround)
+{
+    show(2);
+    page->btnNextClick();
+    EXPECT_EQ(main.state().FCurrentIndex, 0);
+    EXPECT_EQ(page->positionLabel(), "Image (1 of 3)");
+    EXPECT_EQ(page->header(), "wide.png (1000 x 600) pixels");
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{0});
+
+    page->btnBackClick();
+    EXPECT_EQ(main.state().FCurrentIndex, 2);
+    EXPECT_EQ(page->positionLabel(), "Image (3 of 3)");
+    EXPECT_EQ(page->header(), "small.jpg (200 x 100) pixels");
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{2});
+}
+
+TEST_F(GalleryPageTest, EmptyListShowsNothing)
+{
+    main.setFiles({});
+    main.state().FCurrentIndex = 0;
+    page->btnBackClick();
+    EXPECT_EQ(main.state().FCurrentIndex, -1);
+    page->btnNextClick();
+    EXPECT_EQ(main.state().FCurrentIndex, 0);
+    EXPECT_EQ(page->positionLabel(), "");
+    EXPECT_TRUE(page->pictureSize().isEmpty());
+}
+
+TEST_F(GalleryPageTest, FailedLoadKeepsThePreviousPicture)
+{
+    show(0);
+    main.setFiles({main.fileList().fullPath(0), brokenPath, dir.filePath("gone.png").toStdString()});
+    show(1);
+    EXPECT_EQ(page->pictureSize(), QSize(1000, 600));
+    EXPECT_EQ(page->positionLabel(), "Image (2 of 3)");
+    EXPECT_EQ(page->header(), "broken.png (1000 x 600) pixels");
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{1});
+    show(2);
+    EXPECT_EQ(page->header(), "gone.png (1000 x 600) pixels");
+
+    // Nothing was ever loaded: the held picture is empty.
+    GalleryPage fresh(main);
+    fresh.DisplayPicture(1);
+    EXPECT_EQ(fresh.header(), "broken.png (0 x 0) pixels");
+
+    page->DisplayPicture(7);   // outside the list: nothing changes
+    EXPECT_EQ(page->positionLabel(), "Image (3 of 3)");
+}
+
+TEST_F(GalleryPageTest, ZoomSizesThePictureFromItsOwnSize)
+{
+    struct Case { int index, tag; QSize expected; };
+    const Case cases[] = {
+        {0, 1, {500, 300}}, {0, 2, {250, 150}}, {0, 0, {1000, 600}},
+        {0, 3, {2000, 1200}}, {0, 4, {3000, 1800}}, {1, 2, {83, 25}},
+    };
+    for (const Case& c : cases) {
+        main.state().FCurrentIndex = c.index;
+        main.action("actGalleryStretch")->setChecked(true);
+        page->mnuGalleryZoomClick(c.tag);
+        EXPECT_EQ(page->imgGallery()->size(), c.expected) << c.index << " tag " << c.tag;
+        EXPECT_FALSE(main.action("actGalleryStretch")->isChecked());
+        for (QAction* a : page->popGalleryZoom()->actions()) {
+            if (!a->isSeparator()) {
+                EXPECT_EQ(a->isChecked(), a->data().toInt() == c.tag) << a->text().toStdString();
+            }
+        }
+    }
+    // The zoom stays for later pictures, each by its own size.
+    main.state().FCurrentIndex = 0;
+    page->mnuGalleryZoomClick(1);
+    page->btnNextClick();
+    EXPECT_EQ(page->imgGallery()->size(), QSize(166, 50));
+
+    // Stretch ends the zoom: the picture fills the page again.
+    page->actGalleryStretchExecute();
+    EXPECT_TRUE(main.action("actGalleryStretch")->isChecked());
+    EXPECT_EQ(page->zoomTag(), -1);
+    EXPECT_EQ(page->popGalleryZoom()->actions().size(), 7);
+    for (QAction* a : page->popGalleryZoom()->actions())
+        EXPECT_FALSE(a->isChecked());
+}
+
+TEST_F(GalleryPageTest, ZoomMenuEntries)
+{
+    QStringList texts;
+    for (QAction* a : page->popGalleryZoom()->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text() + "/" + a->data().toString());
+    EXPECT_EQ(texts, (QStringList{"Quarter Size/2", "Half Size/1", "-", "Real Size/0", "-", "Double Size/3",
+                                  "Triple Size/4"}));
+    EXPECT_EQ(page->popGalleryZoom()->actions().at(3)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Equal));
+}
+
+TEST_F(GalleryPageTest, StretchFlipsTheActionAndRedisplays)
+{
+    show(1);
+    main.setRowSelected(1, false);
+    page->actGalleryStretchExecute();
+    EXPECT_FALSE(main.action("actGalleryStretch")->isChecked());
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{1});   // DisplayPicture ran again
+    page->actGalleryStretchExecute();
+    EXPECT_TRUE(main.action("actGalleryStretch")->isChecked());
+}
+
+TEST_F(GalleryPageTest, ClickOpensTheViewerAndEscapeClosesIt)
+{
+    page->show();
+    show(0);
+    const QString title = [&] {
+        QString seen;
+        main.script().answerDialog([&](QDialog& dialog) {
+            auto* viewer = dynamic_cast<TfrmViewer*>(&dialog);
+            EXPECT_NE(viewer, nullptr);
+            seen = dialog.windowTitle();
+            EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+            EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(199, 216, 237));
+            EXPECT_EQ(viewer->imgViewer()->pixmap().size(), QSize(1000, 600));
+            EXPECT_TRUE(viewer->btnClose()->isDefault());
+            dialog.show();
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            EXPECT_FALSE(dialog.isVisible());
+            return dialog.result();
+        });
+        QTest::mouseClick(page->imgGallery(), Qt::LeftButton);
+        return seen;
+    }();
+    EXPECT_EQ(title, "Kalmora Image Viewer");
+    EXPECT_TRUE(main.script().allAnswered());
+    EXPECT_EQ(page->header(), "wide.png (1000 x 600) pixels");   // the gallery still shows it
+
+    // A double click on the picture closes it too.
+    main.script().answerDialog([](QDialog& dialog) {
+        dialog.show();
+        QTest::mouseDClick(static_cast<TfrmViewer&>(dialog).imgViewer(), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+        return dialog.result();
+    });
+    page->imgGalleryDblClick();
+    EXPECT_TRUE(main.script().allAnswered());
+
+    // No selected row, or a missing file: no viewer (an unexpected dialog fails the test).
+    main.ClearSelection();
+    page->imgGalleryDblClick();
+    main.setFiles({dir.filePath("gone.png").toStdString()});
+    main.selectRow(0, true);
+    page->imgGalleryDblClick();
+}

@@ -1,0 +1,325 @@
+#include "mainwindow/ThumbImage.h"
+#include "mainwindow/ThumbnailPage.h"
+
+#include "support/FakeMainContext.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace kalmora;
+
+namespace {
+
+// The fake window, wired to the page the way the main window is.
+class PageMain : public test::FakeMainContext {
+public:
+    ThumbnailPage* page = nullptr;
+    std::function<void()> onPump;
+    std::function<void()> onBrowserClick;
+    QStringList labelsAtPumps;
+    int pumpsWhileBrowserEnabled = 0;
+
+    void pumpMessages() override
+    {
+        FakeMainContext::pumpMessages();
+        if (page && page->isBuilding()) {
+            labelsAtPumps << page->pageLabel();
+            if (page->pageLabel().startsWith("Working"))
+                pumpsWhileBrowserEnabled += browserEnabled || viewButtonsEnabled;
+        }
+        if (onPump)
+            onPump();
+    }
+    void BuildThumbnailPage() override
+    {
+        FakeMainContext::BuildThumbnailPage();
+        if (page)
+            page->BuildThumbnailPage();
+    }
+    void tvBrowserClick() override
+    {
+        FakeMainContext::tvBrowserClick();
+        if (onBrowserClick)
+            onBrowserClick();
+    }
+};
+
+class ThumbnailPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        page = std::make_unique<ThumbnailPage>(main);
+        main.page = page.get();
+        main.showViewPage(2);
+        page->resize(1000, 700);
+        page->sbThumbs()->setFixedSize(955, 578);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        ASSERT_EQ(page->sbThumbs()->size(), QSize(955, 578));
+    }
+
+    std::vector<std::string> pictures(int count, const QString& prefix = "p", QSize size = {64, 48})
+    {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            QImage image(size + QSize(i, 0), QImage::Format_RGB32);
+            image.fill(QColor(40 + i, 90, 160));
+            const QString path = dir.filePath(QStringLiteral("%1%2.png").arg(prefix).arg(i, 2, 10, QLatin1Char('0')));
+            EXPECT_TRUE(image.save(path));
+            paths.push_back(path.toStdString());
+        }
+        return paths;
+    }
+
+    QList<int> shownIndexes() const
+    {
+        QList<int> indexes;
+        for (ThumbImage* t : page->thumbnails())
+            indexes << t->index();
+        std::sort(indexes.begin(), indexes.end());
+        return indexes;
+    }
+
+    ThumbImage* thumb(int index) const
+    {
+        for (ThumbImage* t : page->thumbnails())
+            if (t->index() == index)
+                return t;
+        return nullptr;
+    }
+
+    static QColor squareColour(ThumbImage* t) { return t->grab().toImage().pixelColor(1, 1); }
+
+    QTemporaryDir dir;
+    PageMain main;
+    std::unique_ptr<ThumbnailPage> page;
+};
+
+QList<int> range(int from, int to)
+{
+    QList<int> r;
+    for (int i = from; i <= to; ++i)
+        r << i;
+    return r;
+}
+
+} // namespace
+
+TEST_F(ThumbnailPageTest, FortyPicturesInPagesOfEighteen)
+{
+    main.setFiles(pictures(40));
+    main.selectRow(5, true);
+    page->BuildThumbnailPage();
+
+    EXPECT_EQ(page->pageCapacity(), 18);
+    EXPECT_EQ(shownIndexes(), range(0, 17));
+    EXPECT_EQ(thumb(0)->pos(), QPoint(5, 5));
+    EXPECT_EQ(thumb(5)->pos(), QPoint(780, 5));
+    EXPECT_EQ(thumb(6)->pos(), QPoint(5, 160));
+    EXPECT_EQ(thumb(17)->pos(), QPoint(780, 315));
+    EXPECT_EQ(thumb(3)->size(), QSize(150, 150));
+    EXPECT_EQ(page->pnlThumbs()->size(), QSize(955, 625));
+    EXPECT_EQ(thumb(0)->bitmap().size(), QSize(148, 111));
+    EXPECT_EQ(page->pageLabel(), "Image (1 to 18) of 40 Images");
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{0});
+    EXPECT_EQ(main.state().FCurrentIndex, 0);
+    EXPECT_FALSE(main.state().FThumbsDirty);
+    EXPECT_TRUE(main.browserEnabled && main.viewButtonsEnabled && page->tbThumbs()->isEnabled());
+    EXPECT_FALSE(main.progressVisible);
+    EXPECT_EQ(main.progressMax, 17);
+    // While it filled in: the working label alternated and the controls stayed disabled.
+    EXPECT_TRUE(main.labelsAtPumps.contains("Working...."));
+    EXPECT_TRUE(main.labelsAtPumps.contains("Working......"));
+    EXPECT_EQ(main.pumpsWhileBrowserEnabled, 0);
+
+    page->btnThumbsNextClick();
+    EXPECT_EQ(page->pageLabel(), "Image (18 to 35) of 40 Images");
+    EXPECT_EQ(shownIndexes(), range(17, 34));
+    page->btnThumbsNextClick();
+    EXPECT_EQ(page->pageLabel(), "Image (35 to 40) of 40 Images");
+    EXPECT_EQ(shownIndexes(), range(34, 39));
+    EXPECT_EQ(page->pnlThumbs()->height(), 583);   // one row: the box height + 5
+    page->btnThumbsBackClick();                     // 34 - 19 = 15: the first page
+    EXPECT_EQ(page->pageLabel(), "Image (1 to 18) of 40 Images");
+    page->btnThumbsNextClick();
+    page->btnThumbsNextClick();
+    page->btnThumbsNextClick();                     // past the last page: the first again
+    EXPECT_EQ(main.state().FThumbPageStart, 0);
+    EXPECT_EQ(shownIndexes(), range(0, 17));
+}
+
+TEST_F(ThumbnailPageTest, MissingAndBrokenPicturesTakeNoPlace)
+{
+    std::vector<std::string> files = pictures(5);
+    files[1] = dir.filePath("gone.png").toStdString();
+    QFile broken(dir.filePath("broken.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no jpeg here");
+    broken.close();
+    files[2] = broken.fileName().toStdString();
+    main.setFiles(files);
+    page->BuildThumbnailPage();
+    EXPECT_EQ(shownIndexes(), (QList<int>{0, 3, 4}));
+    EXPECT_EQ(thumb(3)->pos(), QPoint(160, 5));
+    EXPECT_EQ(page->pageLabel(), "Image (1 to 5) of 5 Images");
+    const FileRow& row = main.fileList().row(3);
+    EXPECT_EQ(thumb(3)->toolTip(), QString::fromStdString(row.folder + row.fileName) + "\r\n (67 x 48)");
+    EXPECT_EQ(thumb(3)->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(ThumbnailPageTest, EmptyPagesAndOddSizes)
+{
+    page->BuildThumbnailPage();
+    EXPECT_TRUE(page->thumbnails().isEmpty());
+    EXPECT_EQ(page->pageLabel(), "Image (1 to 0) of 0 Images");
+    EXPECT_EQ(main.selectedRow(), -1);
+
+    main.setFiles(pictures(3));
+    main.state().FThumbSize = 600;   // taller than the box: nothing fits
+    page->BuildThumbnailPage();
+    EXPECT_TRUE(page->thumbnails().isEmpty());
+    EXPECT_EQ(page->pageLabel(), "Image (1 to 0) of 3 Images");
+
+    main.state().FThumbSize = 0;     // a stored size of 0 or below counts as the default
+    page->BuildThumbnailPage();
+    EXPECT_EQ(main.state().FThumbSize, 150);
+    EXPECT_EQ(shownIndexes(), range(0, 2));
+}
+
+TEST_F(ThumbnailPageTest, CtrlClickAddsAndAPlainClickSelectsOneAfterTheWait)
+{
+    main.setFiles(pictures(6));
+    page->BuildThumbnailPage();
+    const QColor selected(237, 242, 248), plain(199, 216, 237);
+
+    QTest::mouseClick(thumb(1), Qt::LeftButton, Qt::ControlModifier);
+    QTest::mouseClick(thumb(3), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(main.selectedRows(), (std::vector<int>{0, 1, 3}));   // row 0 from the build stays
+    EXPECT_EQ(squareColour(thumb(1)), selected);
+    EXPECT_EQ(squareColour(thumb(3)), selected);
+    EXPECT_EQ(squareColour(thumb(2)), plain);
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(thumb(4), Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), ThumbnailPage::ClickWaitMs);   // the wait does not block
+    EXPECT_TRUE(main.selectedRows().empty());
+    EXPECT_EQ(main.state().FLastInfoIndex, -1);
+    QTRY_COMPARE(main.state().FLastInfoIndex, 4);
+    EXPECT_GE(clock.elapsed(), ThumbnailPage::ClickWaitMs - 50);
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{4});
+    EXPECT_EQ(main.state().FCurrentIndex, 4);
+    EXPECT_EQ(page->header(), "p04.png (68 x 48) pixels");
+    EXPECT_EQ(squareColour(thumb(1)), plain);
+    EXPECT_EQ(squareColour(thumb(4)), selected);
+
+    // The size already shown: nothing happens.
+    main.selectRow(2, true);
+    QTest::mouseClick(thumb(4), Qt::LeftButton);
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{2});
+
+    // Squares are painted only while the thumbnail page is the shown one.
+    main.showViewPage(0);
+    EXPECT_FALSE(page->imgDummyPaintBackground(2).has_value());
+}
+
+TEST_F(ThumbnailPageTest, DoubleClickOpensTheGalleryAfterTheClick)
+{
+    main.setFiles(pictures(4));
+    page->BuildThumbnailPage();
+    // What the window system sends: press, release, then the double click.
+    QTest::mouseClick(thumb(2), Qt::LeftButton);
+    QTest::mouseDClick(thumb(2), Qt::LeftButton);
+    EXPECT_EQ(main.viewPage(), 1);
+    EXPECT_EQ(main.state().FCurrentIndex, 2);
+    EXPECT_EQ(main.displayed.last(), 2);
+    // The first press's click completed before the gallery opened.
+    EXPECT_EQ(main.state().FLastInfoIndex, 2);
+    EXPECT_EQ(page->header(), "p02.png (66 x 48) pixels");
+}
+
+TEST_F(ThumbnailPageTest, SizeMenuSavesAndRebuildsFromTheBrowserFolder)
+{
+    QStringList texts;
+    for (QAction* a : page->popThumbSize()->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, (QStringList{"32px", "48px", "64px", "96px", "128px", "-", "150px", "-", "256px", "384px", "-",
+                                  "512px"}));
+    const auto checked = [&] {
+        for (QAction* a : page->popThumbSize()->actions())
+            if (a->isChecked())
+                return a->data().toInt();
+        return 0;
+    };
+    EXPECT_EQ(checked(), 150);
+
+    // A search result is shown; the browser folder holds other pictures.
+    main.setFiles(pictures(3, "found"));
+    main.state().FLastBrowsedPath = "/somewhere/";
+    main.state().FThumbPageStart = 17;
+    const std::vector<std::string> folder = pictures(25, "folder", {300, 200});
+    main.onBrowserClick = [&] {
+        main.BuildFileList(&folder, 0, false);
+        if (main.viewPage() == 2)
+            main.BuildThumbnailPage();
+    };
+    for (QAction* a : page->popThumbSize()->actions())
+        if (a->text() == "64px")
+            a->trigger();
+    EXPECT_EQ(main.state().FThumbSize, 64);
+    EXPECT_EQ(checked(), 64);
+    EXPECT_EQ(main.settingsSaves, 1);
+    EXPECT_EQ(main.state().FLastBrowsedPath, "");
+    EXPECT_EQ(main.fileList().row(0).fileName, "folder00.png");
+    // 955 x 578 at 64 px: 9 rows of 14.
+    EXPECT_EQ(page->pageLabel(), "Image (1 to 25) of 25 Images");
+    EXPECT_EQ(thumb(0)->size(), QSize(64, 64));
+    EXPECT_EQ(thumb(0)->bitmap().size(), QSize(61, 41));   // 20.666...% in single precision
+    EXPECT_EQ(thumb(1)->pos(), QPoint(74, 5));
+
+    // Not on the thumbnail page: saved, no rebuild.
+    main.showViewPage(0);
+    page->mnuThumbSizeClick(96);
+    EXPECT_EQ(main.settingsSaves, 2);
+    EXPECT_EQ(main.browserClicks, 1);
+}
+
+TEST_F(ThumbnailPageTest, ANewRequestDuringABuildStartsOver)
+{
+    main.setFiles(pictures(30));
+    const std::vector<std::string> other = pictures(4, "other");
+    main.onPump = [&] {
+        // A new list arrives while the first page is filling in, a few thumbnails in.
+        if (page->thumbnails().size() != 3 || main.fileList().count() != 30)
+            return;
+        main.setFiles(other);
+        main.state().FThumbPageStart = 0;
+        main.BuildThumbnailPage();
+    };
+    page->BuildThumbnailPage();
+    EXPECT_FALSE(page->isBuilding());
+    EXPECT_EQ(shownIndexes(), range(0, 3));
+    EXPECT_EQ(page->pageLabel(), "Image (1 to 4) of 4 Images");
+    EXPECT_TRUE(main.browserEnabled && main.viewButtonsEnabled && page->tbThumbs()->isEnabled());
+    EXPECT_FALSE(main.state().FThumbsDirty);
+    EXPECT_EQ(main.thumbBuilds, 1);
+}
+
+TEST_F(ThumbnailPageTest, RefreshListsTheBrowserFolderAgain)
+{
+    main.state().FLastBrowsedPath = "/pictures/";
+    main.state().FThumbPageStart = 9;
+    main.state().FThumbsDirty = false;
+    page->actThumbsRefreshExecute();
+    EXPECT_EQ(main.state().FThumbPageStart, 0);
+    EXPECT_TRUE(main.state().FThumbsDirty);
+    EXPECT_EQ(main.state().FLastBrowsedPath, "");
+    EXPECT_EQ(main.browserClicks, 1);
+}
