@@ -1,5 +1,5 @@
 // libFuzzer target for loading INI text into TBigIniFile and working on what was loaded.
-// The first input byte picks the parse options; the rest is the file.
+// The first input byte picks the parse options and a small read buffer; the rest is the file.
 // Oracles: the loaded store keeps its invariants; text written from a store reloads to the
 // same store; key lookups agree with a plain scan; WriteList gives the same lines and flag
 // as the step-by-step form built from DeleteKey and WriteString.
@@ -130,6 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TBigIniFile ini("");
     load(ini, path, options);
     checkInvariants(ini, optionsOff);
+
+    // Reading through a tiny buffer splits lines at every chunk end; nothing may change.
+    if (options & 128) {
+        TBigIniFile chunked("");
+        chunked.FBufferSize = 1 + int32_t(size % 11);
+        load(chunked, path, options);
+        check(strings(chunked) == strings(ini), "buffer size changes what is read");
+    }
 
     // Written text reloads to the same store (loading drops nothing it wrote).
     const std::vector<std::string> text = strings(ini);

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
+#include <functional>
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
@@ -234,7 +234,104 @@ void trimTrailing(std::string& s)
         s.pop_back();
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, int32_t bufferSize)
+// Cuts a byte stream into lines as loading reads them: CR LF, LF or a lone CR end a
+// line, Ctrl-Z ends the text, a line keeps at most 255 bytes. Works chunk by chunk, so
+// the file is read through one buffer and never held whole.
+class LineSplitter {
+public:
+    explicit LineSplitter(std::function<void(std::string_view)> onLine) : onLine_(std::move(onLine)) {}
+
+    void feed(const char* p, size_t n)
+    {
+        if (stopped_)
+            return;
+        if (atStart_) {
+            atStart_ = false;
+            // A UTF-8 byte-order mark is skipped so that the first header is recognised.
+            if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+                p += 3;
+                n -= 3;
+            }
+        }
+        bool stop = false;
+        if (const void* z = std::memchr(p, kCtrlZ, n)) {
+            n = size_t(static_cast<const char*>(z) - p);
+            stop = true;
+        }
+        size_t i = 0;
+        if (pendingCR_) {
+            pendingCR_ = false;
+            if (n > 0 && p[0] == '\n')
+                i = 1;
+        }
+        // Next LF and CR at or after i, each searched once per hit so that text with
+        // only one kind of line end stays linear.
+        size_t nextLF = 0, nextCR = 0;
+        bool haveLF = false, haveCR = false;
+        while (i < n) {
+            if (!haveLF || nextLF < i) {
+                const void* f = std::memchr(p + i, '\n', n - i);
+                nextLF = f ? size_t(static_cast<const char*>(f) - p) : n;
+                haveLF = true;
+            }
+            if (!haveCR || nextCR < i) {
+                const void* f = std::memchr(p + i, '\r', n - i);
+                nextCR = f ? size_t(static_cast<const char*>(f) - p) : n;
+                haveCR = true;
+            }
+            const size_t end = std::min(nextLF, nextCR);
+            if (end == n) {  // the line goes on in the next chunk
+                carry(p + i, n - i);
+                break;
+            }
+            if (partial_) {
+                carry(p + i, end - i);
+                emitCarried();
+            } else {
+                onLine_(std::string_view(p + i, std::min(end - i, kMaxText)));
+            }
+            if (p[end] == '\r' && end + 1 == n)
+                pendingCR_ = true;
+            i = (p[end] == '\r' && end + 1 < n && p[end + 1] == '\n') ? end + 2 : end + 1;
+        }
+        if (stop) {
+            finish();
+            stopped_ = true;
+        }
+    }
+
+    // The text ended: a last line without a line end still counts.
+    void finish()
+    {
+        if (partial_)
+            emitCarried();
+    }
+
+private:
+    void carry(const char* p, size_t n)
+    {
+        partial_ = true;
+        const size_t room = kMaxText - carried_.size();
+        carried_.append(p, std::min(n, room));
+    }
+    void emitCarried()
+    {
+        onLine_(carried_);
+        carried_.clear();
+        partial_ = false;
+    }
+
+    std::function<void(std::string_view)> onLine_;
+    std::string carried_;
+    bool partial_ = false;
+    bool pendingCR_ = false;
+    bool atStart_ = true;
+    bool stopped_ = false;
+};
+
+// Reads the file through a buffer of `bufferSize` bytes into `splitter`. False when
+// there is no such file; a file that exists but cannot be read throws.
+bool readFile(const std::string& path, int32_t bufferSize, LineSplitter& splitter)
 {
     int fd;
     do
@@ -242,7 +339,7 @@ std::optional<std::string> readWholeFile(const std::string& path, int32_t buffer
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return std::nullopt;
+            return false;
         throwFileError("Cannot open", path, errno);
     }
     FileDescriptor file(fd);
@@ -252,25 +349,33 @@ std::optional<std::string> readWholeFile(const std::string& path, int32_t buffer
     if (S_ISDIR(st.st_mode))
         throwFileError("Cannot read", path, EISDIR);
 
-    const size_t chunk = bufferSize > 0 ? size_t(bufferSize) : size_t(1) << 16;
-    std::string data;
-    data.resize(st.st_size > 0 ? size_t(st.st_size) + 1 : chunk);
-    size_t length = 0;
+    size_t size = bufferSize > 0 ? size_t(bufferSize) : size_t(1) << 16;
+    size = std::max<size_t>(size, 3);  // room for a byte-order mark in the first chunk
+    if (st.st_size > 0)
+        size = std::min(size, size_t(st.st_size) + 1);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    bool first = true;
+    size_t have = 0;
     for (;;) {
-        if (length == data.size())
-            data.resize(data.size() + std::max(chunk, data.size() / 2));
-        const ssize_t r = ::read(fd, data.data() + length, data.size() - length);
+        const ssize_t r = ::read(fd, buffer.get() + have, size - have);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
             throwFileError("Cannot read", path, errno);
         }
+        have += size_t(r);
+        // The first chunk is gathered to at least three bytes to see a byte-order mark.
+        if (first && r > 0 && have < 3)
+            continue;
+        first = false;
+        if (have > 0)
+            splitter.feed(buffer.get(), have);
+        have = 0;
         if (r == 0)
             break;
-        length += size_t(r);
     }
-    data.resize(length);
-    return data;
+    splitter.finish();
+    return true;
 }
 
 std::string randomSuffix()
@@ -400,72 +505,52 @@ struct TBigIniFile::Impl {
         return &sections[found];
     }
 
-    void parse(const std::string& data, const TBigIniFile& options);
+    bool load(const std::string& path, const TBigIniFile& options);
     void removeDuplicateSections(const DuplicateSectionHandler& handler);
     std::string fileText() const;
 };
 
-void TBigIniFile::Impl::parse(const std::string& data, const TBigIniFile& options)
+bool TBigIniFile::Impl::load(const std::string& path, const TBigIniFile& options)
 {
-    const char* begin = data.data();
-    // A UTF-8 byte-order mark is skipped so that the first header is recognised.
-    if (data.size() >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
-        begin += 3;
-    const char* end = data.data() + data.size();
-    if (const void* z = std::memchr(begin, kCtrlZ, size_t(end - begin)))
-        end = static_cast<const char*>(z);
-
-    std::vector<IniSection>& secs = sections.raw();
+    std::vector<IniSection> loaded;
     size_t current = kNone;
-    const size_t size = size_t(end - begin);
-    // Next LF and CR at or after the read position, each searched once per hit so
-    // that files with only one kind of line end stay linear.
-    size_t nextLF = 0, nextCR = 0;
-    bool haveLF = false, haveCR = false;
-    for (size_t p = 0; p < size;) {
-        if (!haveLF || nextLF < p) {
-            const void* f = std::memchr(begin + p, '\n', size - p);
-            nextLF = f ? size_t(static_cast<const char*>(f) - begin) : size;
-            haveLF = true;
-        }
-        if (!haveCR || nextCR < p) {
-            const void* f = std::memchr(begin + p, '\r', size - p);
-            nextCR = f ? size_t(static_cast<const char*>(f) - begin) : size;
-            haveCR = true;
-        }
-        const size_t lineEnd = std::min(nextLF, nextCR);
-        std::string_view line(begin + p, std::min(lineEnd - p, kMaxText));
-        if (lineEnd == size)
-            p = size;
-        else if (begin[lineEnd] == '\r' && lineEnd + 1 < size && begin[lineEnd + 1] == '\n')
-            p = lineEnd + 2;
-        else
-            p = lineEnd + 1;
-
+    std::string text;
+    LineSplitter splitter([&](std::string_view line) {
         if (line.size() == 1 && line[0] == kCtrlZ)
-            continue;
+            return;
         if (options.FSkipComments && !line.empty() && line[0] == ';')
-            continue;
+            return;
         if (line.empty())
-            continue;
+            return;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            secs.emplace_back(std::string(line.substr(1, line.size() - 2)));
-            current = secs.size() - 1;
-            continue;
+            loaded.emplace_back(std::string(line.substr(1, line.size() - 2)));
+            current = loaded.size() - 1;
+            return;
         }
         if (current == kNone)
-            continue;  // content before the first header
-        std::string text(line);
-        if (options.FTrimAroundEquals)
-            trimAroundEquals(text);
-        if (options.FStripQuotes)
-            stripQuotes(text);
-        if (options.FTrimTrailing)
-            trimTrailing(text);
-        if (options.FSkipNoEquals && text.find('=') == std::string::npos)
-            continue;
-        secs[current].mutableLines().push_back(std::move(text));
-    }
+            return;  // content before the first header
+        if (options.FTrimAroundEquals || options.FStripQuotes || options.FTrimTrailing || options.FSkipNoEquals) {
+            text.assign(line);
+            if (options.FTrimAroundEquals)
+                trimAroundEquals(text);
+            if (options.FStripQuotes)
+                stripQuotes(text);
+            if (options.FTrimTrailing)
+                trimTrailing(text);
+            if (options.FSkipNoEquals && text.find('=') == std::string::npos)
+                return;
+            line = text;
+        }
+        loaded[current].append(line);
+    });
+    // Read everything first: a read error leaves the sections as they were.
+    if (!readFile(path, options.FBufferSize, splitter))
+        return false;
+    std::vector<IniSection>& secs = sections.raw();
+    secs.reserve(secs.size() + loaded.size());
+    for (IniSection& s : loaded)
+        secs.push_back(std::move(s));
+    return true;
 }
 
 void TBigIniFile::Impl::removeDuplicateSections(const DuplicateSectionHandler& handler)
@@ -481,7 +566,8 @@ void TBigIniFile::Impl::removeDuplicateSections(const DuplicateSectionHandler& h
             continue;
         any = true;
         const size_t earlier = it->second;
-        const bool keepEarlier = !handler || handler(secs[earlier].name(), secs[earlier].lines(), secs[i].lines());
+        const bool keepEarlier =
+            !handler || handler(secs[earlier].name(), secs[earlier].lineCopies(), secs[i].lineCopies());
         if (keepEarlier) {
             removed[i] = true;
         } else {
@@ -511,7 +597,7 @@ std::string TBigIniFile::Impl::fileText() const
         if (s.empty())
             continue;
         total += s.name().size() + 6;
-        for (const std::string& line : s.lines())
+        for (const std::string_view line : s.lines())
             total += line.size() + 2;
     }
     std::string out;
@@ -523,7 +609,7 @@ std::string TBigIniFile::Impl::fileText() const
         out += '[';
         out += s.name();
         out += "]\r\n";
-        for (const std::string& line : s.lines()) {
+        for (const std::string_view line : s.lines()) {
             out += line;
             out += "\r\n";
         }
@@ -573,8 +659,8 @@ std::string TBigIniFile::ReadString(const std::string& section, const std::strin
     const Impl::KeyRef ref = d_->findKey(cut(section), cut(key), false);
     if (ref.line == kNone)
         return std::string(cut(def));
-    const std::string& line = ref.section->lines()[ref.line];
-    return line.substr(line.find('=') + 1);
+    const std::string_view line = ref.section->lines()[ref.line];
+    return std::string(line.substr(line.find('=') + 1));
 }
 
 void TBigIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
@@ -597,10 +683,10 @@ void TBigIniFile::WriteString(const std::string& section, const std::string& key
 
     const Impl::KeyRef ref = d_->findKey(sec, k, true);
     if (ref.line == kNone) {
-        ref.section->append(std::move(line));
+        ref.section->append(line);
         d_->modified = true;
     } else if (ref.section->lines()[ref.line] != line) {
-        ref.section->replaceSameKey(ref.line, std::move(line));
+        ref.section->replaceSameKey(ref.line, line);
         d_->modified = true;
     }
 }
@@ -632,7 +718,7 @@ void TBigIniFile::ReadSection(const std::string& section, std::vector<std::strin
     if (i == kNone)
         return;
     std::string_view key;
-    for (const std::string& line : d_->sections[i].lines())
+    for (const std::string_view line : d_->sections[i].lines())
         list.emplace_back(LineKey(line, key) ? key : std::string_view());
 }
 
@@ -698,12 +784,8 @@ void TBigIniFile::UpdateFile()
 void TBigIniFile::LoadFile(const std::string& fileName)
 {
     d_->lastSection = 0;
-    // Read everything first: a read error leaves the sections as they were.
-    const std::optional<std::string> data = readWholeFile(fileName, FBufferSize);
-    if (!data)
-        return;
-    d_->parse(*data, *this);
-    d_->removeDuplicateSections(FOnDuplicateSection);
+    if (d_->load(fileName, *this))
+        d_->removeDuplicateSections(FOnDuplicateSection);
 }
 
 QColor TBigIniFile::ReadColor(const std::string& section, const std::string& key, const QColor& def)
@@ -735,8 +817,10 @@ void TBigIniFile::WriteList(const std::string& section, const std::vector<std::s
     const bool wasModified = d_->modified;
 
     bool created;
-    std::vector<std::string>& lines = d_->findSection(sec, true, created)->mutableLines();
-    std::vector<std::string> before;
+    IniSection& target = *d_->findSection(sec, true, created);
+    LineList& lines = target.editLines();
+    // Views stay valid until compact(), which runs last.
+    LineList before;
     if (!wasModified)
         before = lines;
 
@@ -749,12 +833,11 @@ void TBigIniFile::WriteList(const std::string& section, const std::vector<std::s
         for (size_t i = 0; i < lines.size(); ++i) {
             if (LineKey(lines[i], key) && listKeyNumber(key, old, n) && !deleted[size_t(n)]) {
                 deleted[size_t(n)] = true;
+                target.dropped(lines[i].size());
                 d_->modified = true;
                 continue;
             }
-            if (out != i)
-                lines[out] = std::move(lines[i]);
-            ++out;
+            lines[out++] = lines[i];
         }
         lines.resize(out);
     }
@@ -764,24 +847,28 @@ void TBigIniFile::WriteList(const std::string& section, const std::vector<std::s
     for (size_t i = 0; i < lines.size(); ++i)
         if (LineKey(lines[i], key) && listKeyNumber(key, count, n) && existing[size_t(n)] == kNone)
             existing[size_t(n)] = i;
+    lines.reserve(lines.size() + size_t(count));
+    std::string line;
     for (int32_t i = 1; i <= count; ++i) {
-        std::string line = std::to_string(i);
+        line = std::to_string(i);
         line += '=';
         line.append(cut(list[size_t(i - 1)]));
         if (line.size() > kMaxText)
             line.resize(kMaxText);
         const size_t at = existing[size_t(i)];
         if (at == kNone) {
-            lines.push_back(std::move(line));
+            lines.push_back(target.keep(line));
             d_->modified = true;
         } else if (lines[at] != line) {
-            lines[at] = std::move(line);
+            target.dropped(lines[at].size());
+            lines[at] = target.keep(line);
             d_->modified = true;
         }
     }
 
     if (!wasModified)
         d_->modified = lines != before;
+    target.compact();
 }
 
 } // namespace kalmora

@@ -2,6 +2,7 @@
 
 #include "foundation/TextUtils.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kalmora {
@@ -45,7 +46,7 @@ uint64_t FoldedHash(std::string_view s)
 
 // ---- KeyIndex
 
-void KeyIndex::build(const std::vector<std::string>& lines)
+void KeyIndex::build(const LineList& lines)
 {
     size_t capacity = 16;
     while (capacity < lines.size() * 2)
@@ -59,7 +60,7 @@ void KeyIndex::build(const std::vector<std::string>& lines)
     valid_ = true;
 }
 
-bool KeyIndex::insert(uint64_t hash, std::string_view key, size_t index, const std::vector<std::string>& lines)
+void KeyIndex::insert(uint64_t hash, std::string_view key, size_t index, const LineList& lines)
 {
     const uint32_t h = static_cast<uint32_t>(hash ^ (hash >> 32));
     const size_t mask = slots_.size() - 1;
@@ -69,14 +70,14 @@ bool KeyIndex::insert(uint64_t hash, std::string_view key, size_t index, const s
         if (slot.line == 0) {
             slot = Slot{h, static_cast<uint32_t>(index + 1)};
             ++count_;
-            return true;
+            return;
         }
         if (slot.hash == h && LineKey(lines[slot.line - 1], other) && SameText(other, key))
-            return false;  // an earlier line holds this key already
+            return;  // an earlier line holds this key already
     }
 }
 
-size_t KeyIndex::find(std::string_view key, const std::vector<std::string>& lines) const
+size_t KeyIndex::find(std::string_view key, const LineList& lines) const
 {
     const uint64_t hash = FoldedHash(key);
     const uint32_t h = static_cast<uint32_t>(hash ^ (hash >> 32));
@@ -107,7 +108,7 @@ void KeyIndex::grow()
     }
 }
 
-void KeyIndex::appended(size_t index, const std::vector<std::string>& lines)
+void KeyIndex::appended(size_t index, const LineList& lines)
 {
     if (!valid_)
         return;
@@ -117,6 +118,25 @@ void KeyIndex::appended(size_t index, const std::vector<std::string>& lines)
     if ((count_ + 1) * 2 > slots_.size())
         grow();
     insert(FoldedHash(key), key, index, lines);
+}
+
+// ---- LinePool
+
+std::string_view LinePool::add(std::string_view bytes)
+{
+    if (bytes.empty())
+        return {};
+    if (blockSize_ - used_ < bytes.size()) {
+        // Small sections stay small; big ones settle on 64 KiB blocks.
+        blockSize_ = std::max(bytes.size(), std::min<size_t>(blockSize_ ? blockSize_ * 2 : 256, size_t(1) << 16));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
+        allocated_ += blockSize_;
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return {at, bytes.size()};
 }
 
 // ---- IniSection
@@ -135,16 +155,36 @@ size_t IniSection::findKey(std::string_view key)
     return index_.find(key, lines_);
 }
 
-void IniSection::append(std::string line)
+void IniSection::append(std::string_view line)
 {
-    lines_.push_back(std::move(line));
+    lines_.push_back(pool_.add(line));
     index_.appended(lines_.size() - 1, lines_);
+}
+
+void IniSection::replaceSameKey(size_t index, std::string_view line)
+{
+    dead_ += lines_[index].size();
+    lines_[index] = pool_.add(line);
+    compact();
 }
 
 void IniSection::erase(size_t index)
 {
+    dead_ += lines_[index].size();
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
     index_.invalidate();
+    compact();
+}
+
+void IniSection::compact()
+{
+    if (dead_ < 4096 || dead_ < pool_.capacity() / 2)
+        return;
+    LinePool fresh;
+    for (std::string_view& line : lines_)
+        line = fresh.add(line);
+    pool_ = std::move(fresh);
+    dead_ = 0;
 }
 
 } // namespace kalmora

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@
 namespace kalmora {
 
 inline constexpr size_t kNone = static_cast<size_t>(-1);
+
+using LineList = std::vector<std::string_view>;
 
 // Key of a line: the text before its first "="; lines without "=" have none.
 bool LineKey(std::string_view line, std::string_view& key);
@@ -22,17 +25,17 @@ class KeyIndex {
 public:
     bool valid() const { return valid_; }
     void invalidate() { valid_ = false; }
-    void build(const std::vector<std::string>& lines);
-    size_t find(std::string_view key, const std::vector<std::string>& lines) const;
+    void build(const LineList& lines);
+    size_t find(std::string_view key, const LineList& lines) const;
     // Line `index` was appended; earlier lines with the same key keep precedence.
-    void appended(size_t index, const std::vector<std::string>& lines);
+    void appended(size_t index, const LineList& lines);
 
 private:
     struct Slot {
         uint32_t hash = 0;
         uint32_t line = 0;  // line index + 1; 0 is an empty slot
     };
-    bool insert(uint64_t hash, std::string_view key, size_t index, const std::vector<std::string>& lines);
+    void insert(uint64_t hash, std::string_view key, size_t index, const LineList& lines);
     void grow();
 
     std::vector<Slot> slots_;
@@ -40,33 +43,57 @@ private:
     bool valid_ = false;
 };
 
+// Append-only byte storage in blocks that never move, so views into it stay valid
+// until the pool is dropped. One allocation per block instead of one per line.
+class LinePool {
+public:
+    std::string_view add(std::string_view bytes);
+    size_t capacity() const { return allocated_; }
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0;       // bytes used in the last block
+    size_t blockSize_ = 0;  // size of the last block
+    size_t allocated_ = 0;
+};
+
 class IniSection {
 public:
     explicit IniSection(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
-    const std::vector<std::string>& lines() const { return lines_; }
+    // Views into the section's pool: valid until the next change of the section.
+    const LineList& lines() const { return lines_; }
+    std::vector<std::string> lineCopies() const { return {lines_.begin(), lines_.end()}; }
     bool empty() const { return lines_.empty(); }
 
     // First line whose key equals `key` without regard to case, or kNone.
     size_t findKey(std::string_view key);
-    void append(std::string line);
+    void append(std::string_view line);
     // Replaces a line with one of the same key (so the index stays right).
-    void replaceSameKey(size_t index, std::string line) { lines_[index] = std::move(line); }
+    void replaceSameKey(size_t index, std::string_view line);
     void erase(size_t index);
-    // Whole-list changes that bypass the per-line bookkeeping.
-    std::vector<std::string>& mutableLines()
+
+    // Whole-list changes: edit the views directly, store new bytes with `keep`,
+    // report dropped bytes with `dropped`, then call `compact`.
+    LineList& editLines()
     {
         index_.invalidate();
         return lines_;
     }
+    std::string_view keep(std::string_view line) { return pool_.add(line); }
+    void dropped(size_t bytes) { dead_ += bytes; }
+    // Copies the live lines into a fresh pool once dropped bytes outweigh them.
+    void compact();
 
 private:
     // Below this many lines a plain scan beats building the index.
     static constexpr size_t kIndexThreshold = 16;
 
     std::string name_;
-    std::vector<std::string> lines_;
+    LineList lines_;
+    LinePool pool_;
+    size_t dead_ = 0;  // bytes in the pool no line refers to any more
     KeyIndex index_;
 };
 

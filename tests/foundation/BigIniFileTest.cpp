@@ -120,6 +120,27 @@ TEST_F(BigIniFileTest, LongLinesAreCutTo255Bytes)
     EXPECT_EQ(lines[2], "[" + std::string(254, 'h'));
 }
 
+// The file is read through a buffer of FBufferSize bytes; lines cut by a chunk end
+// (a CR LF split in two, a long line, the byte-order mark) must come out the same.
+TEST_F(BigIniFileTest, BufferSizeDoesNotChangeWhatIsRead)
+{
+    const std::string input = "\xEF\xBB\xBF[A]\r\nk=1\r\n\r\n[B]\rx=" + std::string(300, 'x') + "\ry=2\n\r\n[C]\r\n"
+                              + std::string(270, 'c') + "\r\nz=3\r\n\x1A[D]\r\nd=4\r\n";
+    writeBytes(path("chunks.ini"), input);
+    TBigIniFile whole("");
+    whole.FBufferSize = 1 << 20;
+    whole.SetFileName(path("chunks.ini"));
+    const std::string expected = text(whole);
+    EXPECT_EQ(expected, "[A]|k=1||[B]|x=" + std::string(253, 'x') + "|y=2||[C]|" + std::string(255, 'c') + "|z=3||");
+    for (const int32_t size : {1, 2, 3, 4, 5, 7, 16, 254, 255, 256, 0, -1}) {
+        SCOPED_TRACE(size);
+        TBigIniFile ini("");
+        ini.FBufferSize = size;
+        ini.SetFileName(path("chunks.ini"));
+        EXPECT_EQ(text(ini), expected);
+    }
+}
+
 TEST_F(BigIniFileTest, ParseOptionsActInOrder)
 {
     struct Case {

@@ -1,0 +1,212 @@
+// Loads one list section (Count + keys 1..n, ~60-byte paths) and reads every entry, with
+// TBigIniFile and with SimpleIni, inih (C API and INIReader) and QSettings; then times
+// TBigIniFile::WriteList. Each run reads its own copy of the file so no library can answer
+// from a cache of the previous run. Prints one "RESULT <name> <entries> <median ms>" line each.
+
+#include "foundation/BigIniFile.h"
+
+#include <INIReader.h>
+// Bytes in, bytes out, as our store: no UTF-8 conversion layer.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+#include <ini.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+std::string pathOf(const std::string& dir, size_t n, int copy)
+{
+    return dir + "/list-" + std::to_string(n) + "-" + std::to_string(copy) + ".ini";
+}
+
+std::vector<std::string> makeEntries(size_t n, const char* tag)
+{
+    std::vector<std::string> v;
+    v.reserve(n);
+    char buf[128];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "/home/someone/Pictures/%04zu/Holiday by the sea %s/IMG_%06zu.jpg",
+                      2000 + i % 25, tag, i);
+        v.emplace_back(buf);
+    }
+    return v;
+}
+
+void writeFile(const std::string& path, const std::vector<std::string>& entries)
+{
+    std::string s = "[Header]\r\nVersion=2\r\nUser=someone\r\n\r\n[Pictures]\r\nCount=" + std::to_string(entries.size()) + "\r\n";
+    for (size_t i = 0; i < entries.size(); ++i)
+        s += std::to_string(i + 1) + "=" + entries[i] + "\r\n";
+    s += "\r\n[Other]\r\nk=v\r\n\r\n";
+    std::ofstream(path, std::ios::binary) << s;
+}
+
+double ms(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+using Entries = std::vector<std::string>;
+using Reader = Entries (*)(const std::string& path);
+
+// One timed load-and-read; the entries are checked (and freed) outside the timed region.
+double timeRead(Reader read, const std::string& path, const Entries& expect)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    Entries got = read(path);
+    const double t = ms(std::chrono::steady_clock::now() - t0);
+    if (got != expect) {
+        std::fprintf(stderr, "wrong result: %zu of %zu entries\n", got.size(), expect.size());
+        std::exit(1);
+    }
+    return t;
+}
+
+Entries readOurs(const std::string& path)
+{
+    kalmora::TBigIniFile ini(path);
+    Entries list;
+    ini.ReadList("Pictures", list, "");
+    return list;
+}
+
+Entries readSimpleIni(const std::string& path)
+{
+    CSimpleIniA ini;  // case-insensitive names, as ours
+    if (ini.LoadFile(path.c_str()) < 0)
+        return {};
+    const long n = ini.GetLongValue("Pictures", "Count", 0);
+    std::vector<std::string> list;
+    for (long i = 1; i <= n; ++i)
+        list.emplace_back(ini.GetValue("Pictures", std::to_string(i).c_str(), ""));
+    return list;
+}
+
+Entries readInihC(const std::string& path)
+{
+    // The C API only parses; the handler keeps the values in a hash map (names as they
+    // are, no case folding: the cheapest store a caller would write).
+    std::unordered_map<std::string, std::string> values;
+    auto handler = [](void* user, const char* section, const char* name, const char* value) -> int {
+        auto& map = *static_cast<std::unordered_map<std::string, std::string>*>(user);
+        std::string key(section);
+        key += '\n';
+        key += name;
+        map[std::move(key)] = value;
+        return 1;
+    };
+    if (ini_parse(path.c_str(), handler, &values) != 0)
+        return {};
+    const auto get = [&](const std::string& name) {
+        const auto it = values.find("Pictures\n" + name);
+        return it == values.end() ? std::string() : it->second;
+    };
+    const long n = std::strtol(get("Count").c_str(), nullptr, 10);
+    std::vector<std::string> list;
+    for (long i = 1; i <= n; ++i)
+        list.push_back(get(std::to_string(i)));
+    return list;
+}
+
+Entries readInihReader(const std::string& path)
+{
+    INIReader reader(path);
+    if (reader.ParseError() != 0)
+        return {};
+    const long n = reader.GetInteger("Pictures", "Count", 0);
+    std::vector<std::string> list;
+    for (long i = 1; i <= n; ++i)
+        list.push_back(reader.Get("Pictures", std::to_string(i), ""));
+    return list;
+}
+
+// QSettings answers QStrings; turning them into bytes is the caller's share and counted.
+Entries readQSettings(const std::string& path)
+{
+    QSettings ini(QString::fromStdString(path), QSettings::IniFormat);
+    ini.beginGroup("Pictures");
+    const int n = ini.value("Count", 0).toInt();
+    Entries list;
+    for (int i = 1; i <= n; ++i)
+        list.push_back(ini.value(QString::number(i)).toString().toStdString());
+    return list;
+}
+
+// WriteList of a list whose every entry changed, into a store holding the old list.
+double timeWriteList(const std::string& dir, size_t n, int runs, const std::vector<std::string>& fresh)
+{
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        kalmora::TBigIniFile ini("");
+        ini.LoadFile(pathOf(dir, n, r));
+        const auto t0 = std::chrono::steady_clock::now();
+        ini.WriteList("Pictures", fresh);
+        times.push_back(ms(std::chrono::steady_clock::now() - t0));
+        std::vector<std::string> back;
+        ini.ReadList("Pictures", back, "");
+        if (back != fresh || !ini.Modified()) {
+            std::fprintf(stderr, "WriteList gave a wrong result\n");
+            std::exit(1);
+        }
+        ini.UpdateFile();  // bound to no file: drops the flag so the destructor writes nothing
+    }
+    return median(times);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ini_bench DATA_DIR RUNS [SIZES...]\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const int runs = std::atoi(argv[2]);
+    std::vector<size_t> sizes;
+    for (int i = 3; i < argc; ++i)
+        sizes.push_back(size_t(std::atol(argv[i])));
+    if (sizes.empty())
+        sizes = {10000, 100000};
+
+    for (const size_t n : sizes) {
+        const std::vector<std::string> entries = makeEntries(n, "A");
+        for (int r = 0; r < runs; ++r)
+            writeFile(pathOf(dir, n, r), entries);
+        const std::pair<const char*, Reader> readers[] = {
+            {"TBigIniFile", readOurs},     {"SimpleIni", readSimpleIni}, {"inih-C", readInihC},
+            {"INIReader", readInihReader}, {"QSettings", readQSettings},
+        };
+        // Warm-up (page cache, first-use costs), then the readers take turns in every
+        // round so that background load on a shared machine falls on all of them alike.
+        for (const auto& reader : readers)
+            timeRead(reader.second, pathOf(dir, n, 0), entries);
+        std::vector<std::vector<double>> times(std::size(readers));
+        for (int r = 0; r < runs; ++r)
+            for (size_t k = 0; k < std::size(readers); ++k)
+                times[k].push_back(timeRead(readers[k].second, pathOf(dir, n, r), entries));
+        for (size_t k = 0; k < std::size(readers); ++k)
+            std::printf("RESULT read.%s %zu %.3f\n", readers[k].first, n, median(times[k]));
+        std::printf("RESULT writelist.TBigIniFile %zu %.3f\n", n, timeWriteList(dir, n, runs, makeEntries(n, "B")));
+        std::fflush(stdout);
+    }
+    return 0;
+}

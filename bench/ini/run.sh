@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# INI store speed: load a list section of 10,000 and 100,000 entries and read every entry
+# with TBigIniFile, SimpleIni, inih and QSettings (medians of several runs, one process),
+# and time WriteList of the same sizes. Ends with GOAL lines.
+#   bench/ini/run.sh [runs]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+runs=${1:-9}
+work=${TMPDIR:-/tmp}/kalmora-bench-ini
+mkdir -p "$work/data"
+
+need=()
+for pkg in g++ pkg-config qt6-base-dev libsimpleini-dev libinih-dev; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if ((${#need[@]})); then
+  echo "installing ${need[*]}"
+  if [ "$(id -u)" = 0 ]; then apt-get update -qq && apt-get install -y -qq "${need[@]}"
+  else sudo apt-get update -qq && sudo apt-get install -y -qq "${need[@]}"; fi
+fi
+
+src="$root/src/foundation"
+bin="$work/ini_bench"
+sources=("$root/bench/ini/ini_bench.cpp" "$src/BigIniFile.cpp" "$src/IniSection.cpp" "$src/TSectionList.cpp" "$src/TextUtils.cpp")
+if [ ! -x "$bin" ] || [ -n "$(find "${sources[@]}" "$src"/*.h -newer "$bin" 2>/dev/null)" ]; then
+  echo "building $bin"
+  g++ -std=c++20 -O2 -DNDEBUG -fPIC -I"$root/src" $(pkg-config --cflags Qt6Core Qt6Gui) \
+    "${sources[@]}" $(pkg-config --libs Qt6Core Qt6Gui inih INIReader simpleini) -o "$bin"
+fi
+
+out="$work/results.txt"
+"$bin" "$work/data" "$runs" 10000 100000 | tee "$out"
+rm -f "$work"/data/list-*.ini
+
+python3 - "$out" <<'EOF'
+import sys
+r = {}
+for line in open(sys.argv[1]):
+    if line.startswith("RESULT "):
+        _, name, n, t = line.split()
+        r[(name, int(n))] = float(t)
+big, small = 100000, 10000
+ours = r[("read.TBigIniFile", big)]
+peers = {k[0][5:]: v for k, v in r.items() if k[1] == big and k[0].startswith("read.") and k[0] != "read.TBigIniFile"}
+best = min(peers, key=peers.get)
+print()
+print("median ms, %d entries: " % big + ", ".join("%s %.1f" % (k[0], v) for k, v in sorted(r.items()) if k[1] == big))
+print("median ms, %d entries: " % small + ", ".join("%s %.1f" % (k[0], v) for k, v in sorted(r.items()) if k[1] == small))
+def goal(name, a, b, ratio, target, ok):
+    print("GOAL ini.%s: %.2f ms vs %s = %.2f (target %s) %s" % (name, a, b, ratio, target, "PASS" if ok else "FAIL"))
+speedup = peers[best] / ours
+goal("read100k_speedup", ours, "%s %.2f ms" % (best, peers[best]), speedup, ">= 1.5", speedup >= 1.5)
+grow = ours / r[("read.TBigIniFile", small)]
+goal("read_100k_over_10k", ours, "%.2f ms" % r[("read.TBigIniFile", small)], grow, "<= 12", grow <= 12)
+w_big, w_small = r[("writelist.TBigIniFile", big)], r[("writelist.TBigIniFile", small)]
+goal("writelist_100k_over_10k", w_big, "%.2f ms" % w_small, w_big / w_small, "<= 12", w_big / w_small <= 12)
+EOF
