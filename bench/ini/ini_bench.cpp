@@ -94,6 +94,7 @@ Entries readSimpleIni(const std::string& path)
         return {};
     const long n = ini.GetLongValue("Pictures", "Count", 0);
     std::vector<std::string> list;
+    list.reserve(size_t(std::max(n, 0L)));
     for (long i = 1; i <= n; ++i)
         list.emplace_back(ini.GetValue("Pictures", std::to_string(i).c_str(), ""));
     return list;
@@ -120,6 +121,7 @@ Entries readInihC(const std::string& path)
     };
     const long n = std::strtol(get("Count").c_str(), nullptr, 10);
     std::vector<std::string> list;
+    list.reserve(size_t(std::max(n, 0L)));
     for (long i = 1; i <= n; ++i)
         list.push_back(get(std::to_string(i)));
     return list;
@@ -132,6 +134,7 @@ Entries readInihReader(const std::string& path)
         return {};
     const long n = reader.GetInteger("Pictures", "Count", 0);
     std::vector<std::string> list;
+    list.reserve(size_t(std::max(n, 0L)));
     for (long i = 1; i <= n; ++i)
         list.push_back(reader.Get("Pictures", std::to_string(i), ""));
     return list;
@@ -144,6 +147,7 @@ Entries readQSettings(const std::string& path)
     ini.beginGroup("Pictures");
     const int n = ini.value("Count", 0).toInt();
     Entries list;
+    list.reserve(size_t(std::max(n, 0)));
     for (int i = 1; i <= n; ++i)
         list.push_back(ini.value(QString::number(i)).toString().toStdString());
     return list;

@@ -801,6 +801,10 @@ void TBigIniFile::WriteColor(const std::string& section, const std::string& key,
 void TBigIniFile::ReadList(const std::string& section, std::vector<std::string>& list, const std::string& def)
 {
     const int32_t n = ReadInteger(section, "Count", 0);
+    bool created;
+    // Reserve no more than the section could hold: Count comes from the file.
+    if (const IniSection* s = n > 0 ? d_->findSection(cut(section), false, created) : nullptr)
+        list.reserve(list.size() + std::min(size_t(n), s->lines().size()));
     for (int64_t i = 1; i <= n; ++i)
         list.push_back(ReadString(section, std::to_string(i), def));
 }
