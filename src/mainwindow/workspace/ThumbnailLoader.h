@@ -48,6 +48,8 @@ public:
     // Stops delivering; decodes already running finish in the pool and are dropped.
     void cancel();
     bool isRunning() const { return running_; }
+    // Decoding threads; all available cores unless set.
+    void setMaxThreads(int threads) { pool_.setMaxThreadCount(threads); }
 
     // Blocking convenience for tools and benchmarks: the same work, results in job order.
     static QList<ThumbResult> loadAll(const QList<ThumbJob>& jobs, int box, QThreadPool* pool = nullptr);

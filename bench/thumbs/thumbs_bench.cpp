@@ -1,0 +1,114 @@
+// Thumbnail page benchmark.
+//   thumbs_bench make <folder> <jpg|png> <count> <width> <height>   writes test pictures
+//   thumbs_bench page <folder> <jpg|png> <runs> [threads]           times page builds
+// A page build is what the thumbnail page does: one ThumbJob per picture, decoded on the
+// loader's pool at the fitted size for 150-pixel thumbnails (box 148), delivered in index
+// order on this thread and turned into pixmaps. Prints "RESULT ours-<ext> <ms>" per run.
+
+#include "mainwindow/workspace/ThumbnailLoader.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QThreadPool>
+#include <cmath>
+#include <cstdio>
+
+using namespace kalmora;
+
+namespace {
+
+// Smooth colour fields with shapes and a little grain: closer to a photograph than noise.
+QImage makePicture(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator rng(quint32(seed) + 1);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double fx = x / double(width), fy = y / double(height);
+            const int grain = int(rng.bounded(12));
+            const int r = int(127 + 100 * std::sin(6.0 * fx + seed) * std::cos(3.0 * fy)) + grain;
+            const int g = int(127 + 100 * std::sin(4.0 * fy + 0.5 * seed)) + grain;
+            const int b = int(127 + 100 * std::cos(5.0 * (fx + fy) + seed)) + grain;
+            line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
+        }
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor::fromHsv(int(rng.bounded(360)), 160, 200, 170));
+        painter.setPen(Qt::NoPen);
+        const int s = int(rng.bounded(width / 6)) + 20;
+        painter.drawEllipse(int(rng.bounded(width)), int(rng.bounded(height)), s, s);
+    }
+    return image;
+}
+
+int make(const QString& folder, const QString& ext, int count, int width, int height)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString path = QDir(folder).filePath(QStringLiteral("picture%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(ext));
+        if (!makePicture(width, height, i).save(path, nullptr, ext == QLatin1String("jpg") ? 90 : -1)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int page(const QString& folder, const QString& ext, int runs, int threads)
+{
+    QList<ThumbJob> jobs;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.") + ext}, QDir::Files, QDir::Name);
+    for (int i = 0; i < names.size(); ++i)
+        jobs.push_back({i, QDir(folder).filePath(names[i]), ext == QLatin1String("png")});
+    for (int run = 0; run < runs; ++run) {
+        ThumbnailLoader loader;
+        if (threads > 0)
+            loader.setMaxThreads(threads);
+        QList<QPixmap> page;
+        int failed = 0;
+        QObject::connect(&loader, &ThumbnailLoader::thumbnailReady, [&](const ThumbResult& r) {
+            if (r.ok)
+                page.push_back(QPixmap::fromImage(r.bitmap));
+            else
+                ++failed;
+        });
+        QEventLoop loop;
+        QObject::connect(&loader, &ThumbnailLoader::finished, &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        loader.start(jobs, 148);
+        if (loader.isRunning())
+            loop.exec();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (failed || page.size() != jobs.size()) {
+            std::fprintf(stderr, "%d of %d thumbnails failed\n", failed, int(jobs.size()));
+            return 1;
+        }
+        std::printf("RESULT ours-%s %.2f\n", qPrintable(ext), ms);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 7 && args[1] == QLatin1String("make"))
+        return make(args[2], args[3], args[4].toInt(), args[5].toInt(), args[6].toInt());
+    if (args.size() >= 5 && args[1] == QLatin1String("page"))
+        return page(args[2], args[3], args[4].toInt(), args.size() > 5 ? args[5].toInt() : 0);
+    std::fprintf(stderr, "usage: thumbs_bench make <folder> <ext> <count> <w> <h> | page <folder> <ext> <runs> [threads]\n");
+    return 2;
+}
