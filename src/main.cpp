@@ -1,6 +1,7 @@
 #include "mainwindow/TfrmMain.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -8,6 +9,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Kalmora");
     QApplication::setApplicationDisplayName("Kalmora");
     kalmora::TfrmMain window(QApplication::arguments());
+    // Without a window manager "maximised" means nothing; start with the screen's size anyway.
+    if (QScreen* screen = QApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     return app.exec();
 }

@@ -211,7 +211,9 @@ QWidget* TfrmMain::buildWelcomePage()
     buttons->addStretch(1);  // the wide gap between the first button and the collection buttons
     QPushButton* btnNew = add("btnNewFile", "     New Collection File", "document-new");
     QPushButton* btnOpen = add("btnOpenFile", "     Open Collection File", "document-open");
-    QPushButton* btnOpen1 = add("btnOpenFile1", "Previously Opened Collection File", "document-open-recent");
+    // The longest caption does not fit the column on one line.
+    QPushButton* btnOpen1 = add("btnOpenFile1", "Previously Opened\nCollection File", "document-open-recent");
+    btnOpen1->setAccessibleName("Previously Opened Collection File");
     buttons->addStretch(1);
     QPushButton* btnExit = add("btnExit", "     Exit", "system-log-out");
     connect(btnMain, &QPushButton::clicked, this, &TfrmMain::btnMainClick);

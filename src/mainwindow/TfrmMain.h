@@ -21,6 +21,7 @@ class QLabel;
 class QListWidget;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -107,6 +108,8 @@ public:
     void LoadSettings();
     void HandleCommandLine(const QString& argument);
     void FormDropFiles(const QStringList& paths);
+    // Desktop drops arrive as URLs: the local files and folders among them.
+    static QStringList localPathsOf(const QMimeData& mime);
     void popMRUPopup();
     void mnuItemClick(const QString& path);
 

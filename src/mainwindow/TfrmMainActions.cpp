@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace kalmora {
@@ -109,8 +110,17 @@ void TfrmMain::buildActions()
         a->setChecked(def.checked);
         a->setVisible(def.visible);
         a->setEnabled(bool(def.handler));
-        if (def.handler)
+        if (def.handler && def.checkable) {
+            // These handlers keep the check mark themselves (they flip it from their own
+            // state), so the toggle QAction made on its own is undone first.
+            connect(a, &QAction::triggered, this, [a, h = def.handler](bool checked) {
+                const QSignalBlocker quiet(a);
+                a->setChecked(!checked);
+                h();
+            });
+        } else if (def.handler) {
             connect(a, &QAction::triggered, this, [h = def.handler] { h(); });
+        }
         addAction(a);  // shortcuts work wherever the window has focus
         actions_.insert(def.name, a);
     }

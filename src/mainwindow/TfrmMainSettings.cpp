@@ -345,13 +345,18 @@ void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-void TfrmMain::dropEvent(QDropEvent* event)
+QStringList TfrmMain::localPathsOf(const QMimeData& mime)
 {
-    // Desktop drops arrive as URLs; only local files and folders mean anything here.
     QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
+    for (const QUrl& url : mime.urls())
         if (url.isLocalFile())
             paths << url.toLocalFile();
+    return paths;
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = localPathsOf(*event->mimeData());
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();

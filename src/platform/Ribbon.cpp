@@ -32,7 +32,11 @@ QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 1px 3p
 QToolButton:hover { border-color: #e3b350; background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #fff7d8, stop:1 #ffe59a); }
 QToolButton:pressed, QToolButton:checked { border-color: #c2913a; background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #fddfa0, stop:1 #fbc55a); }
 QToolButton:disabled { color: #8a99ad; }
-QToolButton[popupMode="1"] { padding-right: 12px; }
+QToolButton[popupMode="1"] { padding-right: 14px; }
+QToolButton::menu-button { width: 13px; border: 1px solid transparent; border-top-right-radius: 3px;
+    border-bottom-right-radius: 3px; background: transparent; }
+QToolButton::menu-button:hover { border-color: #e3b350; background: #ffe59a; }
+QToolButton::menu-arrow { width: 8px; height: 8px; }
 )";
 
 QFrame* separator()

@@ -1,0 +1,643 @@
+// The real main window on the offscreen platform, with a private settings folder, home
+// folder and Help folder per test, and dialogs answered by the scripted double.
+
+#include "support/ScriptedDialogs.h"
+#include "collection/CollectionCommands.h"
+#include "foundation/BigIniFile.h"
+#include "mainwindow/TfrmMain.h"
+#include "platform/QtBridge.h"
+#include "platform/Ribbon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace kalmora {
+namespace {
+
+using test::ScriptedDialogs;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void makePicture(const QString& path, int w, int h)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    if (path.endsWith(".gif", Qt::CaseInsensitive)) {
+        // Qt reads GIF but cannot write it: a 1 x 1 picture.
+        static const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00"
+                                  "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;";
+        writeFile(path, QByteArray(gif, sizeof gif - 1));
+        return;
+    }
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("HOME", home.path().toLocal8Bit());
+        QDir(program.path()).mkpath("Help");
+        writeFile(helpPath("Welcome.html"), "<html><body><h1>Welcome</h1><img src=\"pic.png\"></body></html>");
+        writeFile(helpPath("help2.html"), "<html><body><h1>Second page</h1></body></html>");
+        makePicture(helpPath("pic.png"), 8, 6);
+        TfrmMain::setProgramFolder(program.path());
+    }
+    void TearDown() override
+    {
+        win.reset();
+        EXPECT_TRUE(dialogs.allAnswered()) << "a scripted answer was not asked for";
+        TfrmMain::setProgramFolder({});
+    }
+
+    TfrmMain& start(const QStringList& args = {})
+    {
+        win = std::make_unique<TfrmMain>(QStringList{"Kalmora"} + args, &dialogs);
+        win->setUrlOpener([this](const QUrl& url) {
+            opened << url.toString();
+            return true;
+        });
+        return *win;
+    }
+
+    QString helpPath(const QString& name) const { return program.path() + "/Help/" + name; }
+    QString settingsPath() const { return config.path() + "/Kalmora/Settings.cfg"; }
+    QString pic(const QString& name) const { return pics.path() + "/" + name; }
+    std::string picsFolder() const { return pathFromQ(pics.path()) + "/"; }
+
+    QStringList names() const
+    {
+        QStringList out;
+        for (const FileRow& r : win->fileList().rows())
+            out << pathToQ(r.fileName);
+        return out;
+    }
+
+    QTemporaryDir config, home, program, pics;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TfrmMain> win;
+    QStringList opened;
+};
+
+// ----- start, settings, close -----
+
+TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesEveryKey)
+{
+    makePicture(home.path() + "/at-home.png", 4, 4);
+    TfrmMain& w = start();
+    EXPECT_TRUE(QDir(config.path() + "/Kalmora").exists());
+    EXPECT_EQ(w.mainPage(), 0);
+    EXPECT_EQ(w.browserRoot(), "/");
+    EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");
+    EXPECT_EQ(names(), QStringList{"at-home.png"});  // the start lists the restored folder
+    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_EQ(w.state().FThumbSize, 150);
+    EXPECT_FALSE(w.state().FUseRelativePaths);
+    EXPECT_TRUE(w.action("actGalleryStretch")->isChecked());
+    EXPECT_EQ(w.browserTabName(), "tsBrowser");
+    EXPECT_TRUE(w.welcomeDocumentSource().endsWith("/Help/Welcome.html"));
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+
+    w.close();
+    ASSERT_TRUE(QFile::exists(settingsPath()));
+    TBigIniFile ini(pathFromQ(settingsPath()));
+    const std::string absent = "<absent>";
+    const std::pair<const char*, const char*> keys[] = {
+        {"Search", "Type"}, {"Search", "LastTerm"}, {"Search", "Recurse"}, {"Search", "LastPath"},
+        {"SearchMRU", "Count"}, {"FileMRU", "Count"}, {"Browser", "Root"}, {"Browser", "Path"},
+        {"ViewStyle", "Page"}, {"Favorites", "Count"}, {"Settings", "UseRelativePaths"}, {"DirCollate", "Count"},
+        {"Settings", "ThumbSize"}, {"Settings", "BrowsePanelWidth"}, {"Gallery", "Stretch"}};
+    for (const auto& [section, key] : keys)
+        EXPECT_NE(ini.ReadString(section, key, absent), absent) << section << "/" << key;
+    EXPECT_EQ(ini.ReadString("Browser", "Root", ""), "/");
+    EXPECT_EQ(ini.ReadInteger("Settings", "ThumbSize", 0), 150);
+    EXPECT_EQ(ini.ReadInteger("Settings", "BrowsePanelWidth", 0), 335);
+    EXPECT_TRUE(ini.ReadBool("Gallery", "Stretch", false));
+}
+
+TEST_F(MainWindowTest, SavedSettingsAreRestoredAndOtherKeysKept)
+{
+    makePicture(pic("a.png"), 5, 5);
+    makePicture(pic("b.jpg"), 6, 6);
+    const QByteArray folder = pics.path().toUtf8() + "/";
+    writeFile(settingsPath(),
+              "[Search]\r\nType=1\r\nLastTerm=beach\r\nRecurse=1\r\nLastPath=/srv/photos/\r\n\r\n"
+              "[SearchMRU]\r\nCount=2\r\n1=beach\r\n2=tom\r\n\r\n"
+              "[FileMRU]\r\nCount=1\r\n1=/nowhere/x.Kalmora\r\n\r\n"
+              "[Browser]\r\nRoot=/\r\nPath=" + folder + "\r\n\r\n"
+              "[ViewStyle]\r\nPage=1\r\n\r\n"
+              "[Favorites]\r\nCount=1\r\n1=/srv/fav/\r\n\r\n"
+              "[Settings]\r\nUseRelativePaths=1\r\nThumbSize=200\r\nBrowsePanelWidth=400\r\nRenamer_Mask=IMG_###\r\n\r\n"
+              "[DirCollate]\r\nCount=2\r\n1=/srv/a/\r\n2=/srv/b/\r\n\r\n"
+              "[Gallery]\r\nStretch=0\r\n\r\n"
+              "[Export]\r\nSorvane_OutputDir=/srv/out/\r\n\r\n");
+    TfrmMain& w = start();
+    EXPECT_EQ(w.browserPath(), folder.toStdString());
+    EXPECT_EQ(names().size(), 2);
+    EXPECT_EQ(w.viewPage(), 1);
+    EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
+    EXPECT_FALSE(w.viewStyleButton(0)->isChecked());
+    EXPECT_EQ(w.state().FCurrentIndex, 0);
+    EXPECT_EQ(w.selectedRow(), 0);
+    EXPECT_EQ(w.state().FThumbSize, 200);
+    EXPECT_TRUE(w.state().FUseRelativePaths);
+    EXPECT_TRUE(w.action("actOptionsUseRelative")->isChecked());
+    EXPECT_FALSE(w.action("actGalleryStretch")->isChecked());
+    EXPECT_EQ(w.state().FMRUList, std::vector<std::string>{"/nowhere/x.Kalmora"});
+    EXPECT_EQ(w.favorites(), std::vector<std::string>{"/srv/fav/"});
+    EXPECT_EQ(w.dirList(), (QStringList{"/srv/a/", "/srv/b/"}));
+
+    w.close();
+    TBigIniFile ini(pathFromQ(settingsPath()));
+    EXPECT_EQ(ini.ReadInteger("Search", "Type", 0), 1);
+    EXPECT_EQ(ini.ReadString("Search", "LastTerm", ""), "beach");
+    EXPECT_TRUE(ini.ReadBool("Search", "Recurse", false));
+    EXPECT_EQ(ini.ReadString("Search", "LastPath", ""), "/srv/photos/");
+    std::vector<std::string> terms, dirs;
+    ini.ReadList("SearchMRU", terms, "");
+    ini.ReadList("DirCollate", dirs, "");
+    EXPECT_EQ(terms, (std::vector<std::string>{"beach", "tom"}));
+    EXPECT_EQ(dirs, (std::vector<std::string>{"/srv/a/", "/srv/b/"}));
+    EXPECT_EQ(ini.ReadInteger("ViewStyle", "Page", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("Settings", "BrowsePanelWidth", 0), 400);
+    EXPECT_FALSE(ini.ReadBool("Gallery", "Stretch", true));
+    // Keys of other commands stay as they were.
+    EXPECT_EQ(ini.ReadString("Settings", "Renamer_Mask", ""), "IMG_###");
+    EXPECT_EQ(ini.ReadString("Export", "Sorvane_OutputDir", ""), "/srv/out/");
+}
+
+TEST_F(MainWindowTest, SavedFolderThatVanishedFallsBackSilently)
+{
+    writeFile(settingsPath(), "[Browser]\r\nRoot=/media/gone/\r\nPath=/media/gone/photos/\r\n");
+    TfrmMain& w = start();  // no message expected
+    EXPECT_EQ(w.browserRoot(), "/");
+    EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");
+}
+
+// ----- recently used collections -----
+
+TEST_F(MainWindowTest, MruKeepsExistingSortedAndAppendsTheNewPath)
+{
+    TfrmMain& w = start();
+    auto coll = [this](const char* name) {
+        const QString p = pic(name);
+        writeFile(p, "");
+        return pathFromQ(p);
+    };
+    const std::string a = coll("A.Kalmora"), c = coll("c.Kalmora"), b = coll("B.Kalmora");
+    w.AddToMRU(a);
+    w.AddToMRU(c);
+    w.AddToMRU(b);
+    EXPECT_EQ(w.state().FMRUList, (std::vector<std::string>{a, c, b}));
+    w.AddToMRU(a);  // takes its sorted place, not added twice
+    EXPECT_EQ(w.state().FMRUList, (std::vector<std::string>{a, b, c}));
+    QFile::remove(pathToQ(c));
+    EXPECT_EQ(w.state().FMRUList.size(), 3u);  // pruned only at the next update
+    const std::string d = coll("d.Kalmora");
+    w.AddToMRU(d);
+    EXPECT_EQ(w.state().FMRUList, (std::vector<std::string>{a, b, d}));
+
+    // Every update is saved at once; the menu lists file names and carries the paths.
+    TBigIniFile ini(pathFromQ(settingsPath()));
+    std::vector<std::string> stored;
+    ini.ReadList("FileMRU", stored, "");
+    EXPECT_EQ(stored, w.state().FMRUList);
+    emit w.mruMenu()->aboutToShow();
+    ASSERT_EQ(w.mruMenu()->actions().size(), 3);
+    EXPECT_EQ(w.mruMenu()->actions().at(1)->text(), "B.Kalmora");
+    EXPECT_EQ(w.mruMenu()->actions().at(1)->data().toString(), pathToQ(b));
+}
+
+TEST_F(MainWindowTest, MruEntryOpensTheCollection)
+{
+    const QString file = pic("trip.Kalmora");
+    writeFile(file, "[Categories]\r\nCount=0\r\n");
+    TfrmMain& w = start();
+    w.state().FMRUList = {pathFromQ(file)};
+    w.popMRUPopup();
+    w.mruMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(w.collectionCommands()->collectionFile(), pathFromQ(file));
+    EXPECT_EQ(w.browserTabName(), "tsCategories");
+}
+
+// ----- command line -----
+
+TEST_F(MainWindowTest, CommandLineCollectionInAnyCase)
+{
+    const QString file = pic("Family.KaLMoRa");
+    writeFile(file, "[Categories]\r\nCount=0\r\n");
+    TfrmMain& w = start({file});
+    EXPECT_EQ(w.mainPage(), 1);
+    EXPECT_EQ(w.collectionCommands()->collectionFile(), pathFromQ(file));
+    EXPECT_EQ(w.browserTabName(), "tsCategories");
+}
+
+TEST_F(MainWindowTest, CommandLinePictureSelectsItsRowInTheGallery)
+{
+    for (const char* n : {"a.png", "b.JPG", "c.gif"})
+        makePicture(pic(n), 10, 10);
+    TfrmMain& w = start({pic("b.JPG")});
+    EXPECT_EQ(w.mainPage(), 1);
+    EXPECT_EQ(w.browserPath(), picsFolder());
+    EXPECT_EQ(w.viewPage(), 1);
+    EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
+    ASSERT_GE(w.state().FCurrentIndex, 0);
+    EXPECT_EQ(pathToQ(w.fileList().row(w.state().FCurrentIndex).fileName), "b.JPG");
+    EXPECT_EQ(w.selectedRows(), std::vector<int>{w.state().FCurrentIndex});
+}
+
+TEST_F(MainWindowTest, CommandLineMissingPictureListsItsFolder)
+{
+    makePicture(pic("a.png"), 10, 10);
+    TfrmMain& w = start({pic("gone.jpg")});
+    EXPECT_EQ(names(), QStringList{"a.png"});
+    EXPECT_EQ(w.state().FCurrentIndex, -1);
+    EXPECT_EQ(w.selectedRow(), 0);
+}
+
+TEST_F(MainWindowTest, CommandLineFolderAndOtherArguments)
+{
+    makePicture(pic("a.png"), 10, 10);
+    {
+        TfrmMain& w = start({pics.path()});  // no trailing separator
+        EXPECT_EQ(w.browserPath(), picsFolder());
+        EXPECT_EQ(w.viewPage(), 0);
+        EXPECT_EQ(names(), QStringList{"a.png"});
+    }
+    writeFile(pic("notes.txt"), "x");
+    TfrmMain& w = start({pic("notes.txt")});
+    EXPECT_EQ(w.mainPage(), 1);
+    EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");  // ignored: the restored folder stays
+}
+
+// ----- drops -----
+
+TEST_F(MainWindowTest, DroppedPicturesBecomeTheListAndFoldersTheDirList)
+{
+    makePicture(pic("one.png"), 4, 4);
+    makePicture(pic("two.jpg"), 4, 4);
+    QDir(pics.path()).mkpath("sub");
+    QDir(pics.path()).mkpath("dotted.folder");
+    writeFile(pic("readme.txt"), "x");
+    TfrmMain& w = start();
+    w.showViewPage(1);
+    w.FormDropFiles({pic("one.png"), pic("sub"), pic("two.jpg"), pic("dotted.folder"), pic("readme.txt")});
+    EXPECT_EQ(names(), (QStringList{"one.png", "two.jpg"}));
+    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_EQ(w.dirList(), QStringList{pic("sub")});
+    EXPECT_FALSE(w.progressBar()->isVisible());
+
+    w.FormDropFiles({pic("sub")});
+    EXPECT_EQ(w.dirList(), QStringList{pic("sub")});  // once only
+    w.FormDropFiles({pic("readme.txt")});
+    EXPECT_EQ(names(), (QStringList{"one.png", "two.jpg"}));  // nothing changes
+
+    // A drop from the desktop arrives as URLs.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(pic("two.jpg")), QUrl("https://example.org/x.jpg")});
+    EXPECT_EQ(TfrmMain::localPathsOf(mime), QStringList{pic("two.jpg")});
+}
+
+// ----- list building, tags, clicks, sorting -----
+
+TEST_F(MainWindowTest, BuildFileListSkipsMissingFilesAndRunsTheNewListSteps)
+{
+    makePicture(pic("PHOTO.JPG"), 4, 4);
+    makePicture(pic("z.png"), 4, 4);
+    TfrmMain& w = start();
+    const std::vector<std::string> paths = {pathFromQ(pic("PHOTO.JPG")), pathFromQ(pic("missing.gif")),
+                                            pathFromQ(pic("z.png"))};
+    w.state().FLastInfoIndex = 5;
+    w.state().FThumbsDirty = false;
+    w.BuildFileList(&paths, 6, true);
+    ASSERT_EQ(w.fileList().count(), 2);
+    const FileRow& r = w.fileList().row(0);
+    EXPECT_EQ(r.fileName, "PHOTO.JPG");
+    EXPECT_EQ(r.folder, picsFolder());
+    EXPECT_EQ(r.type, "JPEG Image File");
+    EXPECT_EQ(r.icon, 6);
+    EXPECT_EQ(w.fileList().row(1).type, "Portable Network Graphics Image");
+    EXPECT_EQ(w.selectedRows(), std::vector<int>{0});
+    EXPECT_EQ(w.state().FCurrentIndex, 0);
+    EXPECT_EQ(w.state().FLastInfoIndex, -1);
+    EXPECT_TRUE(w.state().FThumbsDirty);
+    EXPECT_EQ(w.statusText(), "Completed Collation");
+    EXPECT_EQ(w.listHeaderText(), "List View");
+    EXPECT_TRUE(w.browserPanel()->isEnabled());
+    EXPECT_FALSE(w.progressBar()->isVisible());
+
+    w.BuildFileList(nullptr, 0, true);  // no list given: FileList stays
+    EXPECT_EQ(w.fileList().count(), 2);
+}
+
+TEST_F(MainWindowTest, TagsColumnNamesTheTagsInRegistryOrder)
+{
+    makePicture(pic("beach.jpg"), 4, 4);
+    makePicture(pic("tom.gif"), 4, 4);
+    makePicture(pic("plain.png"), 4, 4);
+    const QByteArray beach = pic("beach.jpg").toUtf8(), tom = pic("tom.gif").toUtf8();
+    writeFile(config.path() + "/Kalmora/TagRegistry.cfg",
+              "[Tag_Cats]\r\nCount=2\r\n1=" + tom + "\r\n2=" + beach + "\r\n\r\n"
+              "[TagRegistry]\r\nCount=3\r\n1=Holiday\r\n2=Empty\r\n3=Cats\r\n\r\n"
+              "[Tag_Holiday]\r\nCount=1\r\n1=" + beach + "\r\n\r\n");
+    TfrmMain& w = start({pics.path()});
+    EXPECT_EQ(w.tagList(), (std::vector<std::string>{"Holiday", "Empty", "Cats"}));
+    std::map<std::string, std::string> tags;
+    for (const FileRow& r : w.fileList().rows())
+        tags[r.fileName] = r.tags;
+    EXPECT_EQ(tags["beach.jpg"], "Holiday,Cats");
+    EXPECT_EQ(tags["tom.gif"], "Cats");
+    EXPECT_EQ(tags["plain.png"], "");
+}
+
+TEST_F(MainWindowTest, ClickShowsPictureSizeOncePerRow)
+{
+    makePicture(pic("a.png"), 37, 21);
+    writeFile(pic("broken.jpg"), "not a picture");
+    TfrmMain& w = start({pics.path()});
+    w.lvListViewColumnClick(FileList::ColPath);  // any order; find rows by name below
+    const int good = names().indexOf("a.png"), bad = names().indexOf("broken.jpg");
+    w.selectRow(good, true);
+    w.lvListViewClick();
+    EXPECT_EQ(w.listHeaderText(), "a.png (37 x 21)");
+    EXPECT_EQ(w.state().FLastInfoIndex, good);
+    w.selectRow(bad, true);
+    w.lvListViewClick();
+    EXPECT_EQ(w.listHeaderText(), "a.png (37 x 21)");  // an unreadable picture changes nothing
+    EXPECT_EQ(w.state().FLastInfoIndex, good);
+    EXPECT_TRUE(w.statusText().contains("broken.jpg"));
+}
+
+TEST_F(MainWindowTest, SortingFollowsTheHeaderRule)
+{
+    TfrmMain& w = start();
+    for (const char* n : {"b.png", "a.jpg", "c.gif"})
+        makePicture(pic(n), 2, 2);
+    const std::vector<std::string> paths = {pathFromQ(pic("b.png")), pathFromQ(pic("a.jpg")), pathFromQ(pic("c.gif"))};
+    w.BuildFileList(&paths, 0, true);
+    w.setRowSelected(2, true);  // c.gif selected too: the selection moves with its row
+    w.lvListViewColumnClick(FileList::ColName);  // already the sort column: nothing happens
+    EXPECT_EQ(names(), (QStringList{"b.png", "a.jpg", "c.gif"}));
+    w.lvListViewColumnClick(FileList::ColType);
+    EXPECT_EQ(names(), (QStringList{"c.gif", "a.jpg", "b.png"}));  // Compuserve, JPEG, Portable
+    w.lvListViewColumnClick(FileList::ColType);
+    EXPECT_EQ(names(), (QStringList{"c.gif", "a.jpg", "b.png"}));
+    w.lvListViewColumnClick(FileList::ColName);
+    EXPECT_EQ(names(), (QStringList{"a.jpg", "b.png", "c.gif"}));
+    EXPECT_EQ(w.selectedRows(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(MainWindowTest, NestedListBuildIsRefused)
+{
+    for (const char* n : {"a.png", "b.png"})
+        makePicture(pic(n), 2, 2);
+    makePicture(home.path() + "/other.png", 2, 2);
+    TfrmMain& w = start();
+    const std::vector<std::string> first = {pathFromQ(pic("a.png")), pathFromQ(pic("b.png"))};
+    const std::vector<std::string> second = {pathFromQ(home.path() + "/other.png")};
+    bool ranNested = false, panelDisabled = false;
+    QTimer::singleShot(0, &w, [&] {
+        ranNested = true;
+        panelDisabled = !w.browserPanel()->isEnabled();
+        w.BuildFileList(&second, 0, true);
+        w.FormDropFiles({pathToQ(second[0])});
+    });
+    w.BuildFileList(&first, 0, true);
+    EXPECT_TRUE(ranNested);
+    EXPECT_TRUE(panelDisabled);
+    EXPECT_EQ(names(), (QStringList{"a.png", "b.png"}));
+    EXPECT_FALSE(w.isBuildingList());
+}
+
+// ----- views -----
+
+TEST_F(MainWindowTest, DoubleClickOpensTheGalleryAndButtonsFollowThePage)
+{
+    for (const char* n : {"a.png", "b.png"})
+        makePicture(pic(n), 3, 3);
+    TfrmMain& w = start({pics.path()});
+    w.selectRow(1, true);
+    w.lvListViewDblClick();
+    EXPECT_EQ(w.viewPage(), 1);
+    EXPECT_EQ(w.state().FCurrentIndex, 1);
+    EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
+    EXPECT_FALSE(w.viewStyleButton(0)->isChecked());
+
+    w.viewStyleButton(0)->click();
+    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_TRUE(w.viewStyleButton(0)->isChecked());
+    EXPECT_FALSE(w.viewStyleButton(1)->isChecked());
+
+    ASSERT_TRUE(w.state().FThumbsDirty);
+    w.viewStyleButton(2)->click();
+    EXPECT_EQ(w.viewPage(), 2);
+    EXPECT_TRUE(w.viewStyleButton(2)->isChecked());
+    EXPECT_EQ(w.state().FThumbPageStart, 0);
+    EXPECT_FALSE(w.viewStyleButton(3)->isVisible());
+}
+
+// ----- welcome page, help, browser -----
+
+TEST_F(MainWindowTest, WelcomeButtons)
+{
+    TfrmMain& w = start();
+    w.show();
+    auto button = [&w](const char* name) { return w.findChild<QPushButton*>(name); };
+    button("btnMain")->click();
+    EXPECT_EQ(w.mainPage(), 1);
+
+    w.showMainPage(0);
+    dialogs.answerSaveFile("");  // New asks for the file name; cancelled
+    button("btnNewFile")->click();
+    EXPECT_EQ(w.mainPage(), 1);
+
+    w.showMainPage(0);
+    dialogs.answerOpenFile("");  // cancelled
+    button("btnOpenFile")->click();
+    EXPECT_EQ(w.mainPage(), 1);
+
+    w.showMainPage(0);
+    button("btnOpenFile1")->click();
+    EXPECT_EQ(w.mainPage(), 1);
+    EXPECT_TRUE(w.mruMenu()->isVisible());
+    w.mruMenu()->close();
+
+    button("btnExit")->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(QFile::exists(settingsPath()));
+}
+
+TEST_F(MainWindowTest, HelpLinksPagesAndPictures)
+{
+    TfrmMain& w = start();
+    struct Case { const char* link; const char* opened; const char* page; };
+    const Case cases[] = {
+        {"http://example.org/a", "http://example.org/a", nullptr},
+        {"HTTPS://EXAMPLE.ORG/", "https://example.org/", nullptr},
+        {"mailto:someone@example.org", "mailto:someone@example.org", nullptr},
+        {"help2.html", nullptr, "help2.html"},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        w.htmWelcomeHotClick(QUrl(c.link));
+        const QStringList expected = c.opened ? QStringList{c.opened} : QStringList{};
+        EXPECT_EQ(opened, expected) << c.link;
+        if (c.page) {
+            EXPECT_EQ(w.welcomeDocumentSource(), helpPath(c.page)) << c.link;
+        }
+    }
+    dialogs.expectMessage("File Missing\n\r" + helpPath("nowhere.html"));
+    w.htmWelcomeHotClick(QUrl("nowhere.html"));
+    EXPECT_EQ(w.welcomeDocumentSource(), helpPath("help2.html"));  // the panel keeps its page
+
+    dialogs.expectMessage("Missing /no/such.html\n\rFor Loading into HTML Viewer");
+    w.LoadHtmlPage("/no/such.html");
+
+    EXPECT_EQ(w.HTMLGetImageX("pic.png").value<QImage>().size(), QSize(8, 6));
+    EXPECT_FALSE(w.HTMLGetImageX("absent.png").isValid());
+
+    // F1 goes back to the welcome page from anywhere.
+    w.showMainPage(1);
+    w.action("actHelpContents")->trigger();
+    EXPECT_EQ(w.mainPage(), 0);
+    EXPECT_EQ(w.welcomeDocumentSource(), helpPath("Welcome.html"));
+}
+
+TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
+{
+    makePicture(home.path() + "/h.png", 2, 2);
+    makePicture(pic("p.png"), 2, 2);
+    TfrmMain& w = start();
+    w.NavigateToPath(picsFolder());
+    EXPECT_EQ(names(), QStringList{"p.png"});
+    EXPECT_EQ(w.browserTabName(), "tsBrowser");
+
+    const std::string gone = picsFolder() + "deleted/";
+    dialogs.expectMessage("Path invalid, going to default!");
+    w.NavigateToPath(gone);
+    EXPECT_EQ(w.browserRoot(), "/");
+    EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");
+    EXPECT_EQ(names(), QStringList{"h.png"});
+    EXPECT_EQ(w.viewPage(), 0);
+
+    // The listed folder again: nothing; a double click lists it anew.
+    makePicture(home.path() + "/new.png", 2, 2);
+    w.tvBrowserClick();
+    EXPECT_EQ(names().size(), 1);
+    w.tvBrowserDblClick();
+    EXPECT_EQ(names().size(), 2);
+}
+
+// ----- the action table -----
+
+TEST_F(MainWindowTest, EveryActionIsEitherBoundOrDisabled)
+{
+    TfrmMain& w = start();
+    QSet<QString> seen;
+    for (const ActionDef& def : w.actionTable()) {
+        QAction* a = w.action(def.name);
+        ASSERT_NE(a, nullptr) << def.name;
+        EXPECT_FALSE(seen.contains(def.name)) << "twice: " << def.name;
+        seen.insert(def.name);
+        EXPECT_EQ(a->text(), QString::fromUtf8(def.caption)) << def.name;
+        EXPECT_EQ(a->isEnabled(), bool(def.handler)) << def.name;
+        if (QString(def.name) != "actCollectionAddCat" && QString(def.name) != "actEditSelectAll") {
+            EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(def.shortcut))) << def.name;
+        }
+        if (!def.handler) {
+            a->trigger();  // a disabled action runs nothing
+            EXPECT_EQ(w.mainPage(), 0) << def.name;
+        }
+    }
+    EXPECT_EQ(seen.size(), 53);
+
+    // One visible effect for each command of this window and of the views.
+    const bool stretch = w.action("actGalleryStretch")->isChecked();
+    w.action("actGalleryStretch")->trigger();
+    EXPECT_NE(w.action("actGalleryStretch")->isChecked(), stretch);
+    const bool relative = w.state().FUseRelativePaths;
+    w.action("actOptionsUseRelative")->trigger();
+    EXPECT_NE(w.state().FUseRelativePaths, relative);
+    w.showMainPage(1);
+    w.action("actHelpContents")->trigger();
+    EXPECT_EQ(w.mainPage(), 0);
+    w.show();
+    w.action("actAppSettings")->trigger();
+    QMenu* options = w.findChild<QMenu*>("popOptions");
+    EXPECT_TRUE(options->isVisible());
+    options->close();
+    w.action("actAppExit")->trigger();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, CtrlAIsSelectAllExceptInTheCategoryList)
+{
+    TfrmMain& w = start();
+    w.show();
+    const QKeySequence ctrlA("Ctrl+A");
+    w.listView()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w.action("actEditSelectAll")->shortcut(), ctrlA);
+    EXPECT_TRUE(w.action("actCollectionAddCat")->shortcut().isEmpty());
+    QWidget* categories = w.collectionCommands()->categoriesPanel();
+    ASSERT_NE(categories, nullptr);
+    w.showBrowserTab("tsCategories");
+    QWidget* focusable = categories;
+    for (QWidget* child : categories->findChildren<QWidget*>())
+        if (child->focusPolicy() != Qt::NoFocus) {
+            focusable = child;
+            break;
+        }
+    focusable->setFocus();
+    QApplication::processEvents();
+    if (QApplication::focusWidget() == focusable) {
+        EXPECT_EQ(w.action("actCollectionAddCat")->shortcut(), ctrlA);
+        EXPECT_TRUE(w.action("actEditSelectAll")->shortcut().isEmpty());
+    }
+}
+
+TEST_F(MainWindowTest, RibbonHasTheThreeTabsAndTheirPanes)
+{
+    TfrmMain& w = start();
+    Ribbon* r = w.ribbon();
+    ASSERT_EQ(r->count(), 3);
+    const QStringList tabs = {"General", "Collection", "Tools"};
+    const QList<QStringList> panes = {
+        {"General", "File", "Collection Actions", "View Styles", "Tools", "Help"},
+        {"More", "Supported File Forrmats", "Extra Actions"},
+        {"Various", "Tools"}};
+    for (int t = 0; t < 3; ++t) {
+        EXPECT_EQ(r->tabText(t), tabs[t]);
+        QStringList captions;
+        for (RibbonPane* p : r->panes(t))
+            captions << p->caption();
+        EXPECT_EQ(captions, panes[t]);
+    }
+    EXPECT_EQ(r->height(), 112);
+}
+
+} // namespace
+} // namespace kalmora
