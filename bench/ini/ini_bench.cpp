@@ -1,7 +1,7 @@
 // Loads one list section (Count + keys 1..n, ~60-byte paths) and reads every entry, with
 // TBigIniFile and with SimpleIni, inih (C API and INIReader) and QSettings; then times
 // TBigIniFile::WriteList. Each run reads its own copy of the file so no library can answer
-// from a cache of the previous run. Prints one "RESULT <name> <entries> <median ms>" line each.
+// from a cache of the previous run. Prints "RESULT <name> <entries> <median CPU ms> <median wall ms>".
 
 #include "foundation/BigIniFile.h"
 
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -52,10 +53,29 @@ void writeFile(const std::string& path, const std::vector<std::string>& entries)
     std::ofstream(path, std::ios::binary) << s;
 }
 
-double ms(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+// Process CPU time (user + system, so page faults count) and wall time. On a shared,
+// busy machine the CPU time is the steadier figure: waiting for a core is left out.
+struct Clock {
+    double cpu;
+    double wall;
+    static Clock now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        const auto wall = std::chrono::steady_clock::now().time_since_epoch();
+        return {ts.tv_sec * 1e3 + ts.tv_nsec / 1e6, std::chrono::duration<double, std::milli>(wall).count()};
+    }
+    Clock operator-(const Clock& o) const { return {cpu - o.cpu, wall - o.wall}; }
+};
+
+struct Times {
+    std::vector<double> cpu, wall;
+    void add(const Clock& c)
+    {
+        cpu.push_back(c.cpu);
+        wall.push_back(c.wall);
+    }
+};
 
 double median(std::vector<double> v)
 {
@@ -67,11 +87,11 @@ using Entries = std::vector<std::string>;
 using Reader = Entries (*)(const std::string& path);
 
 // One timed load-and-read; the entries are checked (and freed) outside the timed region.
-double timeRead(Reader read, const std::string& path, const Entries& expect)
+Clock timeRead(Reader read, const std::string& path, const Entries& expect)
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    const Clock t0 = Clock::now();
     Entries got = read(path);
-    const double t = ms(std::chrono::steady_clock::now() - t0);
+    const Clock t = Clock::now() - t0;
     if (got != expect) {
         std::fprintf(stderr, "wrong result: %zu of %zu entries\n", got.size(), expect.size());
         std::exit(1);
@@ -154,15 +174,15 @@ Entries readQSettings(const std::string& path)
 }
 
 // WriteList of a list whose every entry changed, into a store holding the old list.
-double timeWriteList(const std::string& dir, size_t n, int runs, const std::vector<std::string>& fresh)
+Times timeWriteList(const std::string& dir, size_t n, int runs, const std::vector<std::string>& fresh)
 {
-    std::vector<double> times;
+    Times times;
     for (int r = 0; r < runs; ++r) {
         kalmora::TBigIniFile ini("");
         ini.LoadFile(pathOf(dir, n, r));
-        const auto t0 = std::chrono::steady_clock::now();
+        const Clock t0 = Clock::now();
         ini.WriteList("Pictures", fresh);
-        times.push_back(ms(std::chrono::steady_clock::now() - t0));
+        times.add(Clock::now() - t0);
         std::vector<std::string> back;
         ini.ReadList("Pictures", back, "");
         if (back != fresh || !ini.Modified()) {
@@ -171,7 +191,12 @@ double timeWriteList(const std::string& dir, size_t n, int runs, const std::vect
         }
         ini.UpdateFile();  // bound to no file: drops the flag so the destructor writes nothing
     }
-    return median(times);
+    return times;
+}
+
+void print(const char* name, size_t n, const Times& t)
+{
+    std::printf("RESULT %s %zu %.3f %.3f\n", name, n, median(t.cpu), median(t.wall));
 }
 
 } // namespace
@@ -203,13 +228,13 @@ int main(int argc, char** argv)
         // round so that background load on a shared machine falls on all of them alike.
         for (const auto& reader : readers)
             timeRead(reader.second, pathOf(dir, n, 0), entries);
-        std::vector<std::vector<double>> times(std::size(readers));
+        std::vector<Times> times(std::size(readers));
         for (int r = 0; r < runs; ++r)
             for (size_t k = 0; k < std::size(readers); ++k)
-                times[k].push_back(timeRead(readers[k].second, pathOf(dir, n, r), entries));
+                times[k].add(timeRead(readers[k].second, pathOf(dir, n, r), entries));
         for (size_t k = 0; k < std::size(readers); ++k)
-            std::printf("RESULT read.%s %zu %.3f\n", readers[k].first, n, median(times[k]));
-        std::printf("RESULT writelist.TBigIniFile %zu %.3f\n", n, timeWriteList(dir, n, runs, makeEntries(n, "B")));
+            print(("read." + std::string(readers[k].first)).c_str(), n, times[k]);
+        print("writelist.TBigIniFile", n, timeWriteList(dir, n, runs, makeEntries(n, "B")));
         std::fflush(stdout);
     }
     return 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # INI store speed: load a list section of 10,000 and 100,000 entries and read every entry
 # with TBigIniFile, SimpleIni, inih and QSettings (medians of several runs, one process),
-# and time WriteList of the same sizes. Ends with GOAL lines.
+# and time WriteList of the same sizes. Ends with GOAL lines, judged on CPU time.
 #   bench/ini/run.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -34,24 +34,27 @@ rm -f "$work"/data/list-*.ini
 
 python3 - "$out" <<'EOF'
 import sys
-r = {}
+cpu, wall = {}, {}
 for line in open(sys.argv[1]):
     if line.startswith("RESULT "):
-        _, name, n, t = line.split()
-        r[(name, int(n))] = float(t)
+        _, name, n, c, w = line.split()
+        cpu[(name, int(n))] = float(c)
+        wall[(name, int(n))] = float(w)
 big, small = 100000, 10000
-ours = r[("read.TBigIniFile", big)]
-peers = {k[0][5:]: v for k, v in r.items() if k[1] == big and k[0].startswith("read.") and k[0] != "read.TBigIniFile"}
-best = min(peers, key=peers.get)
 print()
-print("median ms, %d entries: " % big + ", ".join("%s %.1f" % (k[0], v) for k, v in sorted(r.items()) if k[1] == big))
-print("median ms, %d entries: " % small + ", ".join("%s %.1f" % (k[0], v) for k, v in sorted(r.items()) if k[1] == small))
+for n in (small, big):
+    print("median ms at %d entries (CPU / wall): " % n +
+          ", ".join("%s %.1f / %.1f" % (k[0], v, wall[k]) for k, v in sorted(cpu.items()) if k[1] == n))
+# Goals on CPU time (user + system): the machine is shared, and waiting for a core is not ours.
+ours = cpu[("read.TBigIniFile", big)]
+peers = {k[0][5:]: v for k, v in cpu.items() if k[1] == big and k[0].startswith("read.") and k[0] != "read.TBigIniFile"}
+best = min(peers, key=peers.get)
 def goal(name, a, b, ratio, target, ok):
     print("GOAL ini.%s: %.2f ms vs %s = %.2f (target %s) %s" % (name, a, b, ratio, target, "PASS" if ok else "FAIL"))
 speedup = peers[best] / ours
 goal("read100k_speedup", ours, "%s %.2f ms" % (best, peers[best]), speedup, ">= 1.5", speedup >= 1.5)
-grow = ours / r[("read.TBigIniFile", small)]
-goal("read_100k_over_10k", ours, "%.2f ms" % r[("read.TBigIniFile", small)], grow, "<= 12", grow <= 12)
-w_big, w_small = r[("writelist.TBigIniFile", big)], r[("writelist.TBigIniFile", small)]
+grow = ours / cpu[("read.TBigIniFile", small)]
+goal("read_100k_over_10k", ours, "%.2f ms" % cpu[("read.TBigIniFile", small)], grow, "<= 12", grow <= 12)
+w_big, w_small = cpu[("writelist.TBigIniFile", big)], cpu[("writelist.TBigIniFile", small)]
 goal("writelist_100k_over_10k", w_big, "%.2f ms" % w_small, w_big / w_small, "<= 12", w_big / w_small <= 12)
 EOF

@@ -810,8 +810,8 @@ void TBigIniFile::ReadList(const std::string& section, std::vector<std::string>&
 }
 
 // Same lines and flag as: remember the lines; write Count; delete keys 1..old one by
-// one; write every entry with WriteString; compare. Done in whole passes so that a
-// list of n entries costs O(n).
+// one; write every entry with WriteString; compare. Done in whole passes into a fresh
+// pool so that a list of n entries costs O(n).
 void TBigIniFile::WriteList(const std::string& section, const std::vector<std::string>& list)
 {
     const std::string sec(cut(section));
@@ -822,36 +822,30 @@ void TBigIniFile::WriteList(const std::string& section, const std::vector<std::s
 
     bool created;
     IniSection& target = *d_->findSection(sec, true, created);
-    LineList& lines = target.editLines();
-    // Views stay valid until compact(), which runs last.
-    LineList before;
-    if (!wasModified)
-        before = lines;
+    // The old lines stay untouched (and comparable) until replaceAll.
+    const LineList& before = target.lines();
 
     std::string_view key;
     int64_t n;
     // Each DeleteKey(i) takes the first line holding key i.
-    if (old > 0) {
-        std::vector<bool> deleted(size_t(old) + 1, false);
-        size_t out = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (LineKey(lines[i], key) && listKeyNumber(key, old, n) && !deleted[size_t(n)]) {
-                deleted[size_t(n)] = true;
-                target.dropped(lines[i].size());
-                d_->modified = true;
-                continue;
-            }
-            lines[out++] = lines[i];
+    std::vector<bool> deleted(size_t(std::max(old, 0)) + 1, false);
+    LineList lines;
+    lines.reserve(before.size() + size_t(count));
+    LinePool pool;
+    for (const std::string_view line : before) {
+        if (old > 0 && LineKey(line, key) && listKeyNumber(key, old, n) && !deleted[size_t(n)]) {
+            deleted[size_t(n)] = true;
+            d_->modified = true;
+            continue;
         }
-        lines.resize(out);
+        lines.push_back(pool.add(line));
     }
 
     // WriteString(i, entry) replaces the first line left holding key i, else appends.
-    std::vector<size_t> existing(size_t(count) + 1, kNone);
+    std::vector<uint32_t> existing(size_t(count) + 1, 0);  // line index + 1
     for (size_t i = 0; i < lines.size(); ++i)
-        if (LineKey(lines[i], key) && listKeyNumber(key, count, n) && existing[size_t(n)] == kNone)
-            existing[size_t(n)] = i;
-    lines.reserve(lines.size() + size_t(count));
+        if (LineKey(lines[i], key) && listKeyNumber(key, count, n) && existing[size_t(n)] == 0)
+            existing[size_t(n)] = uint32_t(i + 1);
     std::string line;
     for (int32_t i = 1; i <= count; ++i) {
         line = std::to_string(i);
@@ -859,20 +853,19 @@ void TBigIniFile::WriteList(const std::string& section, const std::vector<std::s
         line.append(cut(list[size_t(i - 1)]));
         if (line.size() > kMaxText)
             line.resize(kMaxText);
-        const size_t at = existing[size_t(i)];
-        if (at == kNone) {
-            lines.push_back(target.keep(line));
+        const uint32_t at = existing[size_t(i)];
+        if (at == 0) {
+            lines.push_back(pool.add(line));
             d_->modified = true;
-        } else if (lines[at] != line) {
-            target.dropped(lines[at].size());
-            lines[at] = target.keep(line);
+        } else if (lines[at - 1] != line) {
+            lines[at - 1] = pool.add(line);
             d_->modified = true;
         }
     }
 
     if (!wasModified)
         d_->modified = lines != before;
-    target.compact();
+    target.replaceAll(std::move(lines), std::move(pool));
 }
 
 } // namespace kalmora

@@ -46,17 +46,47 @@ uint64_t FoldedHash(std::string_view s)
 
 // ---- KeyIndex
 
+bool KeyIndex::directKey(std::string_view key, size_t& n) const
+{
+    if (key.empty() || key.size() > 9 || (key[0] == '0' && key.size() > 1))
+        return false;
+    size_t v = 0;
+    for (const char c : key) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + size_t(c - '0');
+    }
+    if (v >= direct_.size())
+        return false;
+    n = v;
+    return true;
+}
+
 void KeyIndex::build(const LineList& lines)
 {
+    direct_.assign(lines.size() + 16, 0);
+    std::vector<uint32_t> others;  // lines whose keys go to the table, in line order
+    std::string_view key;
+    size_t n;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!LineKey(lines[i], key))
+            continue;
+        if (directKey(key, n)) {
+            if (direct_[n] == 0)
+                direct_[n] = static_cast<uint32_t>(i + 1);
+        } else {
+            others.push_back(static_cast<uint32_t>(i));
+        }
+    }
     size_t capacity = 16;
-    while (capacity < lines.size() * 2)
+    while (capacity < others.size() * 2)
         capacity *= 2;
     slots_.assign(capacity, Slot{});
     count_ = 0;
-    std::string_view key;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (LineKey(lines[i], key))
-            insert(FoldedHash(key), key, i, lines);
+    for (const uint32_t i : others) {
+        LineKey(lines[i], key);
+        insert(FoldedHash(key), key, i, lines);
+    }
     valid_ = true;
 }
 
@@ -79,6 +109,9 @@ void KeyIndex::insert(uint64_t hash, std::string_view key, size_t index, const L
 
 size_t KeyIndex::find(std::string_view key, const LineList& lines) const
 {
+    size_t n;
+    if (directKey(key, n))
+        return direct_[n] == 0 ? kNone : direct_[n] - 1;
     const uint64_t hash = FoldedHash(key);
     const uint32_t h = static_cast<uint32_t>(hash ^ (hash >> 32));
     const size_t mask = slots_.size() - 1;
@@ -115,6 +148,12 @@ void KeyIndex::appended(size_t index, const LineList& lines)
     std::string_view key;
     if (!LineKey(lines[index], key))
         return;
+    size_t n;
+    if (directKey(key, n)) {
+        if (direct_[n] == 0)
+            direct_[n] = static_cast<uint32_t>(index + 1);
+        return;
+    }
     if ((count_ + 1) * 2 > slots_.size())
         grow();
     insert(FoldedHash(key), key, index, lines);
@@ -174,6 +213,14 @@ void IniSection::erase(size_t index)
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
     index_.invalidate();
     compact();
+}
+
+void IniSection::replaceAll(LineList lines, LinePool pool)
+{
+    lines_ = std::move(lines);
+    pool_ = std::move(pool);
+    dead_ = 0;
+    index_.invalidate();
 }
 
 void IniSection::compact()

@@ -20,7 +20,9 @@ bool LineKey(std::string_view line, std::string_view& key);
 // Hash of the folded form of a name: equal without regard to case => equal hash.
 uint64_t FoldedHash(std::string_view s);
 
-// Open-addressing map from folded key to the first line holding that key.
+// Map from folded key to the first line holding that key. Canonical decimal keys
+// ("1", "2", ... as list sections hold them) sit in an array indexed by their number,
+// so reading a list in order walks memory in order; other keys in an open-addressing table.
 class KeyIndex {
 public:
     bool valid() const { return valid_; }
@@ -35,9 +37,12 @@ private:
         uint32_t hash = 0;
         uint32_t line = 0;  // line index + 1; 0 is an empty slot
     };
+    // The number a canonical decimal key stands for, when it fits the direct array.
+    bool directKey(std::string_view key, size_t& n) const;
     void insert(uint64_t hash, std::string_view key, size_t index, const LineList& lines);
     void grow();
 
+    std::vector<uint32_t> direct_;  // line index + 1 by key number; 0: none
     std::vector<Slot> slots_;
     size_t count_ = 0;
     bool valid_ = false;
@@ -74,19 +79,13 @@ public:
     void replaceSameKey(size_t index, std::string_view line);
     void erase(size_t index);
 
-    // Whole-list changes: edit the views directly, store new bytes with `keep`,
-    // report dropped bytes with `dropped`, then call `compact`.
-    LineList& editLines()
-    {
-        index_.invalidate();
-        return lines_;
-    }
-    std::string_view keep(std::string_view line) { return pool_.add(line); }
-    void dropped(size_t bytes) { dead_ += bytes; }
+    // Whole-list change: the section takes new lines whose bytes live in `pool`.
+    void replaceAll(LineList lines, LinePool pool);
+
+private:
     // Copies the live lines into a fresh pool once dropped bytes outweigh them.
     void compact();
 
-private:
     // Below this many lines a plain scan beats building the index.
     static constexpr size_t kIndexThreshold = 16;
 

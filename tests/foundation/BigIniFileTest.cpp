@@ -445,7 +445,7 @@ TEST_F(BigIniFileTest, WriteListMatchesTheStepByStepForm)
 TEST_F(BigIniFileTest, IndexedLookupsAgreeWithAScan)
 {
     std::mt19937 rng(7);
-    const std::vector<std::string> keys = {"a", "A", "b", "\xC3\x84pfel", "\xC3\xA4PFEL", "1", "2", "Count", "", "x y"};
+    const std::vector<std::string> keys = {"a", "A", "b", "\xC3\x84pfel", "\xC3\xA4PFEL", "1", "2", "0", "Count", "", "x y"};
     TBigIniFile ini("");
     std::vector<std::string> model;  // the section's lines, kept by hand
     const auto keyOf = [](const std::string& line, std::string& key) {
