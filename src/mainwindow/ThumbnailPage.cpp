@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -80,6 +81,7 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
     sbThumbs_->setObjectName(QStringLiteral("sbThumbs"));
     sbThumbs_->setFrameShape(QFrame::NoFrame);
     sbThumbs_->setWidgetResizable(false);
+    sbThumbs_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     sbThumbs_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     paintWithPanelColour(sbThumbs_->viewport());
     layout->addWidget(sbThumbs_, 1);
@@ -159,7 +161,16 @@ int ThumbnailPage::thumbSize()
 int ThumbnailPage::pageCapacity() const
 {
     const int size = main_.state().FThumbSize > 0 ? main_.state().FThumbSize : kDefaultThumbSize;
-    return thumbPageCapacity(sbThumbs_->width(), sbThumbs_->height(), size);
+    const QSize box = pageBox();
+    return thumbPageCapacity(box.width(), box.height(), size);
+}
+
+QSize ThumbnailPage::pageBox() const
+{
+    // The panel is always 5 pixels taller than the box, so the vertical scroll bar is
+    // always there; the page uses the width beside it and needs no horizontal scrolling.
+    const int bar = sbThumbs_->verticalScrollBar()->sizeHint().width();
+    return {std::max(0, sbThumbs_->width() - bar), sbThumbs_->height()};
 }
 
 void ThumbnailPage::syncSizeMenu()
@@ -236,7 +247,7 @@ bool ThumbnailPage::buildOnce()
     discardPanel();
     tbThumbs_->setEnabled(false);
 
-    const int width = sbThumbs_->width(), height = sbThumbs_->height();
+    const int width = pageBox().width(), height = pageBox().height();
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("pnlThumbs"));
     paintWithPanelColour(panel);
@@ -246,7 +257,9 @@ bool ThumbnailPage::buildOnce()
     ThumbGrid grid(width, height, thumb);
 
     const int rows = list.count();
-    const ThumbPageRange page = thumbPageRange(s.FThumbPageStart, thumbPageCapacity(width, height, thumb), rows);
+    const int capacity = thumbPageCapacity(width, height, thumb);
+    const ThumbPageRange page = thumbPageRange(s.FThumbPageStart, capacity, rows);
+    builtCapacity_ = capacity;
     s.FThumbPageStart = page.start;
 
     main_.progressStart(std::max(page.end, 0));
@@ -336,17 +349,25 @@ void ThumbnailPage::addThumbnail(const ThumbResult& result, ThumbGrid& grid, int
     main_.pumpMessages();
 }
 
+int ThumbnailPage::pagingCapacity() const
+{
+    // Page by the capacity of the page on show: the box may have changed since (the
+    // progress bar of a list build takes room while the page is made), and pictures
+    // between the two pages would be skipped.
+    return builtCapacity_ >= 0 ? builtCapacity_ : pageCapacity();
+}
+
 void ThumbnailPage::btnThumbsNextClick()
 {
     WindowState& s = main_.state();
-    s.FThumbPageStart = nextThumbPageStart(s.FThumbPageStart, pageCapacity(), main_.fileList().count());
+    s.FThumbPageStart = nextThumbPageStart(s.FThumbPageStart, pagingCapacity(), main_.fileList().count());
     BuildThumbnailPage();
 }
 
 void ThumbnailPage::btnThumbsBackClick()
 {
     WindowState& s = main_.state();
-    s.FThumbPageStart = backThumbPageStart(s.FThumbPageStart, pageCapacity());
+    s.FThumbPageStart = backThumbPageStart(s.FThumbPageStart, pagingCapacity());
     BuildThumbnailPage();
 }
 

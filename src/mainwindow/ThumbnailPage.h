@@ -38,6 +38,8 @@ public:
     void setPageLabel(const QString& text);
     QMenu* popThumbSize();
 
+    // W x H of the page: the scroll box beside its vertical scroll bar.
+    QSize pageBox() const;
     // Thumbnails that fit the scroll box at the current size.
     int pageCapacity() const;
     bool isBuilding() const { return building_; }
@@ -67,6 +69,7 @@ private:
     int thumbSize();                 // FThumbSize, a stored value of 0 or below read as 150
     bool buildOnce();
     void restoreControls();
+    int pagingCapacity() const;
     void addThumbnail(const ThumbResult& result, ThumbGrid& grid, int panelWidth, int thumb);
     void discardPanel();
     void finishClick();
@@ -90,6 +93,7 @@ private:
     QEventLoop* buildLoop_ = nullptr;
     QTimer clickTimer_;
     int pendingClick_ = -1;
+    int builtCapacity_ = -1;   // capacity of the page on show, -1 before the first
     bool building_ = false;
     bool restart_ = false;
 };

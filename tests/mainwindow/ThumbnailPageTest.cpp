@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -59,10 +60,12 @@ protected:
         main.page = page.get();
         main.showViewPage(2);
         page->resize(1000, 700);
-        page->sbThumbs()->setFixedSize(955, 578);
+        // A page box of 955 x 578 beside the vertical scroll bar.
+        const int bar = page->sbThumbs()->verticalScrollBar()->sizeHint().width();
+        page->sbThumbs()->setFixedSize(955 + bar, 578);
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        ASSERT_EQ(page->sbThumbs()->size(), QSize(955, 578));
+        ASSERT_EQ(page->pageBox(), QSize(955, 578));
     }
 
     std::vector<std::string> pictures(int count, const QString& prefix = "p", QSize size = {64, 48})
@@ -153,6 +156,17 @@ TEST_F(ThumbnailPageTest, FortyPicturesInPagesOfEighteen)
     page->btnThumbsNextClick();                     // past the last page: the first again
     EXPECT_EQ(main.state().FThumbPageStart, 0);
     EXPECT_EQ(shownIndexes(), range(0, 17));
+}
+
+TEST_F(ThumbnailPageTest, NextPagesByThePageOnShow)
+{
+    main.setFiles(pictures(40));
+    page->BuildThumbnailPage();
+    // The box shrinks after the page was made (a progress bar, a resize): no picture is skipped.
+    page->sbThumbs()->setFixedHeight(320);
+    QTRY_COMPARE(page->pageCapacity(), 12);
+    page->btnThumbsNextClick();
+    EXPECT_EQ(page->pageLabel(), "Image (18 to 29) of 40 Images");
 }
 
 TEST_F(ThumbnailPageTest, MissingAndBrokenPicturesTakeNoPlace)
