@@ -24,8 +24,16 @@ void CategoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->fillRect(r, rowColor(index.row()));
     icon_.paint(painter, QRect(r.left(), r.top(), kIconSize, kIconSize));
 
+    // The bands stay as they are; the selected row shows a frame and a bold name, so the
+    // user can see which category the add and remove commands will use.
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected) {
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1));
+        painter->drawRect(r.adjusted(0, 0, -1, -1));
+    }
     QFont font = option.font;
     font.setPixelSize(13);
+    font.setBold(selected);
     painter->setFont(font);
     painter->setPen(Qt::black);
     const QFontMetrics fm(font);

@@ -1,6 +1,6 @@
 #pragma once
-// Rows of lbCategories: alternating blue bands, the category icon and the name in black,
-// drawn the same whatever the selection or focus state.
+// Rows of lbCategories: alternating blue bands, the category icon and the name in black;
+// the selected row adds a frame and a bold name.
 
 #include <QIcon>
 #include <QStyledItemDelegate>

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCollator>
+#include <QDir>
 #include <QEvent>
 #include <QFuture>
 #include <QLineEdit>
@@ -218,6 +219,8 @@ void CollectionCommands::OpenCollection(const std::string& path)
             [&] { names = FCollectionStore->categories(); });
     categories_ = std::move(names);
     refreshCategoryList();
+    // Opened from the recent list or the command line too: the caption names what is open.
+    main_.setWindowCaption(QStringLiteral("Kalmora - ") + pathToQ(path));
     main_.showBrowserTab(QStringLiteral("tsCategories"));
 }
 
@@ -317,14 +320,25 @@ void CollectionCommands::lbCategoriesDblClick()
 // ---------------------------------------------------------------------------
 // File commands
 
+QString CollectionCommands::pickerFolder()
+{
+    if (!FCollectionFile.empty())
+        return pathToQ(collection::folderOf(FCollectionFile));
+    const std::vector<std::string>& mru = main_.state().FMRUList;
+    if (!mru.empty())
+        return pathToQ(collection::folderOf(mru.back()));
+    return QDir::homePath();
+}
+
 void CollectionCommands::actFileNewExecute()
 {
     if (busy_)
         return;
+    const QString folder = pickerFolder();
     clearCategories();
     releaseStore();
     FCollectionFile.clear();
-    const QString chosen = main_.dialogs().getSaveFileName(QStringLiteral("New Collection"), QString(), kFilter, kSuffix);
+    const QString chosen = main_.dialogs().getSaveFileName(QStringLiteral("New Collection"), folder, kFilter, kSuffix);
     if (chosen.isEmpty())
         return;
     const std::string path = pathFromQ(chosen);
@@ -340,10 +354,11 @@ void CollectionCommands::actFileOpenExecute()
 {
     if (busy_)
         return;
+    const QString folder = pickerFolder();
     clearCategories();
     releaseStore();
     FCollectionFile.clear();
-    const QString chosen = main_.dialogs().getOpenFileName(QStringLiteral("Open Collection"), QString(), kFilter);
+    const QString chosen = main_.dialogs().getOpenFileName(QStringLiteral("Open Collection"), folder, kFilter);
     if (chosen.isEmpty())
         return;
     OpenCollection(pathFromQ(chosen));
@@ -372,7 +387,8 @@ void CollectionCommands::save()
 
 void CollectionCommands::saveAs()
 {
-    const QString chosen = main_.dialogs().getSaveFileName(QStringLiteral("Save Collection As"), QString(), kFilter, kSuffix);
+    const QString chosen =
+        main_.dialogs().getSaveFileName(QStringLiteral("Save Collection As"), pickerFolder(), kFilter, kSuffix);
     if (chosen.isEmpty())
         return;
     const std::string path = pathFromQ(chosen);

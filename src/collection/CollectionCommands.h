@@ -90,6 +90,8 @@ private:
     bool bindStore(const std::string& path);
     bool refuseLongPath(const std::string& path);
     void attachToolbarActions();
+    // Where the file pickers start: the open collection's folder, the last one's, or home.
+    QString pickerFolder();
     // Runs f; errors of the file system become a message naming what was being done.
     template <class F>
     bool guarded(const QString& doing, F&& f);

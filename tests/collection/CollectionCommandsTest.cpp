@@ -164,14 +164,22 @@ TEST_F(CollectionCommandsTest, OpenSelectsFirstCategoryAndLeavesTheWorkingList)
     EXPECT_EQ(main.fileList().count(), 1);
     EXPECT_TRUE(main.state().FThumbsDirty);
     EXPECT_EQ(main.mru, std::vector<std::string>{file});
+    EXPECT_EQ(main.script().pickerFilters().value(0), "Kalmora Files (*.Kalmora)");
     EXPECT_EQ(main.caption(), "Kalmora - " + q(file));
+
+    // From the recent list: the caption follows the collection that is open.
+    const std::string other = tmp.write("Other.Kalmora", crlf({"[Categories]", "Count=1", "1=Sea", ""}));
+    cmds->OpenCollection(other);
+    EXPECT_EQ(main.caption(), "Kalmora - " + q(other));
+    EXPECT_EQ(cmds->categories(), std::vector<std::string>{"Sea"});
+    EXPECT_EQ(cmds->selectedCategoryIndex(), -1);
 
     // A chosen file that does not exist leaves nothing open.
     main.script().answerOpenFile(q(tmp.path("missing.Kalmora")));
     cmds->actFileOpenExecute();
     EXPECT_FALSE(cmds->isOpen());
     EXPECT_TRUE(cmds->categories().empty());
-    EXPECT_EQ(main.caption(), "Kalmora - " + q(file));
+    EXPECT_EQ(main.caption(), "Kalmora - " + q(other));
 }
 
 TEST_F(CollectionCommandsTest, NewThenCancelLeavesNoCollectionOpen)
