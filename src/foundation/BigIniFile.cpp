@@ -350,9 +350,9 @@ bool readFile(const std::string& path, int32_t bufferSize, LineSplitter& splitte
         throwFileError("Cannot read", path, EISDIR);
 
     size_t size = bufferSize > 0 ? size_t(bufferSize) : size_t(1) << 16;
-    size = std::max<size_t>(size, 3);  // room for a byte-order mark in the first chunk
     if (st.st_size > 0)
-        size = std::min(size, size_t(st.st_size) + 1);
+        size = std::min(size, size_t(st.st_size) + 1);  // no bigger than the file needs
+    size = std::max<size_t>(size, 3);  // room for a byte-order mark in the first chunk
     const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     bool first = true;
     size_t have = 0;

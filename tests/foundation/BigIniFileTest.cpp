@@ -235,6 +235,33 @@ TEST_F(BigIniFileTest, ReadStringFindsKeysWithoutRegardToCase)
     EXPECT_EQ(ini->ReadString("Header", "Title=Beach", "def"), "def");
 }
 
+// Sections past a few lines answer through an index; the first line of a key still wins.
+TEST_F(BigIniFileTest, FirstLineWinsInBigSections)
+{
+    std::string file = "[S]\r\n1=a\r\nk=first\r\n";
+    for (int i = 0; i < 30; ++i)
+        file += "f" + std::to_string(i) + "=x\r\n";
+    file += "1=b\r\nK=second\r\n01=c\r\n99999=far\r\n99999=later\r\n";
+    auto ini = loaded(file);
+    EXPECT_EQ(ini->ReadString("S", "1", ""), "a");
+    EXPECT_EQ(ini->ReadString("S", "K", ""), "first");
+    EXPECT_EQ(ini->ReadString("S", "01", ""), "c");
+    EXPECT_EQ(ini->ReadString("S", "99999", ""), "far");
+    ini->DeleteKey("S", "1");
+    ini->DeleteKey("S", "k");
+    ini->DeleteKey("S", "99999");
+    EXPECT_EQ(ini->ReadString("S", "1", ""), "b");
+    EXPECT_EQ(ini->ReadString("S", "k", ""), "second");
+    EXPECT_EQ(ini->ReadString("S", "99999", ""), "later");
+    ini->WriteString("S", "2", "new");
+    ini->WriteString("S", "1", "B");
+    EXPECT_EQ(ini->ReadString("S", "2", ""), "new");
+    std::vector<std::string> lines;
+    ini->ReadSectionValues("S", lines);
+    EXPECT_EQ(lines[30], "1=B");
+    EXPECT_EQ(lines.back(), "2=new");
+}
+
 TEST_F(BigIniFileTest, ReadIntegerAndReadBool)
 {
     const std::pair<const char*, int32_t> integers[] = {
