@@ -189,6 +189,19 @@ TEST_F(MainWindowTest, SavedSettingsAreRestoredAndOtherKeysKept)
     EXPECT_EQ(ini.ReadString("Export", "Sorvane_OutputDir", ""), "/srv/out/");
 }
 
+TEST_F(MainWindowTest, RestoredThumbnailViewStartsOnTheFirstPicture)
+{
+    makePicture(pic("a.png"), 5, 5);
+    makePicture(pic("b.png"), 5, 5);
+    writeFile(settingsPath(), "[Browser]\r\nPath=" + pics.path().toUtf8() + "/\r\n\r\n[ViewStyle]\r\nPage=2\r\n");
+    TfrmMain& w = start();
+    EXPECT_EQ(w.viewPage(), 2);
+    EXPECT_TRUE(w.viewStyleButton(2)->isChecked());
+    EXPECT_EQ(w.selectedRow(), 0);
+    EXPECT_EQ(w.state().FCurrentIndex, 0);
+    EXPECT_EQ(w.state().FThumbPageStart, 0);
+}
+
 TEST_F(MainWindowTest, SavedFolderThatVanishedFallsBackSilently)
 {
     writeFile(settingsPath(), "[Browser]\r\nRoot=/media/gone/\r\nPath=/media/gone/photos/\r\n");
