@@ -10,7 +10,7 @@ work=${TMPDIR:-/tmp}/kalmora-bench-ini
 mkdir -p "$work/data"
 
 need=()
-for pkg in g++ pkg-config qt6-base-dev libsimpleini-dev libinih-dev; do
+for pkg in g++ pkg-config python3 qt6-base-dev libsimpleini-dev libinih-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if ((${#need[@]})); then

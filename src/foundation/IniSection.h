@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalmora {
@@ -52,6 +53,19 @@ private:
 // until the pool is dropped. One allocation per block instead of one per line.
 class LinePool {
 public:
+    LinePool() = default;
+    // A moved-from pool is empty and usable again.
+    LinePool(LinePool&& other) noexcept { *this = std::move(other); }
+    LinePool& operator=(LinePool&& other) noexcept
+    {
+        blocks_ = std::move(other.blocks_);
+        other.blocks_.clear();
+        used_ = std::exchange(other.used_, 0);
+        blockSize_ = std::exchange(other.blockSize_, 0);
+        allocated_ = std::exchange(other.allocated_, 0);
+        return *this;
+    }
+
     std::string_view add(std::string_view bytes);
     size_t capacity() const { return allocated_; }
 
