@@ -19,6 +19,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -232,8 +233,15 @@ QWidget* TfrmMain::buildWelcomePage()
     html->setFont(font);
     html->document()->setDefaultStyleSheet("a { color: rgb(199,216,237); } pre, code { font-family: 'Courier New', monospace; }");
     html->resource = [this](int type, const QUrl& url) -> QVariant {
-        if (type == QTextDocument::ImageResource)
-            return HTMLGetImageX(url.toString());
+        if (type == QTextDocument::ImageResource) {
+            const QVariant image = HTMLGetImageX(url.toString());
+            if (image.isValid())
+                return image;
+            // Left out: an empty picture, or the panel would draw its broken-image sign.
+            QImage none(1, 1, QImage::Format_ARGB32);
+            none.fill(Qt::transparent);
+            return none;
+        }
         if (type == QTextDocument::StyleSheetResource) {
             QFile css(programFolder() + "/Help/" + url.toString());
             if (css.open(QIODevice::ReadOnly))
