@@ -58,6 +58,8 @@ public:
     LinePool(LinePool&& other) noexcept { *this = std::move(other); }
     LinePool& operator=(LinePool&& other) noexcept
     {
+        if (this == &other)
+            return *this;
         blocks_ = std::move(other.blocks_);
         other.blocks_.clear();
         used_ = std::exchange(other.used_, 0);
