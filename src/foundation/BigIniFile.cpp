@@ -380,7 +380,7 @@ bool readFile(const std::string& path, int32_t bufferSize, LineSplitter& splitte
 
 std::string randomSuffix()
 {
-    static std::mt19937_64 rng{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
+    thread_local std::mt19937_64 rng{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string s(8, 'x');
     for (char& c : s)
