@@ -648,7 +648,7 @@ TEST_F(BigIniFileTest, FailedWriteKeepsTheOldFileAndTheFlag)
     EXPECT_EQ(readBytes(path("keep.ini")), "[S]\r\nk=1\r\nbig=" + std::string(200, 'x') + "\r\n\r\n");
 }
 
-TEST_F(BigIniFileTest, UnwritableOrMissingFolderRaisesTheSystemMessage)
+TEST_F(BigIniFileTest, MissingFolderRaisesTheSystemMessage)
 {
     {
         TBigIniFile ini(path("no/such/folder/x.ini"));
@@ -661,7 +661,10 @@ TEST_F(BigIniFileTest, UnwritableOrMissingFolderRaisesTheSystemMessage)
         }
         EXPECT_TRUE(ini.Modified());
     }  // the destructor's write fails too, silently
+}
 
+TEST_F(BigIniFileTest, ReadOnlyFolderKeepsTheOldFile)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
     const std::string original = "[S]\r\nk=1\r\n";
@@ -678,7 +681,7 @@ TEST_F(BigIniFileTest, UnwritableOrMissingFolderRaisesTheSystemMessage)
     ::chmod(path("ro").c_str(), 0755);
 }
 
-TEST_F(BigIniFileTest, UnreadableFileRaisesAndMissingFileIsEmpty)
+TEST_F(BigIniFileTest, MissingFileIsEmptyAndAFolderCannotBeRead)
 {
     TBigIniFile missing(path("missing.ini"));
     std::vector<std::string> names{"x"};
@@ -688,7 +691,10 @@ TEST_F(BigIniFileTest, UnreadableFileRaisesAndMissingFileIsEmpty)
 
     QDir(dir.path()).mkdir("folder.ini");
     EXPECT_THROW(TBigIniFile ini(path("folder.ini")), IniFileError);
+}
 
+TEST_F(BigIniFileTest, UnreadableFileRaisesTheSystemMessage)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads unreadable files";
     writeBytes(path("secret.ini"), "[S]\r\nk=1\r\n");
