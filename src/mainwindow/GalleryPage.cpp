@@ -141,7 +141,8 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
     popGalleryZoom_->addSeparator();
     QAction* real = addZoomEntry(QStringLiteral("Real Size"), 0);
     real->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal));
-    // The key works while the gallery is the shown page.
+    // The key works anywhere in the window while the gallery is the shown page.
+    real->setShortcutContext(Qt::WindowShortcut);
     addAction(real);
     popGalleryZoom_->addSeparator();
     addZoomEntry(QStringLiteral("Double Size"), 3);
@@ -203,7 +204,6 @@ QAction* GalleryPage::addZoomEntry(const QString& caption, int tag)
     QAction* a = popGalleryZoom_->addAction(caption);
     a->setCheckable(true);
     a->setData(tag);
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     zoomGroup_->addAction(a);
     connect(a, &QAction::triggered, this, [this, tag] { mnuGalleryZoomClick(tag); });
     return a;

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -124,6 +125,7 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
     connect(popThumbSize_, &QMenu::aboutToShow, this, &ThumbnailPage::syncSizeMenu);
     syncSizeMenu();
 
+    sbThumbs_->installEventFilter(this);
     loader_ = new ThumbnailLoader(this);
     clickTimer_.setSingleShot(true);
     clickTimer_.setInterval(ClickWaitMs);
@@ -163,6 +165,22 @@ int ThumbnailPage::pageCapacity() const
     const int size = main_.state().FThumbSize > 0 ? main_.state().FThumbSize : kDefaultThumbSize;
     const QSize box = pageBox();
     return thumbPageCapacity(box.width(), box.height(), size);
+}
+
+bool ThumbnailPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == sbThumbs_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+        && builtHidden_ && !building_ && sbThumbs_->isVisible()) {
+        builtHidden_ = false;
+        if (pageBox() != builtBox_) {
+            // Not from inside the resize: the layout settles first.
+            QTimer::singleShot(0, this, [this] {
+                if (!building_ && sbThumbs_->isVisible())
+                    BuildThumbnailPage();
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QSize ThumbnailPage::pageBox() const
@@ -257,6 +275,10 @@ bool ThumbnailPage::buildOnce()
     ThumbGrid grid(width, height, thumb);
 
     const int rows = list.count();
+    // A page made while hidden (behind the welcome page at start-up) used a box that
+    // was never laid out; it is made again when first shown at another size.
+    builtBox_ = {width, height};
+    builtHidden_ = !sbThumbs_->isVisible();
     const int capacity = thumbPageCapacity(width, height, thumb);
     const ThumbPageRange page = thumbPageRange(s.FThumbPageStart, capacity, rows);
     builtCapacity_ = capacity;

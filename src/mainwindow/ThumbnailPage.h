@@ -56,6 +56,9 @@ public:
 
     static constexpr int ClickWaitMs = 500;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     void btnThumbsBackClick();
     void btnThumbsNextClick();
@@ -93,7 +96,9 @@ private:
     QEventLoop* buildLoop_ = nullptr;
     QTimer clickTimer_;
     int pendingClick_ = -1;
-    int builtCapacity_ = -1;   // capacity of the page on show, -1 before the first
+    int builtCapacity_ = -1;
+    QSize builtBox_;
+    bool builtHidden_ = false;   // capacity of the page on show, -1 before the first
     bool building_ = false;
     bool restart_ = false;
 };

@@ -153,11 +153,14 @@ TEST_F(GalleryPageTest, StretchFlipsTheActionAndRedisplays)
 {
     show(1);
     main.setRowSelected(1, false);
+    EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(0, 0));   // fits the page
     page->actGalleryStretchExecute();
     EXPECT_FALSE(main.action("actGalleryStretch")->isChecked());
     EXPECT_EQ(main.selectedRows(), std::vector<int>{1});   // DisplayPicture ran again
+    EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(333, 101));   // real size, scrolled if larger
     page->actGalleryStretchExecute();
     EXPECT_TRUE(main.action("actGalleryStretch")->isChecked());
+    EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(0, 0));
 }
 
 TEST_F(GalleryPageTest, ClickOpensTheViewerAndEscapeClosesIt)

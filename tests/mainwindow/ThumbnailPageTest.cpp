@@ -169,6 +169,26 @@ TEST_F(ThumbnailPageTest, NextPagesByThePageOnShow)
     EXPECT_EQ(page->pageLabel(), "Image (18 to 29) of 40 Images");
 }
 
+TEST_F(ThumbnailPageTest, APageMadeWhileHiddenIsMadeAgainWhenShown)
+{
+    main.setFiles(pictures(40));
+    page->hide();
+    const QSize shown = page->sbThumbs()->size();
+    page->sbThumbs()->setFixedSize(shown.width() - 655, 200);   // 300 x 200 beside the bar
+    page->BuildThumbnailPage();
+    EXPECT_EQ(page->pageLabel(), "Image (1 to 2) of 40 Images");
+    page->sbThumbs()->setFixedSize(shown);
+    page->show();
+    QTRY_COMPARE(page->pageLabel(), QString("Image (1 to 18) of 40 Images"));
+    EXPECT_EQ(page->thumbnails().size(), 18);
+
+    // Resizing a page made on show does not rebuild it.
+    page->sbThumbs()->setFixedHeight(320);
+    QCoreApplication::processEvents();   // runs anything queued by the resize
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->pageLabel(), "Image (1 to 18) of 40 Images");
+}
+
 TEST_F(ThumbnailPageTest, MissingAndBrokenPicturesTakeNoPlace)
 {
     std::vector<std::string> files = pictures(5);
