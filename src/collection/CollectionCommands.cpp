@@ -82,7 +82,8 @@ CollectionCommands::CollectionCommands(MainContext& main, QObject* parent)
     lbCategories_->setSelectionMode(QAbstractItemView::SingleSelection);
     lbCategories_->setUniformItemSizes(true);
     lbCategories_->setItemDelegate(new CategoryRowDelegate(lbCategories_));
-    lbCategories_->viewport()->installEventFilter(this);
+    listViewport_ = lbCategories_->viewport();
+    listViewport_->installEventFilter(this);
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -138,7 +139,8 @@ void CollectionCommands::attachToolbarActions()
 
 bool CollectionCommands::eventFilter(QObject* watched, QEvent* event)
 {
-    if (lbCategories_ && watched == lbCategories_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    // Compared by address only: the filter also sees the viewport's last events while it dies.
+    if (event->type() == QEvent::MouseButtonDblClick && watched == listViewport_) {
         lbCategoriesDblClick();
         return true;
     }

@@ -104,6 +104,7 @@ private:
     QPointer<QWidget> panel_;
     QPointer<QToolBar> tbCollectionViewer_;
     QPointer<QListWidget> lbCategories_;
+    QObject* listViewport_ = nullptr;
     bool toolbarAttached_ = false;
     bool busy_ = false;
     unsigned generation_ = 0;  // bumps whenever the store is released

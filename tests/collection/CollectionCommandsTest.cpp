@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -481,8 +482,18 @@ TEST_F(CollectionCommandsTest, CategoryListRowsAndDoubleClick)
     EXPECT_EQ(cmds->lbCategories()->count(), 2);
     main.setFiles({a});
     main.selectRow(0, true);
-    cmds->selectCategory(1);
-    cmds->lbCategoriesDblClick();
+    panel->resize(300, 200);
+    panel->show();
+    QListWidget* list = cmds->lbCategories();
+    const QRect row = list->visualItemRect(list->item(1));
+    EXPECT_EQ(row.height(), 20);
+    // Bands by row parity, away from the icon and the name.
+    const QImage shot = list->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(250, list->visualItemRect(list->item(0)).center().y()), QColor(222, 232, 245));
+    EXPECT_EQ(shot.pixelColor(250, row.center().y()), QColor(199, 216, 237));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(cmds->selectedCategory(), "Hills");
     EXPECT_EQ(entries("Hills"), std::vector<std::string>{a});
     cmds->selectCategory(-1);
     cmds->lbCategoriesDblClick();
