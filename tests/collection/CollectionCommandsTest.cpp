@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 namespace kalmora::test {
@@ -380,6 +381,59 @@ TEST_F(CollectionCommandsTest, WholeListAddSkipsMissingFilesAndWholeListDeleteRe
     EXPECT_EQ(main.statusLines.filter("Removeing....").join('|'), "Removeing.... a.jpg");
     cmds->closeCollection();
     EXPECT_NE(text().find("[Cat_Beach]\r\nCount=1\r\n1=" + b + "\r\n"), std::string::npos);
+}
+
+// The window pumps messages between rows; a command that arrives meanwhile must not
+// corrupt the loop, and closing the collection stops it without a partial write.
+class PumpingContext : public FakeMainContext {
+public:
+    std::function<void()> onPump;
+    void pumpMessages() override
+    {
+        FakeMainContext::pumpMessages();
+        if (onPump)
+            onPump();
+    }
+};
+
+TEST(CollectionCommandsLoop, CommandsDuringAWholeListAddWaitAndACloseStopsIt)
+{
+    TempFolder tmp;
+    std::vector<std::string> pics;
+    for (int i = 0; i < 6; ++i)
+        pics.push_back(tmp.write("p" + std::to_string(i) + ".jpg"));
+    const std::string file = tmp.write("C.Kalmora", crlf({"[Categories]", "Count=1", "1=Beach", ""}));
+    PumpingContext main;
+    CollectionCommands cmds(main);
+    cmds.setEnvironment(fixedEnvironment());
+    cmds.OpenCollection(file);
+    cmds.selectCategory(0);
+    main.setFiles(pics);
+    main.selectRow(0, true);
+
+    // Other collection commands started from inside the loop do nothing (no dialog is asked).
+    main.onPump = [&] {
+        cmds.actCollectionAddExecute();
+        cmds.actCollectionAddCatExecute();
+        cmds.actFileNewExecute();
+        cmds.actCollectionAddCatAllExecute();
+    };
+    cmds.actCollectionAddCatAllExecute();
+    EXPECT_EQ(cmds.collection()->readCategory("Beach").entries, pics);
+
+    const std::string before = readFile(file);
+    main.setFiles({tmp.write("q.jpg")});
+    int pumps = 0;
+    main.onPump = [&] {
+        if (++pumps == 2)
+            cmds.closeCollection();
+    };
+    cmds.actCollectionAddCatAllExecute();
+    EXPECT_FALSE(cmds.isOpen());
+    EXPECT_FALSE(cmds.busy());
+    EXPECT_FALSE(main.progressVisible);
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_TRUE(main.script().allAnswered());
 }
 
 TEST_F(CollectionCommandsTest, PicturesThatCannotBeStoredAreNamedAndLeaveTheRestAlone)
