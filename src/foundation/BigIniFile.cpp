@@ -829,17 +829,22 @@ void TBigIniFile::WriteList(const std::string& section, const std::vector<std::s
     int64_t n;
     // Each DeleteKey(i) takes the first line holding key i.
     std::vector<bool> deleted(size_t(std::max(old, 0)) + 1, false);
-    LineList lines;
-    lines.reserve(before.size() + size_t(count));
-    LinePool pool;
-    for (const std::string_view line : before) {
-        if (old > 0 && LineKey(line, key) && listKeyNumber(key, old, n) && !deleted[size_t(n)]) {
+    std::vector<bool> keep(before.size(), true);
+    size_t kept = before.size();
+    for (size_t i = 0; old > 0 && i < before.size(); ++i) {
+        if (LineKey(before[i], key) && listKeyNumber(key, old, n) && !deleted[size_t(n)]) {
             deleted[size_t(n)] = true;
+            keep[i] = false;
+            --kept;
             d_->modified = true;
-            continue;
         }
-        lines.push_back(pool.add(line));
     }
+    LineList lines;
+    lines.reserve(kept + size_t(count));
+    LinePool pool;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (keep[i])
+            lines.push_back(pool.add(before[i]));
 
     // WriteString(i, entry) replaces the first line left holding key i, else appends.
     std::vector<uint32_t> existing(size_t(count) + 1, 0);  // line index + 1

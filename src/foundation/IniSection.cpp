@@ -182,11 +182,13 @@ std::string_view LinePool::add(std::string_view bytes)
 
 size_t IniSection::findKey(std::string_view key)
 {
-    if (lines_.size() < kIndexThreshold) {
+    if (lines_.size() < kIndexThreshold || (!index_.valid() && scanned_ < lines_.size())) {
         std::string_view other;
-        for (size_t i = 0; i < lines_.size(); ++i)
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            ++scanned_;
             if (LineKey(lines_[i], other) && SameText(other, key))
                 return i;
+        }
         return kNone;
     }
     if (!index_.valid())
@@ -212,6 +214,7 @@ void IniSection::erase(size_t index)
     dead_ += lines_[index].size();
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
     index_.invalidate();
+    scanned_ = 0;
     compact();
 }
 
@@ -221,6 +224,7 @@ void IniSection::replaceAll(LineList lines, LinePool pool)
     pool_ = std::move(pool);
     dead_ = 0;
     index_.invalidate();
+    scanned_ = 0;
 }
 
 void IniSection::compact()

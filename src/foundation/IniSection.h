@@ -110,6 +110,9 @@ private:
     LinePool pool_;
     size_t dead_ = 0;  // bytes in the pool no line refers to any more
     KeyIndex index_;
+    // Lines scanned since the index went stale: plain scans answer until they have
+    // cost about one build, so a few lookups after a change never pay for a rebuild.
+    size_t scanned_ = 0;
 };
 
 } // namespace kalmora

@@ -243,16 +243,21 @@ TEST_F(BigIniFileTest, FirstLineWinsInBigSections)
         file += "f" + std::to_string(i) + "=x\r\n";
     file += "1=b\r\nK=second\r\n01=c\r\n99999=far\r\n99999=later\r\n";
     auto ini = loaded(file);
-    EXPECT_EQ(ini->ReadString("S", "1", ""), "a");
-    EXPECT_EQ(ini->ReadString("S", "K", ""), "first");
-    EXPECT_EQ(ini->ReadString("S", "01", ""), "c");
-    EXPECT_EQ(ini->ReadString("S", "99999", ""), "far");
+    // A few rounds: the first lookups after a change scan, later ones use the index.
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(ini->ReadString("S", "1", ""), "a");
+        EXPECT_EQ(ini->ReadString("S", "K", ""), "first");
+        EXPECT_EQ(ini->ReadString("S", "01", ""), "c");
+        EXPECT_EQ(ini->ReadString("S", "99999", ""), "far");
+    }
     ini->DeleteKey("S", "1");
     ini->DeleteKey("S", "k");
     ini->DeleteKey("S", "99999");
-    EXPECT_EQ(ini->ReadString("S", "1", ""), "b");
-    EXPECT_EQ(ini->ReadString("S", "k", ""), "second");
-    EXPECT_EQ(ini->ReadString("S", "99999", ""), "later");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(ini->ReadString("S", "1", ""), "b");
+        EXPECT_EQ(ini->ReadString("S", "k", ""), "second");
+        EXPECT_EQ(ini->ReadString("S", "99999", ""), "later");
+    }
     ini->WriteString("S", "2", "new");
     ini->WriteString("S", "1", "B");
     EXPECT_EQ(ini->ReadString("S", "2", ""), "new");
