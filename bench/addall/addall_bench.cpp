@@ -186,7 +186,10 @@ int main(int argc, char** argv)
     const size_t n = *std::min_element(sizes.begin(), sizes.end());
     addAllMs(paths, n, file);
     const std::string batched = readAll(file);
+    const auto t0 = std::chrono::steady_clock::now();
     const std::string reference = oneByOne(paths, n, file);
+    const auto t1 = std::chrono::steady_clock::now();
+    std::printf("RESULT onebyone %zu %.1f\n", n, std::chrono::duration<double, std::milli>(t1 - t0).count());
     std::printf("RESULT identical %zu %d\n", n, batched == reference && batched.size() > 100 ? 1 : 0);
     std::printf("RESULT filesize %zu %zu\n", n, batched.size());
     return 0;

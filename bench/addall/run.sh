@@ -52,7 +52,8 @@ ck = statistics.median(r[("cksum", count)]) / 1000.0
 t1, t5 = r[("addall", 1000)][0], r[("addall", count)][0]
 same = r[("identical", 1000)][0] == 1
 print()
-print("median ms: addall 1000 %.1f, addall %d %.1f, cksum %d %.1f" % (t1, count, t5, count, ck))
+print("median ms: addall 1000 %.1f, addall %d %.1f, cksum %d %.1f; one write per picture, 1000: %.1f (one run)"
+      % (t1, count, t5, count, ck, r[("onebyone", 1000)][0]))
 def goal(name, a, b, ratio, target, ok):
     print("GOAL addall.%s: %s vs %s = %.2f (target %s) %s" % (name, a, b, ratio, target, "PASS" if ok else "FAIL"))
 goal("grow_5000_over_1000", "%.1f ms" % t5, "%.1f ms" % t1, t5 / t1, "<= 6", t5 / t1 <= 6)
