@@ -201,6 +201,7 @@ void CollectionCommands::closeCollection()
 {
     releaseStore();
     FCollectionFile.clear();
+    clearCategories();
 }
 
 void CollectionCommands::OpenCollection(const std::string& path)
