@@ -152,10 +152,13 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
 
 TfrmMain::~TfrmMain()
 {
-    // The pages refer to this window through MainContext; let them go first.
+    // The collection commands filter events of the categories list, which lives in the
+    // browser panel: they go first, while every widget still stands; then the pages, which
+    // refer to this window through MainContext.
+    disconnect(qApp, nullptr, this, nullptr);  // no focus news while the members go
+    coll_.reset();
     delete nbMain_;
     nbMain_ = nullptr;
-    coll_.reset();
 }
 
 void TfrmMain::applyWindowColours()
@@ -296,12 +299,17 @@ QWidget* TfrmMain::buildBrowserPanel()
     pcBrowser_->setDocumentMode(true);
     pcBrowser_->setIconSize(QSize(20, 20));
     struct Tab { const char* name; const char* icon; const char* tip; QWidget* page; };
-    QWidget* categories = coll_->categoriesPanel();
+    // The categories list belongs to the collection commands; the tab only holds it.
+    auto* categories = new QWidget;
+    auto* holder = new QVBoxLayout(categories);
+    holder->setContentsMargins(0, 0, 0, 0);
+    if (QWidget* panel = coll_->categoriesPanel())
+        holder->addWidget(panel);
     const Tab tabs[] = {
         {"tsBrowser", "folder", "Folders", buildBrowserTab()},
         {"tsFavorites", "emblem-favorite", "Favorites", buildFavoritesTab()},
         {"tsSearch", "system-search", "Search", buildSearchTab()},
-        {"tsCategories", "x-office-address-book", "Categories", categories ? categories : new QWidget},
+        {"tsCategories", "x-office-address-book", "Categories", categories},
         {"tsDirList", "folder-saved-search", "Directory List", buildDirListTab()},
         {"tsTag", "bookmark-new", "Tags", buildTagTab()},
     };
