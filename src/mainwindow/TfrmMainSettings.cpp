@@ -255,8 +255,7 @@ void TfrmMain::HandleCommandLine(const QString& argument)
         const std::string folder = folderOf(a);
         if (isFolder(folder)) {
             setBrowserRootAndPath(DriveOfPath(folder), folder);
-            state_.FLastBrowsedPath.clear();
-            tvBrowserClick();
+            tvBrowserClick();  // lists the folder unless start-up listed it already
             showViewPage(1);
             SyncViewStyleButtons();
         }
