@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Thumbnail page speed: a page of 18 pictures (4000x3000 JPEG quality 90, and 2000x1500 PNG)
 # built as the thumbnail page builds it, beside vipsthumbnail -s 148 on the same files, in
-# the same run (warm cache, alternating, medians). Ends with GOAL lines.
+# the same run (warm cache, alternating, medians of wall time; CPU times shown beside them).
+# Ends with GOAL lines.
 #   bench/thumbs/run.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,9 +43,10 @@ for ext in jpg png; do
   "$bench" page "$work/$ext" "$ext" 1 >/dev/null
   for ((r = 0; r < runs; r++)); do
     s=$(date +%s%N)
-    vipsthumbnail -s 148 -o "$tn/%s.jpg" "${files[@]}"
+    cpu=$( { /usr/bin/time -f "%U %S" vipsthumbnail -s 148 -o "$tn/%s.jpg" "${files[@]}"; } 2>&1 | tail -1)
     e=$(date +%s%N)
     echo "RESULT vips-$ext $(awk -v n=$(( e - s )) 'BEGIN { printf "%.2f", n / 1e6 }')" >>"$out"
+    echo "RESULT cpu-vips-$ext $(echo "$cpu" | awk '{ printf "%.2f", ($1 + $2) * 1000 }')" >>"$out"
     "$bench" page "$work/$ext" "$ext" 1 >>"$out"
     "$bench" page "$work/$ext" "$ext" 1 1 | sed "s/ours-$ext/ours1-$ext/" >>"$out"
   done
@@ -62,6 +64,8 @@ print()
 for ext in ("jpg", "png"):
     print("median ms, page of 18 .%s: ours %.1f (one thread %.1f), vipsthumbnail %.1f; %s cores"
           % (ext, med["ours-" + ext], med["ours1-" + ext], med["vips-" + ext], sys.argv[2]))
+    print("  CPU time: ours %.1f, vipsthumbnail %.1f (a busy machine leaves little of the second core)"
+          % (med["cpu-ours-" + ext], med["cpu-vips-" + ext]))
 for ext, name in (("jpg", "jpeg_page"), ("png", "png_page")):
     ours, peer = med["ours-" + ext], med["vips-" + ext]
     ratio = ours / peer

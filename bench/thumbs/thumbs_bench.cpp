@@ -3,7 +3,8 @@
 //   thumbs_bench page <folder> <jpg|png> <runs> [threads]           times page builds
 // A page build is what the thumbnail page does: one ThumbJob per picture, decoded on the
 // loader's pool at the fitted size for 150-pixel thumbnails (box 148), delivered in index
-// order on this thread and turned into pixmaps. Prints "RESULT ours-<ext> <ms>" per run.
+// order on this thread and turned into pixmaps. Prints "RESULT ours-<ext> <ms>" (wall) and
+// "RESULT cpu-ours-<ext> <ms>" (CPU time of all threads) per run.
 
 #include "mainwindow/workspace/ThumbnailLoader.h"
 
@@ -17,10 +18,18 @@
 #include <QThreadPool>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 using namespace kalmora;
 
 namespace {
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // Smooth colour fields with shapes and a little grain: closer to a photograph than noise.
 QImage makePicture(int width, int height, int seed)
@@ -83,16 +92,18 @@ int page(const QString& folder, const QString& ext, int runs, int threads)
         QEventLoop loop;
         QObject::connect(&loader, &ThumbnailLoader::finished, &loop, &QEventLoop::quit);
         QElapsedTimer clock;
+        const double cpuStart = processCpuMs();
         clock.start();
         loader.start(jobs, 148);
         if (loader.isRunning())
             loop.exec();
         const double ms = clock.nsecsElapsed() / 1e6;
+        const double cpuMs = processCpuMs() - cpuStart;
         if (failed || page.size() != jobs.size()) {
             std::fprintf(stderr, "%d of %d thumbnails failed\n", failed, int(jobs.size()));
             return 1;
         }
-        std::printf("RESULT ours-%s %.2f\n", qPrintable(ext), ms);
+        std::printf("RESULT ours-%s %.2f\nRESULT cpu-ours-%s %.2f\n", qPrintable(ext), ms, qPrintable(ext), cpuMs);
         std::fflush(stdout);
     }
     return 0;
