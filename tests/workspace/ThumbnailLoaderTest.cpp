@@ -136,3 +136,24 @@ TEST_F(ThumbnailLoaderTest, RestartDropsTheOldPage)
     loader.start({}, 40);   // an empty page finishes at once
     EXPECT_EQ(finished.count(), 2);
 }
+
+TEST_F(ThumbnailLoaderTest, RestartFromAReceiverDeliversTheNewPage)
+{
+    QList<ThumbJob> first, second;
+    for (int i = 0; i < 4; ++i)
+        first.push_back({i, picture(QString("c%1.png").arg(i), {40, 30}), true});
+    for (int i = 0; i < 2; ++i)
+        second.push_back({20 + i, picture(QString("d%1.png").arg(i), {40, 30}), true});
+    ThumbnailLoader loader;
+    QList<int> order;
+    QObject::connect(&loader, &ThumbnailLoader::thumbnailReady, [&](const ThumbResult& r) {
+        order << r.index;
+        if (r.index == 0)
+            loader.start(second, 40);
+    });
+    QSignalSpy finished(&loader, &ThumbnailLoader::finished);
+    loader.start(first, 40);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(order, (QList<int>{0, 20, 21}));
+    EXPECT_EQ(finished.count(), 1);
+}

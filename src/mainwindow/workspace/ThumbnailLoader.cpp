@@ -150,17 +150,15 @@ void ThumbnailLoader::deliverReady()
         emit thumbnailReady(result);
     }
     delivering_ = false;
+    if (run_ != run && running_) {
+        // Restarted from a receiver: the new page's signals may have been swallowed above.
+        QMetaObject::invokeMethod(this, &ThumbnailLoader::deliverReady, Qt::QueuedConnection);
+        return;
+    }
     if (running_ && run_ == run && next_ >= total_) {
         running_ = false;
         emit finished();
     }
-}
-
-QList<ThumbResult> ThumbnailLoader::loadAll(const QList<ThumbJob>& jobs, int box, QThreadPool* pool)
-{
-    QThreadPool* const use = pool ? pool : QThreadPool::globalInstance();
-    return QtConcurrent::blockingMapped<QList<ThumbResult>>(use, jobs,
-                                                             [box](const ThumbJob& job) { return makeThumbnail(job, box); });
 }
 
 } // namespace kalmora

@@ -51,9 +51,6 @@ public:
     // Decoding threads; all available cores unless set.
     void setMaxThreads(int threads) { pool_.setMaxThreadCount(threads); }
 
-    // Blocking convenience for tools and benchmarks: the same work, results in job order.
-    static QList<ThumbResult> loadAll(const QList<ThumbJob>& jobs, int box, QThreadPool* pool = nullptr);
-
 signals:
     void thumbnailReady(const kalmora::ThumbResult& result);
     void finished();
