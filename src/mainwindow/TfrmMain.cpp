@@ -307,11 +307,13 @@ QWidget* TfrmMain::buildBrowserPanel()
         holder->addWidget(panel);
     const Tab tabs[] = {
         {"tsBrowser", "folder", "Folders", buildBrowserTab()},
-        {"tsFavorites", "emblem-favorite", "Favorites", buildFavoritesTab()},
+        {"tsFavorites", "emblem-favorite", "Favorites", buildActionListTab("tbFavs", {"actFavAdd", "actFavDelete", "actFavAddDir", "actFavCollate"},
+                                                                    "lvFavs", lvFavs_)},
         {"tsSearch", "system-search", "Search", buildSearchTab()},
         {"tsCategories", "x-office-address-book", "Categories", categories},
         {"tsDirList", "folder-saved-search", "Directory List", buildDirListTab()},
-        {"tsTag", "bookmark-new", "Tags", buildTagTab()},
+        {"tsTag", "bookmark-new", "Tags", buildActionListTab("tbTags", {"actTagFile", "actTagAdd", "actTagDelete", "actTagTidy"},
+                                                     "lvTags", lvTags_)},
     };
     for (const Tab& t : tabs) {
         t.page->setObjectName(t.name);
@@ -372,20 +374,21 @@ QWidget* TfrmMain::buildBrowserTab()
     return page;
 }
 
-QWidget* TfrmMain::buildFavoritesTab()
+QWidget* TfrmMain::buildActionListTab(const char* barName, std::initializer_list<const char*> actions,
+                                      const char* listName, QListWidget*& list)
 {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QToolBar(page);
-    bar->setObjectName("tbFavs");
+    bar->setObjectName(barName);
     bar->setIconSize(QSize(22, 22));
-    for (const char* name : {"actFavAdd", "actFavDelete", "actFavAddDir", "actFavCollate"})
+    for (const char* name : actions)
         bar->addAction(action(name));
-    lvFavs_ = new QListWidget(page);
-    lvFavs_->setObjectName("lvFavs");
+    list = new QListWidget(page);
+    list->setObjectName(listName);
     column->addWidget(bar);
-    column->addWidget(lvFavs_, 1);
+    column->addWidget(list, 1);
     return page;
 }
 
@@ -445,23 +448,6 @@ QWidget* TfrmMain::buildDirListTab()
     column->addLayout(top);
     column->addWidget(memDirs_, 1);
     column->addWidget(make);
-    return page;
-}
-
-QWidget* TfrmMain::buildTagTab()
-{
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(2, 2, 2, 2);
-    auto* bar = new QToolBar(page);
-    bar->setObjectName("tbTags");
-    bar->setIconSize(QSize(22, 22));
-    for (const char* name : {"actTagFile", "actTagAdd", "actTagDelete", "actTagTidy"})
-        bar->addAction(action(name));
-    lvTags_ = new QListWidget(page);
-    lvTags_->setObjectName("lvTags");
-    column->addWidget(bar);
-    column->addWidget(lvTags_, 1);
     return page;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,10 +175,11 @@ private:
     QWidget* buildMainInterface();
     QWidget* buildBrowserPanel();
     QWidget* buildBrowserTab();
-    QWidget* buildFavoritesTab();
+    // A tab of a tool bar over a list (favorites, tags).
+    QWidget* buildActionListTab(const char* barName, std::initializer_list<const char*> actions,
+                                const char* listName, QListWidget*& list);
     QWidget* buildSearchTab();
     QWidget* buildDirListTab();
-    QWidget* buildTagTab();
     QWidget* buildViewArea();
     QWidget* buildListViewPage();
     void buildMenus();
