@@ -173,9 +173,11 @@ bool ThumbnailPage::eventFilter(QObject* watched, QEvent* event)
         && builtHidden_ && !building_ && sbThumbs_->isVisible()) {
         builtHidden_ = false;
         if (pageBox() != builtBox_) {
-            // Not from inside the resize: the layout settles first.
+            // Not from inside the resize: the layout settles first, and a build asked
+            // for meanwhile (a view switch with a new list) makes this one needless.
+            rebuildOnShow_ = true;
             QTimer::singleShot(0, this, [this] {
-                if (!building_ && sbThumbs_->isVisible())
+                if (rebuildOnShow_ && !building_ && sbThumbs_->isVisible())
                     BuildThumbnailPage();
             });
         }
@@ -279,6 +281,7 @@ bool ThumbnailPage::buildOnce()
     // was never laid out; it is made again when first shown at another size.
     builtBox_ = {width, height};
     builtHidden_ = !sbThumbs_->isVisible();
+    rebuildOnShow_ = false;
     const int capacity = thumbPageCapacity(width, height, thumb);
     const ThumbPageRange page = thumbPageRange(s.FThumbPageStart, capacity, rows);
     builtCapacity_ = capacity;

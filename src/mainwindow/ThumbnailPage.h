@@ -98,7 +98,8 @@ private:
     int pendingClick_ = -1;
     int builtCapacity_ = -1;
     QSize builtBox_;
-    bool builtHidden_ = false;   // capacity of the page on show, -1 before the first
+    bool builtHidden_ = false;
+    bool rebuildOnShow_ = false;   // capacity of the page on show, -1 before the first
     bool building_ = false;
     bool restart_ = false;
 };

@@ -182,11 +182,29 @@ TEST_F(ThumbnailPageTest, APageMadeWhileHiddenIsMadeAgainWhenShown)
     QTRY_COMPARE(page->pageLabel(), QString("Image (1 to 18) of 40 Images"));
     EXPECT_EQ(page->thumbnails().size(), 18);
 
-    // Resizing a page made on show does not rebuild it.
+    // Shown and built at once (a view switch with a new list): built once only.
+    page->hide();
+    page->sbThumbs()->setFixedSize(shown.width() - 655, 200);
+    page->BuildThumbnailPage();
+    page->sbThumbs()->setFixedSize(shown);
+    page->show();
+    main.setFiles({});
+    page->BuildThumbnailPage();
+    EXPECT_EQ(page->pageLabel(), "Image (1 to 0) of 0 Images");
+    const QWidget* panel = page->pnlThumbs();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->pnlThumbs(), panel);   // no second page was made
+
+    main.setFiles(pictures(5, "new"));
+    page->BuildThumbnailPage();
+    main.selectRow(3, true);
+
+    // Resizing a page made on show does not rebuild it (a build would select row 0 again).
     page->sbThumbs()->setFixedHeight(320);
     QCoreApplication::processEvents();   // runs anything queued by the resize
     QCoreApplication::processEvents();
-    EXPECT_EQ(page->pageLabel(), "Image (1 to 18) of 40 Images");
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{3});
 }
 
 TEST_F(ThumbnailPageTest, MissingAndBrokenPicturesTakeNoPlace)
