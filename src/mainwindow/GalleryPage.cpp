@@ -140,7 +140,8 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
     addZoomEntry(QStringLiteral("Half Size"), 1);
     popGalleryZoom_->addSeparator();
     QAction* real = addZoomEntry(QStringLiteral("Real Size"), 0);
-    real->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    // The plus/equals key, whether or not Shift is held with it.
+    real->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
     // The key works anywhere in the window while the gallery is the shown page.
     real->setShortcutContext(Qt::WindowShortcut);
     addAction(real);
