@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-5}
 work=${TMPDIR:-/tmp}/kalmora-bench-addall
-build="$work/build"
+build="$root/build-bench-addall"
 data="$work/data"
 count=5000
 mkdir -p "$data/pictures"

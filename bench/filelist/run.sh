@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-5}
 work=${TMPDIR:-/tmp}/kalmora-bench-filelist
-build="$work/build"
+build="$root/build-bench-filelist"
 data="$work/data"
 mkdir -p "$data"
 

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-7}
 work=${TMPDIR:-/tmp}/kalmora-bench-thumbs
-build="$work/build"
+build="$root/build-bench-thumbs"
 mkdir -p "$work"
 
 if ! command -v vipsthumbnail >/dev/null; then
