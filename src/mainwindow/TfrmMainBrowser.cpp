@@ -198,8 +198,10 @@ QVariant TfrmMain::HTMLGetImageX(const QString& name) const
 void TfrmMain::htmWelcomeHotClick(const QUrl& link)
 {
     const QString target = link.toString();
-    const QString upper = target.toUpper();
-    if (upper.contains("HTTP:") || upper.contains("HTTPS:") || upper.contains("MAILTO:")) {
+    // Only the link's own scheme counts: "http:" elsewhere in a file link must not send
+    // that file to the desktop's opener.
+    const QString scheme = link.scheme().toUpper();
+    if (scheme == "HTTP" || scheme == "HTTPS" || scheme == "MAILTO") {
         urlOpener_(link);
         return;
     }

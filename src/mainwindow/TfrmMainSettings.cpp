@@ -229,7 +229,8 @@ void TfrmMain::popMRUPopup()
 {
     popMRU_->clear();
     for (const std::string& path : state_.FMRUList) {
-        QAction* entry = popMRU_->addAction(pathToQ(nameOf(path)));
+        // Doubled so that an ampersand in a file name shows instead of marking a mnemonic.
+        QAction* entry = popMRU_->addAction(pathToQ(nameOf(path)).replace('&', QLatin1String("&&")));
         entry->setData(pathToQ(path));
         entry->setToolTip(pathToQ(path));
         connect(entry, &QAction::triggered, this, [this, entry] { mnuItemClick(entry->data().toString()); });

@@ -242,6 +242,13 @@ TEST_F(MainWindowTest, MruKeepsExistingSortedAndAppendsTheNewPath)
     ASSERT_EQ(w.mruMenu()->actions().size(), 3);
     EXPECT_EQ(w.mruMenu()->actions().at(1)->text(), "B.Kalmora");
     EXPECT_EQ(w.mruMenu()->actions().at(1)->data().toString(), pathToQ(b));
+
+    // A file name with an ampersand is shown as it is, not as a keyboard mnemonic.
+    const std::string amp = coll("Tom & Jerry.Kalmora");
+    w.AddToMRU(amp);
+    emit w.mruMenu()->aboutToShow();
+    EXPECT_EQ(w.mruMenu()->actions().constLast()->iconText(), "Tom & Jerry.Kalmora");
+    EXPECT_EQ(w.mruMenu()->actions().constLast()->data().toString(), pathToQ(amp));
 }
 
 TEST_F(MainWindowTest, MruEntryOpensTheCollection)
@@ -537,6 +544,20 @@ TEST_F(MainWindowTest, HelpLinksPagesAndPictures)
     w.action("actHelpContents")->trigger();
     EXPECT_EQ(w.mainPage(), 0);
     EXPECT_EQ(w.welcomeDocumentSource(), helpPath("Welcome.html"));
+}
+
+TEST_F(MainWindowTest, OnlyWebAndMailLinksGoToOtherPrograms)
+{
+    // A scheme word elsewhere in a link must not hand a local file to the desktop's opener.
+    TfrmMain& w = start();
+    const char* const links[] = {"file:///usr/bin/env#http:", "file:///tmp/x.desktop?u=HTTPS://a", "run.sh?mailto:x"};
+    for (const char* link : links) {
+        opened.clear();
+        const QString target = QUrl(link).toString();
+        dialogs.expectMessage("File Missing\n\r" + (target.contains('/') ? target : helpPath(target)));
+        w.htmWelcomeHotClick(QUrl(link));
+        EXPECT_TRUE(opened.isEmpty()) << link;
+    }
 }
 
 TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
