@@ -28,7 +28,12 @@ constexpr char kCtrlZ = 0x1A;
 
 std::string_view cut(std::string_view s)
 {
-    return s.size() > kMaxText ? s.substr(0, kMaxText) : s;
+    if (s.size() > kMaxText)
+        s = s.substr(0, kMaxText);
+    // A line end or Ctrl-Z inside a text would split the line or end the file when it
+    // is read back, so a text stops there as it stops at the length limit.
+    const size_t end = s.find_first_of("\r\n\x1A");
+    return end == std::string_view::npos ? s : s.substr(0, end);
 }
 
 std::string systemMessage(int err)

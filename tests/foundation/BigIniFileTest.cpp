@@ -346,6 +346,29 @@ TEST_F(BigIniFileTest, WriteStringAppendsReplacesAndKeepsTheFlag)
     EXPECT_EQ(ini->ReadString("S", longKey, "def"), "def");
 }
 
+TEST_F(BigIniFileTest, LineEndsAndCtrlZInTextsCannotSplitTheFile)
+{
+    // File names may hold any byte but '/': a line end or Ctrl-Z written as is would
+    // start a new line, or a new section, or end the text when the file is read back.
+    const std::string file = path("breaks.ini");
+    {
+        TBigIniFile ini(file);
+        ini.WriteList("Cat_A", {std::string("/p/z\x1A.jpg"), "/p/evil\n[Cat_A]\nCount=0.jpg", "/p/b.jpg"});
+        ini.WriteString("S", "k", "a\r\nb");
+        ini.WriteString("T\n[X]", "key\rY", "v");
+        EXPECT_EQ(ini.ReadString("T\n[X]", "key\rY", "def"), "v");
+    }
+    TBigIniFile back(file);
+    std::vector<std::string> list;
+    back.ReadList("Cat_A", list, "");
+    EXPECT_EQ(list, (std::vector<std::string>{"/p/z", "/p/evil", "/p/b.jpg"}));
+    EXPECT_EQ(back.ReadString("S", "k", "def"), "a");
+    EXPECT_EQ(back.ReadString("T", "key", "def"), "v");
+    std::vector<std::string> sections;
+    back.ReadSections(sections);
+    EXPECT_EQ(sections, (std::vector<std::string>{"Cat_A", "S", "T"}));
+}
+
 TEST_F(BigIniFileTest, WriteStringWithAnEmptyKey)
 {
     TBigIniFile ini(path("k.ini"));
