@@ -197,6 +197,7 @@ TEST(ReplaceAllNoCase, Table)
         {"Maße", "SE", "x", "Maße"},           // half of ß is no match
         {"\xFF" "abc\xFF", "ABC", "-", "\xFF-\xFF"}, // bytes that are not UTF-8 stay as they are
         {"naïve NAÏVE", "ï", "i", "naive NAiVE"},
+        {"\xF8\x88\x80", "\xE8\x88\x80", "x", "\xF8\x88\x80"}, // F8 starts no sequence: no stand-in for U+8200
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReplaceAllNoCase(c.text, c.oldPattern, c.newPattern), c.expected) << c.text << " / " << c.oldPattern;
