@@ -54,6 +54,7 @@ const QColor kWindowColour(199, 216, 237);
 QLabel* captionBar(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);  // file names may look like markup
     label->setObjectName("lblCaption");
     label->setFixedHeight(24);
     label->setStyleSheet("QLabel { color: white; font-weight: bold; padding-left: 8px;"
@@ -125,6 +126,7 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
 
     sbarText_ = new QLabel("Welcome to Kalmora");
     sbarText_->setObjectName("sbarText");
+    sbarText_->setTextFormat(Qt::PlainText);
     QFont italic = sbarText_->font();
     italic.setItalic(true);
     sbarText_->setFont(italic);

@@ -411,6 +411,27 @@ TEST_F(MainWindowTest, ClickShowsPictureSizeOncePerRow)
     EXPECT_TRUE(w.statusText().contains("broken.jpg"));
 }
 
+TEST_F(MainWindowTest, FileNamesInCaptionsAreNotReadAsMarkup)
+{
+    // Linux file names may hold '<' and '>': the caption and status line show them as typed.
+    makePicture(pic("<b>x.png"), 5, 4);
+    writeFile(pic("<i>bad.jpg"), "not a picture");
+    TfrmMain& w = start({pics.path()});
+    auto plain = [&w](const char* name) {
+        const auto* label = w.findChild<QLabel*>(name);
+        return label && (label->textFormat() == Qt::PlainText
+                         || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())));
+    };
+    w.selectRow(int(names().indexOf("<b>x.png")), true);
+    w.lvListViewClick();
+    EXPECT_EQ(w.listHeaderText(), "<b>x.png (5 x 4)");
+    EXPECT_TRUE(plain("lblLVHeader"));
+    w.selectRow(int(names().indexOf("<i>bad.jpg")), true);
+    w.lvListViewClick();
+    EXPECT_TRUE(w.statusText().contains("<i>bad.jpg"));
+    EXPECT_TRUE(plain("sbarText"));
+}
+
 TEST_F(MainWindowTest, SortingFollowsTheHeaderRule)
 {
     TfrmMain& w = start();
