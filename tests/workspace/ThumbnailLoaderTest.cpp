@@ -87,6 +87,21 @@ TEST_F(ThumbnailLoaderTest, SizeComesFromTheHeader)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(ThumbnailLoaderTest, CameraSizedPicturesAreReadWhole)
+{
+    // 36 megapixels decode to 144 MB, more than the image readers allow by default.
+    QImage image(6000, 6000, QImage::Format_RGB32);
+    image.fill(QColor(20, 120, 200));
+    const QString big = dir.filePath("big.png");
+    ASSERT_TRUE(image.save(big, nullptr, 90));  // light compression: quick to write
+    image = QImage();
+    QString error;
+    EXPECT_EQ(loadPicture(big, &error).size(), QSize(6000, 6000)) << error.toStdString();
+    const ThumbResult r = makeThumbnail({0, big, true}, 148);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.bitmap.size(), QSize(148, 148));
+}
+
 TEST_F(ThumbnailLoaderTest, DeliversInJobOrderOnTheOwningThread)
 {
     QList<ThumbJob> jobs;

@@ -16,6 +16,13 @@ namespace {
 // rather than being guessed from the content.
 bool openReader(QImageReader& reader, const QString& path, QString* error)
 {
+    // The readers' default ceiling (128 MB decoded) turns away ordinary camera pictures of
+    // 36 megapixels and more; 512 MB still refuses absurd ones. Raised once, before any read.
+    static const bool raised = [] {
+        QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), 512));
+        return true;
+    }();
+    (void)raised;
     const QString suffix = QFileInfo(path).suffix().toLower();
     static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
     if (!suffix.isEmpty() && suffix != QLatin1String("jpe") && !formats.contains(suffix.toLatin1())) {
