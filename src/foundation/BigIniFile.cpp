@@ -19,6 +19,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kalmora {
 namespace {
@@ -805,11 +806,13 @@ void TBigIniFile::WriteColor(const std::string& section, const std::string& key,
 
 void TBigIniFile::ReadList(const std::string& section, std::vector<std::string>& list, const std::string& def)
 {
-    const int32_t n = ReadInteger(section, "Count", 0);
+    int32_t n = ReadInteger(section, "Count", 0);
     bool created;
-    // Reserve no more than the section could hold: Count comes from the file.
-    if (const IniSection* s = n > 0 ? d_->findSection(cut(section), false, created) : nullptr)
-        list.reserve(list.size() + std::min(size_t(n), s->lines().size()));
+    const IniSection* s = n > 0 ? d_->findSection(cut(section), false, created) : nullptr;
+    // Count comes from the file: a damaged one must not make us append billions of
+    // defaults. A list written by WriteList never counts more entries than its lines.
+    n = s ? int32_t(std::min(size_t(n), s->lines().size())) : 0;
+    list.reserve(list.size() + size_t(n));
     for (int64_t i = 1; i <= n; ++i)
         list.push_back(ReadString(section, std::to_string(i), def));
 }
@@ -832,13 +835,22 @@ void TBigIniFile::WriteList(const std::string& section, const std::vector<std::s
 
     std::string_view key;
     int64_t n;
-    // Each DeleteKey(i) takes the first line holding key i.
-    std::vector<bool> deleted(size_t(std::max(old, 0)) + 1, false);
+    // Each DeleteKey(i) takes the first line holding key i. Old Count comes from the
+    // file, so numbers beyond the section's size are tracked apart, not in a vector.
+    std::vector<bool> deleted(std::min(size_t(std::max(old, 0)), before.size()) + 1, false);
+    std::unordered_set<int64_t> deletedBeyond;
+    const auto firstTime = [&](int64_t k) {
+        if (size_t(k) >= deleted.size())
+            return deletedBeyond.insert(k).second;
+        if (deleted[size_t(k)])
+            return false;
+        deleted[size_t(k)] = true;
+        return true;
+    };
     std::vector<bool> keep(before.size(), true);
     size_t kept = before.size();
     for (size_t i = 0; old > 0 && i < before.size(); ++i) {
-        if (LineKey(before[i], key) && listKeyNumber(key, old, n) && !deleted[size_t(n)]) {
-            deleted[size_t(n)] = true;
+        if (LineKey(before[i], key) && listKeyNumber(key, old, n) && firstTime(n)) {
             keep[i] = false;
             --kept;
             d_->modified = true;

@@ -16,6 +16,8 @@ bool QtDialogs::askQuestion(const QString& text)
 void QtDialogs::showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent_);
+    // Messages carry file names, which may look like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -434,6 +434,19 @@ TEST_F(BigIniFileTest, WriteListKeyOrderAndReadList)
     EXPECT_EQ(ini.ReadString("L", "1", ""), std::string(253, 'e'));
 }
 
+TEST_F(BigIniFileTest, ADamagedCountNeitherFloodsNorStrandsTheList)
+{
+    TBigIniFile ini("");
+    ini.WriteString("L", "Count", "2000000000");
+    ini.WriteString("L", "1", "a");
+    ini.WriteString("L", "1500000000", "far");
+    std::vector<std::string> list;
+    ini.ReadList("L", list, "def");  // at most one entry per line of the section
+    EXPECT_EQ(list, (std::vector<std::string>{"a", "def", "def"}));
+    ini.WriteList("L", {"p"});       // every old numbered key goes, however far
+    EXPECT_EQ(text(ini), "[L]|Count=1|1=p||");
+}
+
 TEST_F(BigIniFileTest, StoringAnUnchangedListWritesNothing)
 {
     const std::vector<std::string> list = numbered(50, "/home/u/pictures/p");
