@@ -33,8 +33,12 @@ std::string_view cut(std::string_view s)
         s = s.substr(0, kMaxText);
     // A line end or Ctrl-Z inside a text would split the line or end the file when it
     // is read back, so a text stops there as it stops at the length limit.
-    const size_t end = s.find_first_of("\r\n\x1A");
-    return end == std::string_view::npos ? s : s.substr(0, end);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 && (c == '\r' || c == '\n' || c == kCtrlZ))
+            return s.substr(0, i);
+    }
+    return s;
 }
 
 std::string systemMessage(int err)
