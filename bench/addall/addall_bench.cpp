@@ -3,9 +3,9 @@
 // writes is the one the one-write-per-picture way writes.
 //   addall_bench <data folder> <runs> <n>...
 
-#include "collection/CollectionCommands.h"
+#include "collection/ui/CollectionCommands.h"
 #include "mainwindow/workspace/MainContext.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,6 @@
 
 #include "platform/Platform.h"
 #include "platform/QtBridge.h"
-#include "platform/TfrmAsk.h"
-#include "platform/Wallpaper.h"
 
 #include <QString>
 
@@ -288,16 +286,5 @@ std::string GetLocalComputerName() { return HostName(); }
 std::string GetWindowsDir() { return OsFolder(); }
 std::string GetSystemDir() { return OsLibraryFolder(); }
 std::string GetTempDir() { return TempFolder(); }
-
-void SetWallpaper(const std::string& path, int style)
-{
-    ProcessRunner runner;
-    ApplyWallpaper(path, style, runner, CurrentDesktop());
-}
-
-bool AskQuestion(const std::string& text, QWidget* parent)
-{
-    return TfrmAsk::ask(toQ(text), parent);
-}
 
 } // namespace kalmora

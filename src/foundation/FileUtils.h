@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-class QWidget;
 
 namespace kalmora {
 
@@ -39,12 +38,5 @@ std::string GetLocalComputerName();
 std::string GetWindowsDir();
 std::string GetSystemDir();
 std::string GetTempDir();
-
-// Sets the desktop wallpaper; style codes 0 centred, 1 tiled, 2 stretched, 6 fit, 10 fill.
-// Throws std::runtime_error naming the backend when no desktop setting could be changed.
-void SetWallpaper(const std::string& path, int style);
-
-// The modal "Question" dialog (TfrmAsk); true only for Yes.
-bool AskQuestion(const std::string& text, QWidget* parent = nullptr);
 
 } // namespace kalmora

@@ -4,7 +4,7 @@
 #include "mainwindow/ThumbElidedLabel.h"
 #include "mainwindow/workspace/MainContext.h"
 #include "mainwindow/workspace/ThumbnailLoader.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 
 #include <QAction>

@@ -2,13 +2,13 @@
 // TfrmMainActions.cpp, TfrmMainSettings.cpp, TfrmMainListView.cpp and TfrmMainBrowser.cpp.
 #include "mainwindow/TfrmMain.h"
 
-#include "collection/CollectionCommands.h"
+#include "collection/ui/CollectionCommands.h"
 #include "foundation/FileUtils.h"
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/ThumbnailPage.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
-#include "platform/Ribbon.h"
+#include "platform/ui/Ribbon.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The action list as one table, the ribbon and the menus that show it.
 #include "mainwindow/TfrmMain.h"
 
-#include "collection/CollectionCommands.h"
+#include "collection/ui/CollectionCommands.h"
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/ThumbnailPage.h"
-#include "platform/Ribbon.h"
+#include "platform/ui/Ribbon.h"
 
 #include <QAction>
 #include <QApplication>

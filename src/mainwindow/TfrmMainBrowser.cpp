@@ -3,7 +3,7 @@
 
 #include "foundation/FileUtils.h"
 #include "mainwindow/workspace/FileTypes.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/QtBridge.h"
 

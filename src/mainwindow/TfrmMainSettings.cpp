@@ -2,7 +2,7 @@
 // dropped files and the window's show/resize/close events.
 #include "mainwindow/TfrmMain.h"
 
-#include "collection/CollectionCommands.h"
+#include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
 #include "foundation/FileUtils.h"
 #include "foundation/TextUtils.h"

@@ -1,9 +1,6 @@
 #include "foundation/FileUtils.h"
 
-#include <QApplication>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,22 +332,4 @@ TEST(SystemFolders, ListDrivesAppendsTheRootVolume)
     EXPECT_TRUE(std::any_of(list.begin() + 1, list.end(), [](const std::string& line) {
         return line.rfind("/ - ", 0) == 0;
     }));
-}
-
-TEST(SetWallpaper, MissingPictureIsReportedWithoutTouchingTheDesktop)
-{
-    EXPECT_THROW(SetWallpaper("/no/such/picture.jpg", 10), std::runtime_error);
-}
-
-TEST(AskQuestion, RunsTheModalQuestionDialog)
-{
-    for (const bool yes : {true, false}) {
-        QTimer::singleShot(0, [yes] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->windowTitle(), "Question");
-            dialog->findChild<QPushButton*>(yes ? "btnYes" : "btnNo")->click();
-        });
-        EXPECT_EQ(AskQuestion("Are You Sure?"), yes);
-    }
 }

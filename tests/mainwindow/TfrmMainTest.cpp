@@ -2,11 +2,11 @@
 // folder and Help folder per test, and dialogs answered by the scripted double.
 
 #include "support/ScriptedDialogs.h"
-#include "collection/CollectionCommands.h"
+#include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
 #include "mainwindow/TfrmMain.h"
 #include "platform/QtBridge.h"
-#include "platform/Ribbon.h"
+#include "platform/ui/Ribbon.h"
 
 #include <QAction>
 #include <QApplication>

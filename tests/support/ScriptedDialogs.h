@@ -2,7 +2,7 @@
 // Test double for the Dialogs seam: answers come from a queue in order, and any
 // dialog the test did not expect fails the test.
 
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QString>
 #include <deque>

@@ -1,7 +1,6 @@
 #include "mainwindow/workspace/FileList.h"
 
 #include "platform/QtBridge.h"
-#include "platform/Ribbon.h"
 
 #include <QBrush>
 #include <QCollator>
@@ -41,7 +40,8 @@ QIcon FileList::sourceIcon(int icon)
     case 7: name = "bookmark-new"; break;        // tag
     default: break;
     }
-    return *cache.insert(icon, ThemeIcon(name));
+    // The window picks the icon theme at start-up; the model itself stays free of widgets.
+    return *cache.insert(icon, QIcon::fromTheme(QString::fromLatin1(name)));
 }
 
 void FileList::clear()

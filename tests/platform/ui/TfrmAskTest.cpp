@@ -1,4 +1,4 @@
-#include "platform/TfrmAsk.h"
+#include "platform/ui/TfrmAsk.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -80,4 +80,17 @@ TEST(TfrmAsk, AskRunsModallyOverItsParentAndClosingAnswersNo)
         dialog->close();
     });
     EXPECT_FALSE(TfrmAsk::ask("Are You Sure?", &main));
+}
+
+TEST(AskQuestion, RunsTheModalQuestionDialog)
+{
+    for (const bool yes : {true, false}) {
+        QTimer::singleShot(0, [yes] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "Question");
+            dialog->findChild<QPushButton*>(yes ? "btnYes" : "btnNo")->click();
+        });
+        EXPECT_EQ(AskQuestion("Are You Sure?"), yes);
+    }
 }

@@ -1,7 +1,7 @@
-#include "CollectionTestSupport.h"
+#include "../CollectionTestSupport.h"
 #include "support/FakeMainContext.h"
-#include "collection/CollectionCommands.h"
-#include "collection/TfrmDLGScanner.h"
+#include "collection/ui/CollectionCommands.h"
+#include "collection/ui/TfrmDLGScanner.h"
 
 #include <QLineEdit>
 #include <QListWidget>

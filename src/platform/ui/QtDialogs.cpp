@@ -1,6 +1,6 @@
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
-#include "platform/TfrmAsk.h"
+#include "platform/ui/TfrmAsk.h"
 
 #include <QApplication>
 #include <QFileDialog>

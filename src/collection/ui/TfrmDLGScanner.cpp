@@ -1,6 +1,6 @@
-#include "collection/TfrmDLGScanner.h"
+#include "collection/ui/TfrmDLGScanner.h"
 
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "platform/Ribbon.h"
+#include "platform/ui/Ribbon.h"
 
 #include <QAction>
 #include <QApplication>

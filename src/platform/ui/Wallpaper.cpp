@@ -1,4 +1,4 @@
-#include "platform/Wallpaper.h"
+#include "platform/ui/Wallpaper.h"
 
 #include "platform/QtBridge.h"
 
@@ -245,6 +245,12 @@ void ApplyWallpaper(const std::string& path, int style, CommandRunner& runner, c
     const QString where = desktop.isEmpty() ? QString("this desktop") : QString("the %1 desktop").arg(desktop);
     throw std::runtime_error(fromQ(QString("No way to set the wallpaper on %1 was found (looked for %2)")
                                        .arg(where, tried.join(", "))));
+}
+
+void SetWallpaper(const std::string& path, int style)
+{
+    ProcessRunner runner;
+    ApplyWallpaper(path, style, runner, CurrentDesktop());
 }
 
 } // namespace kalmora

@@ -1,4 +1,4 @@
-#include "collection/TfrmDLGCollectionProperties.h"
+#include "collection/ui/TfrmDLGCollectionProperties.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "platform/Wallpaper.h"
+#include "platform/ui/Wallpaper.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -174,4 +174,9 @@ TEST_F(WallpaperTest, FailuresAreReportedNamingTheBackend)
     picture_ = dir_.path() + "/missing.jpg";
     EXPECT_NE(message(fine, "i3").find("missing.jpg"), std::string::npos);
     EXPECT_TRUE(fine.calls.empty());
+}
+
+TEST(SetWallpaper, MissingPictureIsReportedWithoutTouchingTheDesktop)
+{
+    EXPECT_THROW(SetWallpaper("/no/such/picture.jpg", 10), std::runtime_error);
 }

@@ -1,14 +1,14 @@
-#include "collection/CollectionCommands.h"
+#include "collection/ui/CollectionCommands.h"
 
-#include "collection/CategoryRowDelegate.h"
+#include "collection/ui/CategoryRowDelegate.h"
 #include "collection/TextLines.h"
-#include "collection/TfrmDLGCat.h"
-#include "collection/TfrmDLGCatProp.h"
-#include "collection/TfrmDLGCollectionProperties.h"
-#include "collection/TfrmDLGScanner.h"
+#include "collection/ui/TfrmDLGCat.h"
+#include "collection/ui/TfrmDLGCatProp.h"
+#include "collection/ui/TfrmDLGCollectionProperties.h"
+#include "collection/ui/TfrmDLGScanner.h"
 #include "foundation/TextUtils.h"
 #include "mainwindow/workspace/MainContext.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 
 #include <QAction>

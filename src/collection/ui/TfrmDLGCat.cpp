@@ -1,4 +1,4 @@
-#include "collection/TfrmDLGCat.h"
+#include "collection/ui/TfrmDLGCat.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

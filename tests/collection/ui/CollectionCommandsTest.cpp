@@ -1,9 +1,9 @@
-#include "CollectionTestSupport.h"
+#include "../CollectionTestSupport.h"
 #include "support/FakeMainContext.h"
-#include "collection/CollectionCommands.h"
-#include "collection/TfrmDLGCat.h"
-#include "collection/TfrmDLGCatProp.h"
-#include "collection/TfrmDLGCollectionProperties.h"
+#include "collection/ui/CollectionCommands.h"
+#include "collection/ui/TfrmDLGCat.h"
+#include "collection/ui/TfrmDLGCatProp.h"
+#include "collection/ui/TfrmDLGCollectionProperties.h"
 #include "foundation/FileUtils.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "collection/CategoryRowDelegate.h"
+#include "collection/ui/CategoryRowDelegate.h"
 
 #include <QApplication>
 #include <QPainter>

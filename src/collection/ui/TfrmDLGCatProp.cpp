@@ -1,4 +1,4 @@
-#include "collection/TfrmDLGCatProp.h"
+#include "collection/ui/TfrmDLGCatProp.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -2,6 +2,7 @@
 // The modal Yes/No "Question" dialog.
 
 #include <QDialog>
+#include <string>
 
 class QPushButton;
 class QTextEdit;
@@ -28,5 +29,8 @@ private:
     QPushButton* btnYes_;
     QPushButton* btnNo_;
 };
+
+// The modal "Question" dialog; true only for Yes.
+bool AskQuestion(const std::string& text, QWidget* parent = nullptr);
 
 } // namespace kalmora

@@ -41,4 +41,8 @@ QString CurrentDesktop();
 // Throws std::runtime_error naming the backend when nothing could be changed.
 void ApplyWallpaper(const std::string& path, int style, CommandRunner& runner, const QString& desktop);
 
+// Sets the desktop wallpaper; style codes 0 centred, 1 tiled, 2 stretched, 6 fit, 10 fill.
+// Throws std::runtime_error naming the backend when no desktop setting could be changed.
+void SetWallpaper(const std::string& path, int style);
+
 } // namespace kalmora

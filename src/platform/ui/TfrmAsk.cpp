@@ -1,4 +1,6 @@
-#include "platform/TfrmAsk.h"
+#include "platform/ui/TfrmAsk.h"
+
+#include "platform/QtBridge.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -82,6 +84,11 @@ bool TfrmAsk::ask(const QString& text, QWidget* parent)
     dialog.setQuestion(text);
     // Escape and the close box both reject, so only Yes gives Accepted.
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool AskQuestion(const std::string& text, QWidget* parent)
+{
+    return TfrmAsk::ask(toQ(text), parent);
 }
 
 } // namespace kalmora
