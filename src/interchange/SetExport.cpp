@@ -1,0 +1,165 @@
+#include "interchange/SetExport.h"
+
+#include "collection/CollectionFile.h"
+#include "foundation/BigIniFile.h"
+#include "foundation/FileUtils.h"
+#include "foundation/TextUtils.h"
+#include "interchange/SetFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unordered_set>
+#include <vector>
+
+namespace kalmora {
+namespace {
+
+using namespace sets;
+
+// Only regular files are loaded into a store: a FIFO in the way must not hang the export.
+void refuseIrregular(const std::string& path, const char* doing)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw IniFileError(std::string(doing) + " \"" + path + "\": "
+                           + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file"));
+}
+
+// With overwrite the target holds only what is written now (the store replaces the old
+// file as a whole once the new one is complete); without it an existing file is loaded
+// and its other sections and keys stay.
+void startTarget(TBigIniFile& store, bool overwrite)
+{
+    if (!overwrite)
+        return;
+    std::vector<std::string> sections;
+    store.ReadSections(sections);
+    for (const std::string& s : sections)
+        store.EraseSection(s);
+}
+
+// Set names already taken in this run compare as the file system compares file names.
+class SetNames {
+public:
+    // The set name for a category: a plain name when nothing is left of it, a numbered
+    // one when an earlier category of this run already gave the same name.
+    std::string take(const std::string& category)
+    {
+        std::string base = SetName(category);
+        if (base.find_first_not_of(". ") == std::string::npos)
+            base = kPlainSetName;
+        std::string name = base;
+        for (int n = 2; !free(name); ++n)
+            name = base + " (" + std::to_string(n) + ")";
+        taken_.insert(key(name));
+        return name;
+    }
+
+private:
+    static std::string key(const std::string& name) { return collection::pathKey(name); }
+    bool free(const std::string& name) const { return !taken_.contains(key(name)); }
+    std::unordered_set<std::string> taken_;
+};
+
+void writeSet(const std::string& path, const std::string& title, const std::vector<std::string>& entries,
+              bool overwrite)
+{
+    refuseIrregular(path, "Cannot write");
+    TBigIniFile store(path);
+    startTarget(store, overwrite);
+    store.WriteString(kHeader, "Title", title);
+    store.WriteString(kHeader, "Author", kSetAuthor);
+    store.WriteList(kFiles, entries);
+    store.UpdateFile();
+}
+
+void writeLibrary(const std::string& path, const std::vector<std::string>& setPaths, bool overwrite,
+                  const SetExportEnvironment& env)
+{
+    refuseIrregular(path, "Cannot write");
+    TBigIniFile store(path);
+    startTarget(store, overwrite);
+    store.WriteList(kFiles, setPaths);
+    store.WriteString(kHeader, "Title", collection::baseNameOf(path));
+    store.WriteString(kHeader, "Author", kLibraryAuthor);
+    store.WriteString(kHeader, "Modified", env.dateText());
+    store.WriteString(kHeader, "Editor", env.userName());
+    store.WriteString(kHeader, "Cat01", "General");
+    store.WriteString(kHeader, "Cat02", "Generated");
+    store.UpdateFile();
+}
+
+} // namespace
+
+SetExportEnvironment SetExportEnvironment::system()
+{
+    const CollectionEnvironment c = CollectionEnvironment::system();
+    return {c.userName, c.dateText};
+}
+
+SetExportResult ExportCollectionToSets(const SetExportFields& fields, const SetExportEvents& events,
+                                       const SetExportEnvironment& env)
+{
+    SetExportResult result;
+    const auto log = [&](const std::string& line) {
+        if (events.log)
+            events.log(line);
+    };
+    log("Started Export");
+    try {
+        std::vector<std::string> categories;
+        {
+            // Read only: nothing is ever written to the collection.
+            refuseIrregular(fields.collectionFile, "Cannot read");
+            TBigIniFile collection(fields.collectionFile);
+            collection.ReadList("Categories", categories, "");
+            const std::string folder = IncludeTrailingDelimiter(fields.outputDir);
+            if (events.progressMaximum)
+                events.progressMaximum(int(categories.size()) - 1);
+
+            std::vector<std::string> setPaths;
+            SetNames names;
+            std::vector<std::string> entries;
+            for (size_t i = 0; i < categories.size(); ++i) {
+                const std::string& category = categories[i];
+                const std::string name = names.take(category);
+                const std::string setPath = folder + name + kSetExtension;
+                if (name != SetName(category))
+                    log("Category \"" + category + "\" is written as " + name + kSetExtension
+                        + ", its own set name is empty or already used in this export");
+                log("Generating..." + setPath);
+                entries.clear();
+                collection.ReadList(collection::sectionName("Cat_", category), entries, "");
+                setPaths.push_back(setPath);
+                log("Rewriting List..." + setPath);
+                for (std::string& e : entries)
+                    e = SetEntry(e);
+                writeSet(setPath, name, entries, fields.overwrite);
+                ++result.setsWritten;
+                log("Generated (" + setPath + ")");
+                if (events.progress)
+                    events.progress(int(i));
+            }
+
+            if (!fields.setLibFile.empty() && fields.generateSetLib) {
+                log("Creating .SetLib File @ " + fields.setLibFile);
+                log("A total of [" + std::to_string(setPaths.size()) + "] sets created");
+                writeLibrary(fields.setLibFile, setPaths, fields.overwrite, env);
+            }
+        }
+    } catch (const std::exception& e) {
+        result.error = e.what();
+        log("Stopped Export: " + result.error);
+        if (events.progress)
+            events.progress(0);
+        return result;
+    }
+    log("Completed Export");
+    if (events.progress)
+        events.progress(0);
+    result.completed = true;
+    return result;
+}
+
+} // namespace kalmora
