@@ -60,9 +60,7 @@ SetContents ReadSetFile(const std::string& fileName)
         return set;
     TBigIniFile store(fileName);
     set.title = store.ReadString(kHeader, "Title", "");
-    for (const std::string& entry : readList(store, kFiles))
-        if (std::string path = SetEntryPath(entry); !path.empty())
-            set.paths.push_back(std::move(path));
+    set.entries = readList(store, kFiles);
     return set;
 }
 
@@ -71,9 +69,16 @@ std::vector<std::string> ReadBrowseAddFile(const std::string& fileName)
     if (!isRegularFile(fileName))
         return {};
     TBigIniFile store(fileName);
-    std::vector<std::string> paths = readList(store, kImages);
-    std::erase_if(paths, [](const std::string& p) { return p.empty(); });
-    return paths;
+    return readList(store, kImages);
+}
+
+std::vector<std::string> SetContents::paths() const
+{
+    std::vector<std::string> list;
+    list.reserve(entries.size());
+    for (const std::string& e : entries)
+        list.push_back(SetEntryPath(e));
+    return list;
 }
 
 std::string CategoryOfSet(const SetContents& set, const std::string& fileName)

@@ -28,14 +28,16 @@ std::string SetEntryPath(std::string_view entry);
 
 // What a reader takes from a set file.
 struct SetContents {
-    std::string title;               // "Header"/"Title", empty when absent
-    std::vector<std::string> paths;  // entry paths in list order, empty ones left out
+    std::string title;                 // "Header"/"Title", empty when absent
+    std::vector<std::string> entries;  // the "Files" list as stored
+    // The picture path of every entry, in list order; empty for an entry without "|".
+    std::vector<std::string> paths() const;
 };
 
 // Reads a set file. A name that is missing or not a regular file gives empty contents;
 // a file that exists but cannot be read throws IniFileError.
 SetContents ReadSetFile(const std::string& fileName);
-// The "Images" entries of a BrowseAdd file, each taken whole; empty ones left out.
+// The "Images" entries of a BrowseAdd file, each a path taken whole.
 std::vector<std::string> ReadBrowseAddFile(const std::string& fileName);
 
 // Category a set is imported into: its Title, else the file's name without folder and
