@@ -4,10 +4,12 @@
 #include "foundation/BigIniFile.h"
 #include "foundation/FileUtils.h"
 #include "foundation/TextUtils.h"
+#include "interchange/FileBatch.h"
 #include "interchange/SetFile.h"
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unordered_set>
 #include <vector>
@@ -26,17 +28,20 @@ void refuseIrregular(const std::string& path, const char* doing)
                            + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file"));
 }
 
-// With overwrite the target holds only what is written now (the store replaces the old
-// file as a whole once the new one is complete); without it an existing file is loaded
-// and its other sections and keys stay.
-void startTarget(TBigIniFile& store, bool overwrite)
+// The text of a target: with overwrite only what is written now, without it an existing
+// file with its other sections and keys, updated.
+std::string targetText(const std::string& path, bool overwrite, const std::function<void(TBigIniFile&)>& fill)
 {
     if (!overwrite)
-        return;
-    std::vector<std::string> sections;
-    store.ReadSections(sections);
-    for (const std::string& s : sections)
-        store.EraseSection(s);
+        refuseIrregular(path, "Cannot read");
+    TBigIniFile store(overwrite ? std::string() : path);
+    fill(store);
+    std::vector<std::string> lines;
+    store.GetStrings(lines);
+    std::string text;
+    for (const std::string& line : lines)
+        text.append(line).append("\r\n");
+    return text;
 }
 
 // Set names already taken in this run compare as the file system compares file names.
@@ -62,32 +67,28 @@ private:
     std::unordered_set<std::string> taken_;
 };
 
-void writeSet(const std::string& path, const std::string& title, const std::vector<std::string>& entries,
-              bool overwrite)
+std::string setText(const std::string& path, const std::string& title, const std::vector<std::string>& entries,
+                    bool overwrite)
 {
-    refuseIrregular(path, "Cannot write");
-    TBigIniFile store(path);
-    startTarget(store, overwrite);
-    store.WriteString(kHeader, "Title", title);
-    store.WriteString(kHeader, "Author", kSetAuthor);
-    store.WriteList(kFiles, entries);
-    store.UpdateFile();
+    return targetText(path, overwrite, [&](TBigIniFile& store) {
+        store.WriteString(kHeader, "Title", title);
+        store.WriteString(kHeader, "Author", kSetAuthor);
+        store.WriteList(kFiles, entries);
+    });
 }
 
-void writeLibrary(const std::string& path, const std::vector<std::string>& setPaths, bool overwrite,
-                  const SetExportEnvironment& env)
+std::string libraryText(const std::string& path, const std::vector<std::string>& setPaths, bool overwrite,
+                        const SetExportEnvironment& env)
 {
-    refuseIrregular(path, "Cannot write");
-    TBigIniFile store(path);
-    startTarget(store, overwrite);
-    store.WriteList(kFiles, setPaths);
-    store.WriteString(kHeader, "Title", collection::baseNameOf(path));
-    store.WriteString(kHeader, "Author", kLibraryAuthor);
-    store.WriteString(kHeader, "Modified", env.dateText());
-    store.WriteString(kHeader, "Editor", env.userName());
-    store.WriteString(kHeader, "Cat01", "General");
-    store.WriteString(kHeader, "Cat02", "Generated");
-    store.UpdateFile();
+    return targetText(path, overwrite, [&](TBigIniFile& store) {
+        store.WriteList(kFiles, setPaths);
+        store.WriteString(kHeader, "Title", collection::baseNameOf(path));
+        store.WriteString(kHeader, "Author", kLibraryAuthor);
+        store.WriteString(kHeader, "Modified", env.dateText());
+        store.WriteString(kHeader, "Editor", env.userName());
+        store.WriteString(kHeader, "Cat01", "General");
+        store.WriteString(kHeader, "Cat02", "Generated");
+    });
 }
 
 } // namespace
@@ -107,6 +108,8 @@ SetExportResult ExportCollectionToSets(const SetExportFields& fields, const SetE
             events.log(line);
     };
     log("Started Export");
+    // The files reach the disk together at the end (or where the export stops): one flush.
+    FileBatch batch;
     try {
         std::vector<std::string> categories;
         {
@@ -135,7 +138,7 @@ SetExportResult ExportCollectionToSets(const SetExportFields& fields, const SetE
                 log("Rewriting List..." + setPath);
                 for (std::string& e : entries)
                     e = SetEntry(e);
-                writeSet(setPath, name, entries, fields.overwrite);
+                batch.add(setPath, setText(setPath, name, entries, fields.overwrite));
                 ++result.setsWritten;
                 log("Generated (" + setPath + ")");
                 if (events.progress)
@@ -145,11 +148,17 @@ SetExportResult ExportCollectionToSets(const SetExportFields& fields, const SetE
             if (!fields.setLibFile.empty() && fields.generateSetLib) {
                 log("Creating .SetLib File @ " + fields.setLibFile);
                 log("A total of [" + std::to_string(setPaths.size()) + "] sets created");
-                writeLibrary(fields.setLibFile, setPaths, fields.overwrite, env);
+                batch.add(fields.setLibFile, libraryText(fields.setLibFile, setPaths, fields.overwrite, env));
             }
         }
+        batch.commit();
     } catch (const std::exception& e) {
         result.error = e.what();
+        try {
+            batch.commit();  // the files prepared before the failing one
+        } catch (const std::exception& late) {
+            result.error += std::string("; ") + late.what();
+        }
         log("Stopped Export: " + result.error);
         if (events.progress)
             events.progress(0);

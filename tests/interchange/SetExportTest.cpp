@@ -238,6 +238,9 @@ TEST_F(SetExportTest, AFileThatCannotBeWrittenStopsWithItsNameAndReason)
     EXPECT_FALSE(std::filesystem::exists(out("Lib.setLib")));
     EXPECT_EQ(log[3], "Generated (" + out("First.set") + ")");
     EXPECT_TRUE(log.back().starts_with("Stopped Export: "));
+    // No temporary file is left beside the targets.
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path("Sets")))
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
 
     // A collection that is not a regular file is refused, not read (a FIFO would hang).
     const std::string fifo = tmp.path("pipe.Kalmora");
