@@ -27,6 +27,9 @@ int runExport(const std::string& collection, const std::string& output, int runs
 {
     SetExportFields fields{collection, output + "/Bench.setLib", output, true, true};
     for (int r = 0; r < runs; ++r) {
+        // Into an emptied folder, as split writes its parts (freeing old files is not timed).
+        for (const auto& entry : std::filesystem::directory_iterator(output))
+            std::filesystem::remove(entry.path());
         size_t lines = 0;
         SetExportEvents events;
         events.log = [&](const std::string&) { ++lines; };
