@@ -1,4 +1,5 @@
 #include "foundation/BigIniFile.h"
+#include "support/FileBytes.h"
 #include "foundation/TextUtils.h"
 
 #include <QDir>
@@ -18,18 +19,8 @@ using namespace kalmora;
 
 namespace {
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::readBytes;
+using test::writeBytes;
 
 std::string goldenPath(const std::string& name)
 {

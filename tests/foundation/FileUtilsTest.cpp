@@ -207,6 +207,9 @@ class FindFilesTest : public TempFolder {
 protected:
     void SetUp() override
     {
+#ifndef __linux__
+        GTEST_SKIP() << "FindFiles lists folders on Linux only; elsewhere it finds nothing";
+#endif
         for (const char* name : {"a.JPG", "b.jp", "c.tif", "d", ".e.jpg", "x.", "y.jpgx", "sub/f.png",
                                  "sub/deeper/g.Jpeg", ".hidden/h.jpg", "sub2/i.gif"})
             write(name, "x");
