@@ -656,21 +656,16 @@ TEST_F(BigIniFileTest, FailedWriteKeepsTheOldFileAndTheFlag)
     TBigIniFile ini(path("keep.ini"));
     ini.WriteString("S", "big", std::string(200, 'x'));
 
-    // A full disk, as far as the writer can tell; works for root too.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    try {
-        ini.UpdateFile();
-        ADD_FAILURE() << "no exception";
-    } catch (const IniFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+    {
+        const test::ScopedFileSizeLimit diskFull(16);
+        ASSERT_TRUE(diskFull.ok());
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << "no exception";
+        } catch (const IniFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(ini.Modified());
     EXPECT_EQ(readBytes(path("keep.ini")), original);
