@@ -7,10 +7,7 @@
 #include "interchange/FileBatch.h"
 #include "interchange/SetFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
-#include <sys/stat.h>
 #include <unordered_set>
 #include <vector>
 
@@ -19,21 +16,10 @@ namespace {
 
 using namespace sets;
 
-// Only regular files are loaded into a store: a FIFO in the way must not hang the export.
-void refuseIrregular(const std::string& path, const char* doing)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw IniFileError(std::string(doing) + " \"" + path + "\": "
-                           + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file"));
-}
-
 // The text of a target: with overwrite only what is written now, without it an existing
 // file with its other sections and keys, updated.
 std::string targetText(const std::string& path, bool overwrite, const std::function<void(TBigIniFile&)>& fill)
 {
-    if (!overwrite)
-        refuseIrregular(path, "Cannot read");
     TBigIniFile store(overwrite ? std::string() : path);
     fill(store);
     std::vector<std::string> lines;
@@ -62,7 +48,7 @@ public:
     }
 
 private:
-    static std::string key(const std::string& name) { return collection::pathKey(name); }
+    static std::string key(const std::string& name) { return PathKey(name); }
     bool free(const std::string& name) const { return !taken_.contains(key(name)); }
     std::unordered_set<std::string> taken_;
 };
@@ -114,7 +100,6 @@ SetExportResult ExportCollectionToSets(const SetExportFields& fields, const SetE
         std::vector<std::string> categories;
         {
             // Read only: nothing is ever written to the collection.
-            refuseIrregular(fields.collectionFile, "Cannot read");
             TBigIniFile collection(fields.collectionFile);
             collection.ReadList("Categories", categories, "");
             const std::string folder = IncludeTrailingDelimiter(fields.outputDir);

@@ -3,20 +3,12 @@
 #include "collection/CollectionFile.h"
 #include "foundation/BigIniFile.h"
 #include "foundation/FileUtils.h"
-
-#include <sys/stat.h>
+#include "foundation/Paths.h"
 
 namespace kalmora::sets {
 namespace {
 
 bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
-
-// Only regular files are handed to the store: a FIFO named like a set must not hang us.
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::vector<std::string> readList(TBigIniFile& store, const char* section)
 {
@@ -56,7 +48,7 @@ std::string SetEntryPath(std::string_view entry)
 SetContents ReadSetFile(const std::string& fileName)
 {
     SetContents set;
-    if (!isRegularFile(fileName))
+    if (!FileExists(fileName))
         return set;
     TBigIniFile store(fileName);
     set.title = store.ReadString(kHeader, "Title", "");
@@ -66,7 +58,7 @@ SetContents ReadSetFile(const std::string& fileName)
 
 std::vector<std::string> ReadBrowseAddFile(const std::string& fileName)
 {
-    if (!isRegularFile(fileName))
+    if (!FileExists(fileName))
         return {};
     TBigIniFile store(fileName);
     return readList(store, kImages);

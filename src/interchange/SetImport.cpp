@@ -1,17 +1,8 @@
 #include "interchange/SetImport.h"
 
-#include <sys/stat.h>
+#include "foundation/Paths.h"
 
 namespace kalmora {
-namespace {
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
 
 SetImportCounts& SetImportCounts::operator+=(const SetImportCounts& other)
 {
@@ -33,7 +24,7 @@ SetImportCounts SetImporter::importSet(const std::string& category, const std::v
         if (beforeEntry && !beforeEntry(j, last))
             break;
         const std::string& path = paths[j];
-        if (!isRegularFile(path)) {
+        if (!FileExists(path)) {
             ++counts.missing;
             continue;
         }

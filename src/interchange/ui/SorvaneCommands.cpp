@@ -2,6 +2,7 @@
 
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
+#include "foundation/Paths.h"
 #include "interchange/SetFile.h"
 #include "interchange/SetImport.h"
 #include "interchange/ui/TfrmDLGExportToSorvane.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 
 namespace kalmora {
 namespace {
@@ -21,12 +21,6 @@ namespace {
 using namespace sets;
 
 const std::string kExport = "Export";
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 class BusyScope {
 public:
@@ -117,7 +111,7 @@ void SorvaneCommands::actCollectionSetToCatExecute()
     std::vector<std::string> unreadableSets;
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const std::string setFile = pathFromQ(chosen[i]);
-        if (!isRegularFile(setFile)) {
+        if (!FileExists(setFile)) {
             main_.pumpMessages();
             continue;
         }
@@ -191,7 +185,7 @@ void SorvaneCommands::loadAsWorkingList(ListFile kind)
     main_.progressStart(int(paths.size()) - 1);
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
-        if (!path.empty() && isRegularFile(path)) {
+        if (!path.empty() && FileExists(path)) {
             FileRow row;
             row.fileName = collection::fileNameOf(path);
             row.folder = collection::folderOf(path);
