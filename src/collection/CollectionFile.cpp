@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,8 @@ std::vector<std::string_view> folderNames(std::string_view rest)
 }
 
 } // namespace
+
+bool categoryNameFits(std::string_view name) { return name.size() <= kMaxCategoryName; }
 
 std::string sectionName(std::string_view prefix, std::string_view category)
 {
@@ -261,11 +264,31 @@ using namespace collection;
 namespace {
 const std::string kHeader = "Header";
 const std::string kCategories = "Categories";
+
+// True when the file holds anything but blank lines (an empty file is a new collection).
+bool holdsData(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            if (!std::strchr(" \t\r\n\x1A", buffer[i]) || buffer[i] == '\0')
+                return true;
+    }
+    return false;
+}
 } // namespace
 
 CollectionFile::CollectionFile(std::string path, CollectionEnvironment env)
     : path_(std::move(path)), env_(std::move(env)), store_(std::make_unique<TBigIniFile>(path_))
 {
+    std::vector<std::string> sections;
+    store_->ReadSections(sections);
+    if (sections.empty() && holdsData(path_))
+        throw IniFileError("The file holds no collection (no section was found in it); it is left as it is.");
 }
 
 CollectionFile::~CollectionFile() = default;
