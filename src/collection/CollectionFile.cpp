@@ -1,6 +1,8 @@
 #include "collection/CollectionFile.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 #include "platform/QtBridge.h"
 
@@ -194,66 +196,33 @@ std::string copyCollectionFile(const std::string& source, const std::string& tar
     std::error_code ec;
     if (fs::equivalent(source, target, ec))
         return {};
-    const std::string temp = folderOf(target) + "." + fileNameOf(target) + ".copy-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int out = ::mkstemp(name.data());
-    if (out < 0)
-        return std::strerror(errno);
-    const std::string tempPath(name.data());
-    auto fail = [&](int err) {
-        ::close(out);
-        ::unlink(tempPath.c_str());
-        return std::string(std::strerror(err));
-    };
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return fail(errno);
+    std::string error;
     struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const int err = errno;
-        ::close(in);
-        return fail(err);
-    }
+    UniqueFd in = OpenRegularFileForReading(source, &error, nullptr, &st);
+    if (!in.valid())
+        return error;
+    AtomicFileWriter out;
+    if (!out.open(target, &error))
+        return error;
     std::vector<char> buffer(1 << 16);
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(in);
-            return fail(err);
-        }
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::strerror(errno);
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int err = errno;
-                ::close(in);
-                return fail(err);
-            }
-            done += put;
-        }
+        if (!out.write(std::string_view(buffer.data(), size_t(got)), &error))
+            return error;
     }
-    ::close(in);
+    // The copy keeps the source's modification time and permissions.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(out, times) != 0 || ::fsync(out) != 0)
-        return fail(errno);
-    ::fchmod(out, st.st_mode & 07777);
-    if (::close(out) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        return std::strerror(err);
-    }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        return std::strerror(err);
-    }
+    if (::futimens(out.fd(), times) != 0)
+        return std::strerror(errno);
+    (void)::fchmod(out.fd(), st.st_mode & 07777);
+    if (!out.commit(ReplaceMode::Replace, &error))
+        return error;
     return {};
 }
 
@@ -268,8 +237,7 @@ const std::string kCategories = "Categories";
 // True when the file holds anything but blank lines (an empty file is a new collection).
 bool holdsData(const std::string& path)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    if (!FileExists(path))
         return false;
     std::ifstream in(path, std::ios::binary);
     char buffer[4096];

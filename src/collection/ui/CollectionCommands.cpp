@@ -8,6 +8,8 @@
 #include "collection/ui/TfrmDLGCollectionProperties.h"
 #include "collection/ui/TfrmDLGScanner.h"
 #include "collection/ui/WholeListAdd.h"
+#include "collection/ui/WholeListRemove.h"
+#include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 #include "mainwindow/workspace/MainContext.h"
 #include "platform/QtBridge.h"
@@ -19,8 +21,6 @@
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <algorithm>
-#include <filesystem>
-#include <optional>
 
 namespace kalmora {
 
@@ -29,24 +29,6 @@ namespace {
 const QString kFilter = QStringLiteral("Kalmora Files (*.Kalmora)");
 const QString kSuffix = QStringLiteral("Kalmora");
 const QString kSure = QStringLiteral("Are You Sure?");
-
-bool fileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
-// Marks a whole-list command as running for as long as it is in scope.
-class BusyScope {
-public:
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 } // namespace
 
@@ -121,7 +103,7 @@ void CollectionCommands::closeCollection()
 
 void CollectionCommands::OpenCollection(const std::string& path)
 {
-    if (busy_ || path.empty() || !fileExists(path))
+    if (busy_ || path.empty() || !FileExists(path))
         return;
     if (session_->refuseLongPath(path))
         return;
@@ -562,32 +544,7 @@ void CollectionCommands::actCollectionDelCatAllExecute()
     if (!main_.dialogs().askQuestion(kSure) || !isOpen())
         return;
     BusyScope busy(busy_);
-    const unsigned generation = session_->generation();
-
-    std::vector<std::string> paths;
-    for (const FileRow& r : main_.fileList().rows())
-        paths.push_back(r.fullPath());
-
-    main_.progressStart(int(paths.size()) - 1);
-    main_.pumpMessages();
-    main_.setStatus(QStringLiteral("Working...."));
-
-    std::optional<CategoryRemover> remover;
-    session_->read([&] { remover.emplace(*session_->store(), category); });
-    for (size_t i = 0; i < paths.size() && remover; ++i) {
-        if (!fileExists(paths[i]))
-            continue;
-        remover->remove(paths[i]);
-        main_.setStatus(QStringLiteral("Removeing.... ") + pathToQ(collection::fileNameOf(paths[i])));
-        main_.progressStep(int(i));
-        main_.pumpMessages();
-        // The collection was closed or replaced meanwhile: its store is gone, stop here.
-        if (session_->generation() != generation)
-            break;
-    }
-    if (session_->generation() == generation && remover)
-        session_->write([&] { remover->flush(); });
-    main_.progressDone();
+    RemoveWholeList(main_, *session_, category);
 }
 
 // ---------------------------------------------------------------------------

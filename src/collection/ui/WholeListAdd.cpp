@@ -1,10 +1,10 @@
 #include "collection/ui/WholeListAdd.h"
 
 #include "collection/ui/CollectionSession.h"
+#include "foundation/Paths.h"
 #include "mainwindow/workspace/MainContext.h"
 
 #include <QtConcurrent/QtConcurrentMap>
-#include <filesystem>
 
 namespace kalmora {
 
@@ -51,8 +51,7 @@ bool WholeListAdd::start()
     auto facts = session_.environment().fileFacts;
     watcher_.setFuture(QtConcurrent::mapped(paths_, [facts](const std::string& p) {
         RowFacts r;
-        std::error_code ec;
-        r.exists = std::filesystem::is_regular_file(p, ec);
+        r.exists = FileExists(p);
         if (!r.exists)
             return r;
         try {
