@@ -440,7 +440,10 @@ TEST_F(CollectionCommandsTest, WholeListAddNeverWaitsForASlowFileAndAppliesRowsI
         return CollectionEnvironment::FileFacts{"00000001", 1};
     };
     cmds->setEnvironment(env);
-    QThreadPool::globalInstance()->setMaxThreadCount(std::max(2, QThreadPool::globalInstance()->maxThreadCount()));
+    // The held picture takes one worker; the others need a second.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(2, threads));
     seed(crlf({"[Categories]", "Count=1", "1=Beach", ""}));
     openCollection();
     cmds->selectCategory(0);
@@ -476,6 +479,7 @@ TEST_F(CollectionCommandsTest, WholeListAddNeverWaitsForASlowFileAndAppliesRowsI
     EXPECT_EQ(main.statusLines.filter("Adding....").join('|'),
               "Adding.... p0.jpg|Adding.... p1.jpg|Adding.... p2.jpg|Adding.... p3.jpg");
     EXPECT_NE(text().find("[Cat_Beach]\r\nCount=4\r\n"), std::string::npos);
+    pool.setMaxThreadCount(threads);
 }
 
 TEST_F(CollectionCommandsTest, ClosingTheCollectionStopsAWholeListAddWithoutAWrite)
