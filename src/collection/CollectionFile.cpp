@@ -1,6 +1,7 @@
 #include "collection/CollectionFile.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 #include "platform/QtBridge.h"
 
@@ -98,15 +99,9 @@ std::string drivePart(std::string_view path)
 
 bool isAbsoluteEntry(std::string_view entry) { return !drivePart(entry).empty(); }
 
-std::string folderOf(std::string_view path)
-{
-    for (size_t i = path.size(); i > 0; --i)
-        if (isSep(path[i - 1]))
-            return std::string(path.substr(0, i));
-    return {};
-}
+std::string folderOf(std::string_view path) { return SplitPath(path).folder; }
 
-std::string fileNameOf(std::string_view path) { return std::string(path.substr(folderOf(path).size())); }
+std::string fileNameOf(std::string_view path) { return SplitPath(path).name; }
 
 std::string baseNameOf(std::string_view path)
 {
@@ -171,12 +166,6 @@ std::string resolveEntry(std::string_view collectionFile, std::string_view entry
     return out;
 }
 
-std::string pathKey(std::string_view path)
-{
-    if (kWindowsPaths)
-        return FoldCase(path);
-    return std::string(path);
-}
 
 bool entryFits(size_t index, std::string_view entry)
 {
@@ -411,13 +400,13 @@ CategoryAppender::CategoryAppender(CollectionFile& file, std::string category, b
         lists_.sizes.resize(lists_.entries.size());
     keys_.reserve(lists_.entries.size() * 2 + 16);
     for (const std::string& e : lists_.entries)
-        keys_.insert(pathKey(e));
+        keys_.insert(PathKey(e));
 }
 
 CategoryAppender::Prepared CategoryAppender::prepare(const std::string& picture) const
 {
     std::string entry = relative_ ? relativeEntry(file_.path(), picture) : picture;
-    if (keys_.count(pathKey(entry)))
+    if (keys_.count(PathKey(entry)))
         return {CollectionFile::AddResult::Duplicate, std::move(entry)};
     if (!entryFits(lists_.entries.size() + 1, entry))
         return {CollectionFile::AddResult::TooLong, std::move(entry)};
@@ -426,7 +415,7 @@ CategoryAppender::Prepared CategoryAppender::prepare(const std::string& picture)
 
 void CategoryAppender::append(std::string entry, const CollectionEnvironment::FileFacts& facts)
 {
-    keys_.insert(pathKey(entry));
+    keys_.insert(PathKey(entry));
     lists_.entries.push_back(std::move(entry));
     lists_.crcs.push_back(facts.crc);
     lists_.sizes.push_back(std::to_string(facts.size));
@@ -448,13 +437,13 @@ CategoryRemover::CategoryRemover(CollectionFile& file, std::string category)
       gone_(lists_.entries.size(), false)
 {
     for (size_t i = lists_.entries.size(); i > 0; --i)
-        positions_[pathKey(resolveEntry(file_.path(), lists_.entries[i - 1]))].push_back(i - 1);
+        positions_[PathKey(resolveEntry(file_.path(), lists_.entries[i - 1]))].push_back(i - 1);
 }
 
 bool CategoryRemover::remove(const std::string& text)
 {
     touched_ = true;
-    auto it = positions_.find(pathKey(resolveEntry(file_.path(), text)));
+    auto it = positions_.find(PathKey(resolveEntry(file_.path(), text)));
     if (it == positions_.end() || it->second.empty())
         return false;
     gone_[it->second.back()] = true;
@@ -488,7 +477,7 @@ void CategoryRemover::flush()
     gone_.assign(lists_.entries.size(), false);
     positions_.clear();
     for (size_t i = lists_.entries.size(); i > 0; --i)
-        positions_[pathKey(resolveEntry(file_.path(), lists_.entries[i - 1]))].push_back(i - 1);
+        positions_[PathKey(resolveEntry(file_.path(), lists_.entries[i - 1]))].push_back(i - 1);
     touched_ = false;
 }
 

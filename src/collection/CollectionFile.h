@@ -55,8 +55,6 @@ std::string relativeEntry(std::string_view collectionFile, std::string_view pict
 // A stored entry as a full path: relative entries are taken from the collection's folder.
 std::string resolveEntry(std::string_view collectionFile, std::string_view entry);
 
-// Key under which paths are equal exactly when SamePath says so (hash sets of entries).
-std::string pathKey(std::string_view path);
 
 // True when entry number index (1-based) fits on one line of the store.
 bool entryFits(size_t index, std::string_view entry);

@@ -8,17 +8,6 @@ namespace kalmora {
 
 namespace {
 
-// Key under which a path is matched: exact bytes where paths are case-sensitive,
-// folded where the platform compares them without regard to case.
-std::string pathKey(std::string_view path)
-{
-#ifdef _WIN32
-    return FoldCase(path);
-#else
-    return std::string(path);
-#endif
-}
-
 std::string joinNames(const std::vector<std::string>& names, const std::vector<int>& indexes)
 {
     std::string text;
@@ -54,7 +43,7 @@ TagLookup::TagLookup(TBigIniFile& store, const std::vector<std::string>& registr
         members.clear();
         store.ReadList(TagSection(registry[t]), members, "");
         for (const std::string& m : members) {
-            std::vector<int>& tags = byPath_[pathKey(m)];
+            std::vector<int>& tags = byPath_[PathKey(m)];
             // Registry order is ascending t; a path listed twice in one tag counts once.
             if (tags.empty() || tags.back() != int(t))
                 tags.push_back(int(t));
@@ -64,7 +53,7 @@ TagLookup::TagLookup(TBigIniFile& store, const std::vector<std::string>& registr
 
 std::string TagLookup::TagsOfFile(std::string_view path) const
 {
-    const auto it = byPath_.find(pathKey(TrimPath(path)));
+    const auto it = byPath_.find(PathKey(TrimPath(path)));
     return it == byPath_.end() ? std::string() : joinNames(names_, it->second);
 }
 

@@ -1,6 +1,7 @@
 // The real main window on the offscreen platform, with a private settings folder, home
 // folder and Help folder per test, and dialogs answered by the scripted double.
 
+#include "support/ScopedEnv.h"
 #include "support/ScriptedDialogs.h"
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
@@ -26,6 +27,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace kalmora {
 namespace {
@@ -59,8 +61,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        qputenv("HOME", home.path().toLocal8Bit());
+        configEnv.emplace("XDG_CONFIG_HOME", config.path().toStdString());
+        homeEnv.emplace("HOME", home.path().toStdString());
         QDir(program.path()).mkpath("Help");
         writeFile(helpPath("Welcome.html"), "<html><body><h1>Welcome</h1><img src=\"pic.png\"></body></html>");
         writeFile(helpPath("help2.html"), "<html><body><h1>Second page</h1></body></html>");
@@ -98,6 +100,7 @@ protected:
     }
 
     QTemporaryDir config, home, program, pics;
+    std::optional<test::ScopedEnv> configEnv, homeEnv;  // put back after each test
     ScriptedDialogs dialogs;
     std::unique_ptr<TfrmMain> win;
     QStringList opened;

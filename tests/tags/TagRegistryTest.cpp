@@ -1,4 +1,5 @@
 #include "foundation/BigIniFile.h"
+#include "support/ScopedEnv.h"
 #include "tags/TagRegistry.h"
 
 #include <QTemporaryDir>
@@ -29,7 +30,7 @@ TEST(TagRegistry, LookupAgreesWithReadingEveryList)
 
 TEST(TagRegistry, FileLivesBesideTheSettings)
 {
-    qputenv("XDG_CONFIG_HOME", "/tmp/kalmora-tags-test");
+    const test::ScopedEnv config("XDG_CONFIG_HOME", "/tmp/kalmora-tags-test");
     EXPECT_EQ(TagRegistryFile(), "/tmp/kalmora-tags-test/Kalmora/TagRegistry.cfg");
 }
 

@@ -6,7 +6,9 @@
 #include "collection/ui/TfrmDLGCatProp.h"
 #include "collection/ui/TfrmDLGCollectionProperties.h"
 #include "collection/ui/TfrmDLGScanner.h"
+#include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
+#include "platform/Platform.h"
 #include "mainwindow/workspace/MainContext.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
@@ -23,7 +25,6 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -34,12 +35,6 @@ namespace {
 const QString kFilter = QStringLiteral("Kalmora Files (*.Kalmora)");
 const QString kSuffix = QStringLiteral("Kalmora");
 const QString kSure = QStringLiteral("Are You Sure?");
-
-bool fileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
 
 QString inQuotes(const std::string& text) { return QLatin1Char('"') + toQ(text) + QLatin1Char('"'); }
 
@@ -206,7 +201,7 @@ void CollectionCommands::closeCollection()
 
 void CollectionCommands::OpenCollection(const std::string& path)
 {
-    if (busy_ || path.empty() || !fileExists(path))
+    if (busy_ || path.empty() || !FileExists(path))
         return;
     if (refuseLongPath(path))
         return;
@@ -330,7 +325,7 @@ QString CollectionCommands::pickerFolder()
     const std::vector<std::string>& mru = main_.state().FMRUList;
     if (!mru.empty())
         return pathToQ(collection::folderOf(mru.back()));
-    return QDir::homePath();
+    return pathToQ(HomeFolder());
 }
 
 void CollectionCommands::actFileNewExecute()
@@ -693,7 +688,7 @@ void CollectionCommands::actCollectionAddCatAllExecute()
     auto facts = env_.fileFacts;
     QFuture<RowFacts> future = QtConcurrent::mapped(paths, [facts](const std::string& p) {
         RowFacts r;
-        r.exists = fileExists(p);
+        r.exists = FileExists(p);
         if (!r.exists)
             return r;
         try {
@@ -776,7 +771,7 @@ void CollectionCommands::actCollectionDelCatAllExecute()
     std::optional<CategoryRemover> remover;
     guarded(QStringLiteral("read the collection file"), [&] { remover.emplace(*FCollectionStore, category); });
     for (size_t i = 0; i < paths.size() && remover; ++i) {
-        if (!fileExists(paths[i]))
+        if (!FileExists(paths[i]))
             continue;
         remover->remove(paths[i]);
         main_.setStatus(QStringLiteral("Removeing.... ") + pathToQ(collection::fileNameOf(paths[i])));
