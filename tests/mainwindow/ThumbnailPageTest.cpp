@@ -1,6 +1,7 @@
 #include "mainwindow/ThumbImage.h"
 #include "mainwindow/ThumbnailPage.h"
 
+#include "support/ExifJpeg.h"
 #include "support/FakeMainContext.h"
 
 #include <QAction>
@@ -446,4 +447,23 @@ TEST_F(ThumbnailPageTest, APageClosedWhileFillingInStopsQuietly)
     page.reset();   // decodes still running in the pool are dropped, none is delivered
     QCoreApplication::processEvents();
     EXPECT_EQ(main.progressValue, steps);
+}
+
+TEST_F(ThumbnailPageTest, PortraitPhotosShowUpright)
+{
+    const QString path = dir.filePath("portrait.jpg");
+    ASSERT_TRUE(test::saveJpegWithOrientation(test::halvesPicture({800, 400}), path, 6));
+    main.setFiles({path.toStdString()});
+    build();
+    ASSERT_NE(thumb(0), nullptr);
+    const QImage bitmap = thumb(0)->bitmap().toImage();
+    EXPECT_EQ(bitmap.size(), QSize(74, 148));
+    EXPECT_GT(QColor(bitmap.pixel(37, 20)).red(), 200);    // the left side turned to the top
+    EXPECT_GT(QColor(bitmap.pixel(37, 128)).blue(), 200);
+    EXPECT_TRUE(shownText(thumb(0)->toolTip()).endsWith("\n(400 x 800)"));
+
+    QTest::mouseClick(thumb(0), Qt::LeftButton);
+    main.selectRow(0, true);
+    page->imgDummyDblClick(0);   // completes the click at once
+    EXPECT_EQ(page->header(), "portrait.jpg (400 x 800) pixels");
 }
