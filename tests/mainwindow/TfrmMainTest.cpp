@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -200,7 +201,8 @@ TEST_F(MainWindowTest, RestoredThumbnailViewStartsOnTheFirstPicture)
     TfrmMain& w = start();
     EXPECT_EQ(w.viewPage(), 2);
     EXPECT_TRUE(w.viewStyleButton(2)->isChecked());
-    EXPECT_EQ(w.selectedRow(), 0);
+    // The thumbnail page fills in after the window is up, then selects the first picture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.selectedRow() == 0; }, 20000));
     EXPECT_EQ(w.state().FCurrentIndex, 0);
     EXPECT_EQ(w.state().FThumbPageStart, 0);
 }
