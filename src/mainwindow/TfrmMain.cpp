@@ -146,7 +146,7 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     state_.FThumbsDirty = true;
     state_.FLastInfoIndex = -1;
     LoadHtmlPage(programFolder() + "/Help/Welcome.html");
-    showBrowserTab("tsBrowser");
+    showBrowserTab(BrowserTab::tsBrowser);
     LoadSettings();
     if (args.size() > 1)
         HandleCommandLine(args.at(1));
@@ -226,7 +226,7 @@ QWidget* TfrmMain::buildWelcomePage()
     connect(btnNew, &QPushButton::clicked, this, &TfrmMain::btnNewFileClick);
     connect(btnOpen, &QPushButton::clicked, this, &TfrmMain::btnOpenFileClick);
     connect(btnOpen1, &QPushButton::clicked, this, &TfrmMain::btnOpenFile1Click);
-    connect(btnExit, &QPushButton::clicked, action("actAppExit"), &QAction::trigger);
+    connect(btnExit, &QPushButton::clicked, action(ActionId::actAppExit), &QAction::trigger);
 
     auto* html = new HtmlPanel(page);
     html->setObjectName("htmWelcome");
@@ -309,12 +309,12 @@ QWidget* TfrmMain::buildBrowserPanel()
         holder->addWidget(panel);
     const Tab tabs[] = {
         {"tsBrowser", "folder", "Folders", buildBrowserTab()},
-        {"tsFavorites", "emblem-favorite", "Favorites", buildActionListTab("tbFavs", {"actFavAdd", "actFavDelete", "actFavAddDir", "actFavCollate"},
+        {"tsFavorites", "emblem-favorite", "Favorites", buildActionListTab("tbFavs", {ActionId::actFavAdd, ActionId::actFavDelete, ActionId::actFavAddDir, ActionId::actFavCollate},
                                                                     "lvFavs", lvFavs_)},
         {"tsSearch", "system-search", "Search", buildSearchTab()},
         {"tsCategories", "x-office-address-book", "Categories", categories},
         {"tsDirList", "folder-saved-search", "Directory List", buildDirListTab()},
-        {"tsTag", "bookmark-new", "Tags", buildActionListTab("tbTags", {"actTagFile", "actTagAdd", "actTagDelete", "actTagTidy"},
+        {"tsTag", "bookmark-new", "Tags", buildActionListTab("tbTags", {ActionId::actTagFile, ActionId::actTagAdd, ActionId::actTagDelete, ActionId::actTagTidy},
                                                      "lvTags", lvTags_)},
     };
     for (const Tab& t : tabs) {
@@ -376,7 +376,7 @@ QWidget* TfrmMain::buildBrowserTab()
     return page;
 }
 
-QWidget* TfrmMain::buildActionListTab(const char* barName, std::initializer_list<const char*> actions,
+QWidget* TfrmMain::buildActionListTab(const char* barName, std::initializer_list<ActionId> actions,
                                       const char* listName, QListWidget*& list)
 {
     auto* page = new QWidget;
@@ -385,8 +385,8 @@ QWidget* TfrmMain::buildActionListTab(const char* barName, std::initializer_list
     auto* bar = new QToolBar(page);
     bar->setObjectName(barName);
     bar->setIconSize(QSize(22, 22));
-    for (const char* name : actions)
-        bar->addAction(action(name));
+    for (const ActionId id : actions)
+        bar->addAction(action(id));
     list = new QListWidget(page);
     list->setObjectName(listName);
     column->addWidget(bar);
@@ -499,9 +499,9 @@ QWidget* TfrmMain::buildListViewPage()
     tbListView_->setObjectName("tbListView");
     tbListView_->setIconSize(QSize(22, 22));
     tbListView_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const char* name : {"actListViewCopyTo", "actListViewMoveTo", "actListViewSelectedToList",
-                             "actListViewSelectDuplicates", "actListViewDeleteSelected"})
-        tbListView_->addAction(action(name));
+    for (const ActionId id : {ActionId::actListViewCopyTo, ActionId::actListViewMoveTo, ActionId::actListViewSelectedToList,
+                              ActionId::actListViewSelectDuplicates, ActionId::actListViewDeleteSelected})
+        tbListView_->addAction(action(id));
     auto* btnPopup = new QToolButton(tbListView_);
     btnPopup->setObjectName("btnPopup");
     btnPopup->setIcon(ThemeIcon("format-justify-fill"));
@@ -509,7 +509,7 @@ QWidget* TfrmMain::buildListViewPage()
     connect(btnPopup, &QToolButton::clicked, this, &TfrmMain::btnPopupClick);
     tbListView_->addWidget(btnPopup);
     tbListView_->addSeparator();
-    tbListView_->addAction(action("actToolsRenamer"));
+    tbListView_->addAction(action(ActionId::actToolsRenamer));
 
     lvListView_ = new QTableView(page);
     lvListView_->setObjectName("lvListView");
@@ -627,23 +627,14 @@ void TfrmMain::progressDone()
 
 void TfrmMain::pumpMessages() { QCoreApplication::processEvents(); }
 
-int TfrmMain::viewPage() const { return nbViewStyle_->currentIndex(); }
+ViewPage TfrmMain::viewPage() const { return ViewPage(nbViewStyle_->currentIndex()); }
 
-void TfrmMain::showViewPage(int page)
-{
-    if (page >= 0 && page < nbViewStyle_->count())
-        nbViewStyle_->setCurrentIndex(page);
-}
+void TfrmMain::showViewPage(ViewPage page) { nbViewStyle_->setCurrentIndex(int(page)); }
 
 void TfrmMain::showMainPage(int page) { nbMain_->setCurrentIndex(page); }
 int TfrmMain::mainPage() const { return nbMain_->currentIndex(); }
 
-void TfrmMain::showBrowserTab(const QString& name)
-{
-    for (int i = 0; i < pcBrowser_->count(); ++i)
-        if (pcBrowser_->widget(i)->objectName() == name)
-            pcBrowser_->setCurrentIndex(i);
-}
+void TfrmMain::showBrowserTab(BrowserTab tab) { pcBrowser_->setCurrentIndex(int(tab)); }
 
 QString TfrmMain::browserTabName() const { return pcBrowser_->currentWidget()->objectName(); }
 void TfrmMain::setBrowserEnabled(bool enabled) { pnlBrowser_->setEnabled(enabled); }
@@ -662,7 +653,7 @@ QToolButton* TfrmMain::viewStyleButton(int tag) const
 
 void TfrmMain::setWindowCaption(const QString& caption) { setWindowTitle(caption); }
 
-QAction* TfrmMain::action(const QString& name) { return actions_.value(name, nullptr); }
+QAction* TfrmMain::action(ActionId id) { return actions_.at(size_t(id)); }
 
 QString TfrmMain::listHeaderText() const { return lblLVHeader_->text(); }
 

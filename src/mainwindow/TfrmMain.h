@@ -6,7 +6,7 @@
 #include "mainwindow/workspace/MainContext.h"
 #include "mainwindow/workspace/WindowState.h"
 
-#include <QHash>
+#include <array>
 #include <QMainWindow>
 #include <QStringList>
 #include <QUrl>
@@ -45,7 +45,7 @@ class ThumbnailPage;
 
 // One row of the action table: the command tables of the design, line for line.
 struct ActionDef {
-    const char* name;
+    ActionId id;
     const char* caption;
     const char* shortcut;   // QKeySequence text, "" for none
     const char* category;
@@ -96,14 +96,14 @@ public:
     void NavigateToPath(const std::string& folder) override;
     void SaveSettings() override;
     void AddToMRU(const std::string& path) override;
-    int viewPage() const override;
-    void showViewPage(int page) override;
+    ViewPage viewPage() const override;
+    void showViewPage(ViewPage page) override;
     void showMainPage(int page) override;
-    void showBrowserTab(const QString& name) override;
+    void showBrowserTab(BrowserTab tab) override;
     void setBrowserEnabled(bool enabled) override;
     void setViewStyleButtonsEnabled(bool enabled) override;
     void setWindowCaption(const QString& caption) override;
-    QAction* action(const QString& name) override;
+    QAction* action(ActionId id) override;
 
     // Start-up, settings, outside input.
     void LoadSettings();
@@ -176,7 +176,7 @@ private:
     QWidget* buildBrowserPanel();
     QWidget* buildBrowserTab();
     // A tab of a tool bar over a list (favorites, tags).
-    QWidget* buildActionListTab(const char* barName, std::initializer_list<const char*> actions,
+    QWidget* buildActionListTab(const char* barName, std::initializer_list<ActionId> actions,
                                 const char* listName, QListWidget*& list);
     QWidget* buildSearchTab();
     QWidget* buildDirListTab();
@@ -200,7 +200,7 @@ private:
     std::function<bool(const QUrl&)> urlOpener_;
 
     std::vector<ActionDef> actionDefs_;
-    QHash<QString, QAction*> actions_;
+    std::array<QAction*, kActionCount> actions_{};
 
     // Controls (owned by Qt's parent chain).
     QStackedWidget* nbMain_ = nullptr;

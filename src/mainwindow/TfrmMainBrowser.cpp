@@ -160,8 +160,8 @@ void TfrmMain::NavigateToPath(const std::string& folder)
         dialogs_->showMessage("Path invalid, going to default!");
         setBrowserRootAndPath("/", homeFolder());
     }
-    showBrowserTab("tsBrowser");
-    showViewPage(0);
+    showBrowserTab(BrowserTab::tsBrowser);
+    showViewPage(ViewPage::List);
     tvBrowserClick();
     SyncViewStyleButtons();
     pumpMessages();
@@ -235,13 +235,13 @@ void TfrmMain::btnMainClick() { showMainPage(1); }
 void TfrmMain::btnNewFileClick()
 {
     showMainPage(1);
-    action("actFileNew")->trigger();
+    action(ActionId::actFileNew)->trigger();
 }
 
 void TfrmMain::btnOpenFileClick()
 {
     showMainPage(1);
-    action("actFileOpen")->trigger();
+    action(ActionId::actFileOpen)->trigger();
 }
 
 void TfrmMain::btnOpenFile1Click()

@@ -100,7 +100,7 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
     lblLVHeader_->setText("List View");
     pbar_->setValue(0);
     if (showListView) {
-        showViewPage(0);
+        showViewPage(ViewPage::List);
         SyncViewStyleButtons();
     }
     newListSteps(true, true);
@@ -124,7 +124,7 @@ void TfrmMain::newListSteps(bool thumbHeader, bool galleryHeader)
     thumbs_->setPageLabel("");
     state_.FLastInfoIndex = -1;
     state_.FThumbPageStart = 0;
-    if (viewPage() == 2)
+    if (viewPage() == ViewPage::Thumbs)
         BuildThumbnailPage();
 }
 
@@ -177,13 +177,13 @@ void TfrmMain::lvListViewDblClick()
         return;
     state_.FCurrentIndex = row;
     DisplayPicture(row);
-    showViewPage(1);
+    showViewPage(ViewPage::Gallery);
     SyncViewStyleButtons();
 }
 
 void TfrmMain::SyncViewStyleButtons()
 {
-    const int page = viewPage();
+    const int page = int(viewPage());
     for (int tag = 0; tag < 4; ++tag)
         if (viewButtons_[tag])
             viewButtons_[tag]->setChecked(tag == page);
@@ -191,7 +191,7 @@ void TfrmMain::SyncViewStyleButtons()
 
 void TfrmMain::btnViewStyle_FileListClick(int tag)
 {
-    showViewPage(tag);
+    showViewPage(ViewPage(tag));
     if (viewButtons_[tag])
         viewButtons_[tag]->setChecked(true);
     if (tag == 2 && state_.FThumbsDirty) {

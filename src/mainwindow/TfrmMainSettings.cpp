@@ -107,8 +107,8 @@ void TfrmMain::LoadSettings()
     int page = ini->ReadInteger("ViewStyle", "Page", 0);
     if (page < 0 || page > 2)
         page = 0;  // the other pages are empty; an odd value must not leave the user there
-    showViewPage(page);
-    action("actGalleryStretch")->setChecked(ini->ReadBool("Gallery", "Stretch", true));
+    showViewPage(ViewPage(page));
+    action(ActionId::actGalleryStretch)->setChecked(ini->ReadBool("Gallery", "Stretch", true));
     SyncViewStyleButtons();
 
     if (page == 1) {
@@ -119,7 +119,7 @@ void TfrmMain::LoadSettings()
     } else if (page == 2) {
         state_.FThumbPageStart = 0;
         state_.FLastInfoIndex = -1;
-        showViewPage(0);
+        showViewPage(ViewPage::List);
         pumpMessages();
         tvBrowserClick();
         // No fixed pause here: the thumbnail page lays itself out once the window has its size.
@@ -128,7 +128,7 @@ void TfrmMain::LoadSettings()
             state_.FLastInfoIndex = 0;
             state_.FCurrentIndex = 0;
         }
-        showViewPage(2);
+        showViewPage(ViewPage::Thumbs);
         pumpMessages();
         state_.FThumbsDirty = true;
         BuildThumbnailPage();
@@ -139,8 +139,8 @@ void TfrmMain::LoadSettings()
     for (const std::string& f : favorites_)
         new QListWidgetItem(FileList::sourceIcon(5), pathToQ(f), lvFavs_);
     LoadTagList();
-    action("actOptionsUseRelative")->setChecked(state_.FUseRelativePaths);
-    showBrowserTab("tsBrowser");
+    action(ActionId::actOptionsUseRelative)->setChecked(state_.FUseRelativePaths);
+    showBrowserTab(BrowserTab::tsBrowser);
 }
 
 void TfrmMain::SaveSettings()
@@ -159,7 +159,7 @@ void TfrmMain::SaveSettings()
         ini.WriteList("FileMRU", state_.FMRUList);
         ini.WriteString("Browser", "Root", browserRoot_);
         ini.WriteString("Browser", "Path", browserPath_);
-        ini.WriteInteger("ViewStyle", "Page", viewPage());
+        ini.WriteInteger("ViewStyle", "Page", int(viewPage()));
         ini.WriteList("Favorites", favorites_);
         ini.WriteBool("Settings", "UseRelativePaths", state_.FUseRelativePaths);
         std::vector<std::string> dirs;
@@ -168,7 +168,7 @@ void TfrmMain::SaveSettings()
         ini.WriteList("DirCollate", dirs);
         ini.WriteInteger("Settings", "ThumbSize", state_.FThumbSize);
         ini.WriteInteger("Settings", "BrowsePanelWidth", browserPanelWidth());
-        ini.WriteBool("Gallery", "Stretch", action("actGalleryStretch")->isChecked());
+        ini.WriteBool("Gallery", "Stretch", action(ActionId::actGalleryStretch)->isChecked());
         SaveTagList();
         ini.UpdateFile();
     } catch (const std::exception& e) {
@@ -257,7 +257,7 @@ void TfrmMain::HandleCommandLine(const QString& argument)
         if (isFolder(folder)) {
             setBrowserRootAndPath(DriveOfPath(folder), folder);
             tvBrowserClick();  // lists the folder unless start-up listed it already
-            showViewPage(1);
+            showViewPage(ViewPage::Gallery);
             SyncViewStyleButtons();
         }
         state_.FCurrentIndex = -1;
@@ -308,7 +308,7 @@ void TfrmMain::FormDropFiles(const QStringList& paths)
 
 void TfrmMain::FormShowOrResize()
 {
-    if (state_.FThumbLayoutPending && viewPage() == 2) {
+    if (state_.FThumbLayoutPending && viewPage() == ViewPage::Thumbs) {
         state_.FThumbLayoutPending = false;
         state_.FLastInfoIndex = -1;
         state_.FThumbsDirty = true;

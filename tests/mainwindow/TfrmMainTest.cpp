@@ -1,7 +1,6 @@
-// The real main window on the offscreen platform, with a private settings folder, home
-// folder and Help folder per test, and dialogs answered by the scripted double.
+// The main window: start-up, settings, lists, views, browser, help and the window itself.
 
-#include "support/ScriptedDialogs.h"
+#include "mainwindow/MainWindowFixture.h"
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
 #include "mainwindow/TfrmMain.h"
@@ -29,78 +28,7 @@
 namespace kalmora {
 namespace {
 
-using test::ScriptedDialogs;
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-void makePicture(const QString& path, int w, int h)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    if (path.endsWith(".gif", Qt::CaseInsensitive)) {
-        // Qt reads GIF but cannot write it: a 1 x 1 picture.
-        static const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00"
-                                  "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;";
-        writeFile(path, QByteArray(gif, sizeof gif - 1));
-        return;
-    }
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(path)) << path.toStdString();
-}
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        qputenv("HOME", home.path().toLocal8Bit());
-        QDir(program.path()).mkpath("Help");
-        writeFile(helpPath("Welcome.html"), "<html><body><h1>Welcome</h1><img src=\"pic.png\"></body></html>");
-        writeFile(helpPath("help2.html"), "<html><body><h1>Second page</h1></body></html>");
-        makePicture(helpPath("pic.png"), 8, 6);
-        TfrmMain::setProgramFolder(program.path());
-    }
-    void TearDown() override
-    {
-        win.reset();
-        EXPECT_TRUE(dialogs.allAnswered()) << "a scripted answer was not asked for";
-        TfrmMain::setProgramFolder({});
-    }
-
-    TfrmMain& start(const QStringList& args = {})
-    {
-        win = std::make_unique<TfrmMain>(QStringList{"Kalmora"} + args, &dialogs);
-        win->setUrlOpener([this](const QUrl& url) {
-            opened << url.toString();
-            return true;
-        });
-        return *win;
-    }
-
-    QString helpPath(const QString& name) const { return program.path() + "/Help/" + name; }
-    QString settingsPath() const { return config.path() + "/Kalmora/Settings.cfg"; }
-    QString pic(const QString& name) const { return pics.path() + "/" + name; }
-    std::string picsFolder() const { return pathFromQ(pics.path()) + "/"; }
-
-    QStringList names() const
-    {
-        QStringList out;
-        for (const FileRow& r : win->fileList().rows())
-            out << pathToQ(r.fileName);
-        return out;
-    }
-
-    QTemporaryDir config, home, program, pics;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmMain> win;
-    QStringList opened;
-};
+using namespace test;
 
 // ----- start, settings, close -----
 
@@ -113,10 +41,10 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesEveryKey)
     EXPECT_EQ(w.browserRoot(), "/");
     EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"at-home.png"});  // the start lists the restored folder
-    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_EQ(w.viewPage(), ViewPage::List);
     EXPECT_EQ(w.state().FThumbSize, 150);
     EXPECT_FALSE(w.state().FUseRelativePaths);
-    EXPECT_TRUE(w.action("actGalleryStretch")->isChecked());
+    EXPECT_TRUE(w.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(w.browserTabName(), "tsBrowser");
     EXPECT_TRUE(w.welcomeDocumentSource().endsWith("/Help/Welcome.html"));
     EXPECT_FALSE(QFile::exists(settingsPath()));
@@ -157,15 +85,15 @@ TEST_F(MainWindowTest, SavedSettingsAreRestoredAndOtherKeysKept)
     TfrmMain& w = start();
     EXPECT_EQ(w.browserPath(), folder.toStdString());
     EXPECT_EQ(names().size(), 2);
-    EXPECT_EQ(w.viewPage(), 1);
+    EXPECT_EQ(w.viewPage(), ViewPage::Gallery);
     EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
     EXPECT_FALSE(w.viewStyleButton(0)->isChecked());
     EXPECT_EQ(w.state().FCurrentIndex, 0);
     EXPECT_EQ(w.selectedRow(), 0);
     EXPECT_EQ(w.state().FThumbSize, 200);
     EXPECT_TRUE(w.state().FUseRelativePaths);
-    EXPECT_TRUE(w.action("actOptionsUseRelative")->isChecked());
-    EXPECT_FALSE(w.action("actGalleryStretch")->isChecked());
+    EXPECT_TRUE(w.action(ActionId::actOptionsUseRelative)->isChecked());
+    EXPECT_FALSE(w.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(w.state().FMRUList, std::vector<std::string>{"/nowhere/x.Kalmora"});
     EXPECT_EQ(w.favorites(), std::vector<std::string>{"/srv/fav/"});
     EXPECT_EQ(w.dirList(), (QStringList{"/srv/a/", "/srv/b/"}));
@@ -195,7 +123,7 @@ TEST_F(MainWindowTest, RestoredThumbnailViewStartsOnTheFirstPicture)
     makePicture(pic("b.png"), 5, 5);
     writeFile(settingsPath(), "[Browser]\r\nPath=" + pics.path().toUtf8() + "/\r\n\r\n[ViewStyle]\r\nPage=2\r\n");
     TfrmMain& w = start();
-    EXPECT_EQ(w.viewPage(), 2);
+    EXPECT_EQ(w.viewPage(), ViewPage::Thumbs);
     EXPECT_TRUE(w.viewStyleButton(2)->isChecked());
     EXPECT_EQ(w.selectedRow(), 0);
     EXPECT_EQ(w.state().FCurrentIndex, 0);
@@ -282,7 +210,7 @@ TEST_F(MainWindowTest, CommandLinePictureSelectsItsRowInTheGallery)
     TfrmMain& w = start({pic("b.JPG")});
     EXPECT_EQ(w.mainPage(), 1);
     EXPECT_EQ(w.browserPath(), picsFolder());
-    EXPECT_EQ(w.viewPage(), 1);
+    EXPECT_EQ(w.viewPage(), ViewPage::Gallery);
     EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
     ASSERT_GE(w.state().FCurrentIndex, 0);
     EXPECT_EQ(pathToQ(w.fileList().row(w.state().FCurrentIndex).fileName), "b.JPG");
@@ -304,7 +232,7 @@ TEST_F(MainWindowTest, CommandLineFolderAndOtherArguments)
     {
         TfrmMain& w = start({pics.path()});  // no trailing separator
         EXPECT_EQ(w.browserPath(), picsFolder());
-        EXPECT_EQ(w.viewPage(), 0);
+        EXPECT_EQ(w.viewPage(), ViewPage::List);
         EXPECT_EQ(names(), QStringList{"a.png"});
     }
     writeFile(pic("notes.txt"), "x");
@@ -323,10 +251,10 @@ TEST_F(MainWindowTest, DroppedPicturesBecomeTheListAndFoldersTheDirList)
     QDir(pics.path()).mkpath("dotted.folder");
     writeFile(pic("readme.txt"), "x");
     TfrmMain& w = start();
-    w.showViewPage(1);
+    w.showViewPage(ViewPage::Gallery);
     w.FormDropFiles({pic("one.png"), pic("sub"), pic("two.jpg"), pic("dotted.folder"), pic("readme.txt")});
     EXPECT_EQ(names(), (QStringList{"one.png", "two.jpg"}));
-    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_EQ(w.viewPage(), ViewPage::List);
     EXPECT_EQ(w.dirList(), QStringList{pic("sub")});
     EXPECT_FALSE(w.progressBar()->isVisible());
 
@@ -482,19 +410,19 @@ TEST_F(MainWindowTest, DoubleClickOpensTheGalleryAndButtonsFollowThePage)
     TfrmMain& w = start({pics.path()});
     w.selectRow(1, true);
     w.lvListViewDblClick();
-    EXPECT_EQ(w.viewPage(), 1);
+    EXPECT_EQ(w.viewPage(), ViewPage::Gallery);
     EXPECT_EQ(w.state().FCurrentIndex, 1);
     EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
     EXPECT_FALSE(w.viewStyleButton(0)->isChecked());
 
     w.viewStyleButton(0)->click();
-    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_EQ(w.viewPage(), ViewPage::List);
     EXPECT_TRUE(w.viewStyleButton(0)->isChecked());
     EXPECT_FALSE(w.viewStyleButton(1)->isChecked());
 
     ASSERT_TRUE(w.state().FThumbsDirty);
     w.viewStyleButton(2)->click();
-    EXPECT_EQ(w.viewPage(), 2);
+    EXPECT_EQ(w.viewPage(), ViewPage::Thumbs);
     EXPECT_TRUE(w.viewStyleButton(2)->isChecked());
     EXPECT_EQ(w.state().FThumbPageStart, 0);
     EXPECT_FALSE(w.viewStyleButton(3)->isVisible());
@@ -562,7 +490,7 @@ TEST_F(MainWindowTest, HelpLinksPagesAndPictures)
 
     // F1 goes back to the welcome page from anywhere.
     w.showMainPage(1);
-    w.action("actHelpContents")->trigger();
+    w.action(ActionId::actHelpContents)->trigger();
     EXPECT_EQ(w.mainPage(), 0);
     EXPECT_EQ(w.welcomeDocumentSource(), helpPath("Welcome.html"));
 }
@@ -596,7 +524,7 @@ TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
     EXPECT_EQ(w.browserRoot(), "/");
     EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"h.png"});
-    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_EQ(w.viewPage(), ViewPage::List);
 
     // The listed folder again: nothing; a double click lists it anew.
     makePicture(home.path() + "/new.png", 2, 2);
@@ -606,48 +534,6 @@ TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
     EXPECT_EQ(names().size(), 2);
 }
 
-// ----- the action table -----
-
-TEST_F(MainWindowTest, EveryActionIsEitherBoundOrDisabled)
-{
-    TfrmMain& w = start();
-    QSet<QString> seen;
-    for (const ActionDef& def : w.actionTable()) {
-        QAction* a = w.action(def.name);
-        ASSERT_NE(a, nullptr) << def.name;
-        EXPECT_FALSE(seen.contains(def.name)) << "twice: " << def.name;
-        seen.insert(def.name);
-        EXPECT_EQ(a->text(), QString::fromUtf8(def.caption)) << def.name;
-        EXPECT_EQ(a->isEnabled(), bool(def.handler)) << def.name;
-        if (QString(def.name) != "actCollectionAddCat" && QString(def.name) != "actEditSelectAll") {
-            EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(def.shortcut))) << def.name;
-        }
-        if (!def.handler) {
-            a->trigger();  // a disabled action runs nothing
-            EXPECT_EQ(w.mainPage(), 0) << def.name;
-        }
-    }
-    EXPECT_EQ(seen.size(), 53);
-
-    // One visible effect for each command of this window and of the views.
-    const bool stretch = w.action("actGalleryStretch")->isChecked();
-    w.action("actGalleryStretch")->trigger();
-    EXPECT_NE(w.action("actGalleryStretch")->isChecked(), stretch);
-    const bool relative = w.state().FUseRelativePaths;
-    w.action("actOptionsUseRelative")->trigger();
-    EXPECT_NE(w.state().FUseRelativePaths, relative);
-    w.showMainPage(1);
-    w.action("actHelpContents")->trigger();
-    EXPECT_EQ(w.mainPage(), 0);
-    w.show();
-    w.action("actAppSettings")->trigger();
-    QMenu* options = w.findChild<QMenu*>("popOptions");
-    EXPECT_TRUE(options->isVisible());
-    options->close();
-    w.action("actAppExit")->trigger();
-    EXPECT_FALSE(w.isVisible());
-}
-
 TEST_F(MainWindowTest, CtrlAIsSelectAllExceptInTheCategoryList)
 {
     TfrmMain& w = start();
@@ -655,11 +541,11 @@ TEST_F(MainWindowTest, CtrlAIsSelectAllExceptInTheCategoryList)
     const QKeySequence ctrlA("Ctrl+A");
     w.listView()->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(w.action("actEditSelectAll")->shortcut(), ctrlA);
-    EXPECT_TRUE(w.action("actCollectionAddCat")->shortcut().isEmpty());
+    EXPECT_EQ(w.action(ActionId::actEditSelectAll)->shortcut(), ctrlA);
+    EXPECT_TRUE(w.action(ActionId::actCollectionAddCat)->shortcut().isEmpty());
     QWidget* categories = w.collectionCommands()->categoriesPanel();
     ASSERT_NE(categories, nullptr);
-    w.showBrowserTab("tsCategories");
+    w.showBrowserTab(BrowserTab::tsCategories);
     QWidget* focusable = categories;
     for (QWidget* child : categories->findChildren<QWidget*>())
         if (child->focusPolicy() != Qt::NoFocus) {
@@ -669,8 +555,8 @@ TEST_F(MainWindowTest, CtrlAIsSelectAllExceptInTheCategoryList)
     focusable->setFocus();
     QApplication::processEvents();
     if (QApplication::focusWidget() == focusable) {
-        EXPECT_EQ(w.action("actCollectionAddCat")->shortcut(), ctrlA);
-        EXPECT_TRUE(w.action("actEditSelectAll")->shortcut().isEmpty());
+        EXPECT_EQ(w.action(ActionId::actCollectionAddCat)->shortcut(), ctrlA);
+        EXPECT_TRUE(w.action(ActionId::actEditSelectAll)->shortcut().isEmpty());
     }
 }
 

@@ -110,30 +110,18 @@ void CollectionCommands::attachToolbarActions()
         return;
     toolbarAttached_ = true;
     struct Button {
-        const char* name;
-        const char* caption;
-        void (CollectionCommands::*handler)();
+        ActionId id;
         bool separatorBefore;
     };
     const Button buttons[] = {
-        {"actCollectionAddCat", "Add Category", &CollectionCommands::actCollectionAddCatExecute, false},
-        {"actCollectionEditCat", "Edit Category", &CollectionCommands::actCollectionEditCatExecute, false},
-        {"actCollectionDeleteCat", "Delete Category", &CollectionCommands::actCollectionDeleteCatExecute, false},
-        {"actCollectionPropertiesCat", "Propeties", &CollectionCommands::actCollectionPropertiesCatExecute, true},
-        {"actCatView", "View Selected Category", &CollectionCommands::actCatViewExecute, true},
-        {"actCatSort", "Sort Categories", &CollectionCommands::actCatSortExecute, true},
+        {ActionId::actCollectionAddCat, false},        {ActionId::actCollectionEditCat, false},
+        {ActionId::actCollectionDeleteCat, false},     {ActionId::actCollectionPropertiesCat, true},
+        {ActionId::actCatView, true},                  {ActionId::actCatSort, true},
     };
     for (const Button& b : buttons) {
         if (b.separatorBefore)
             tbCollectionViewer_->addSeparator();
-        QAction* action = main_.action(QString::fromLatin1(b.name));
-        if (!action) {
-            // The window's action table is the usual source; stand alone we bring our own.
-            action = new QAction(QString::fromLatin1(b.caption), tbCollectionViewer_);
-            action->setObjectName(QString::fromLatin1(b.name));
-            connect(action, &QAction::triggered, this, b.handler);
-        }
-        tbCollectionViewer_->addAction(action);
+        tbCollectionViewer_->addAction(main_.action(b.id));
     }
 }
 
@@ -224,7 +212,7 @@ void CollectionCommands::OpenCollection(const std::string& path)
     refreshCategoryList();
     // Opened from the recent list or the command line too: the caption names what is open.
     main_.setWindowCaption(QStringLiteral("Kalmora - ") + pathToQ(path));
-    main_.showBrowserTab(QStringLiteral("tsCategories"));
+    main_.showBrowserTab(BrowserTab::tsCategories);
 }
 
 bool CollectionCommands::SaveCollection(const std::string& path)
@@ -517,10 +505,10 @@ void CollectionCommands::actCollectionDeleteCatExecute()
     main_.fileList().clear();
     main_.ClearSelection();
     main_.NewListContract(true);
-    main_.showViewPage(0);
+    main_.showViewPage(ViewPage::List);
     main_.SyncViewStyleButtons();
     main_.tvBrowserClick();
-    main_.showBrowserTab(QStringLiteral("tsBrowser"));
+    main_.showBrowserTab(BrowserTab::tsBrowser);
     save();
 }
 
@@ -808,7 +796,7 @@ void CollectionCommands::actOptionsUseRelativeExecute()
 {
     bool& relative = main_.state().FUseRelativePaths;
     relative = !relative;
-    if (QAction* action = main_.action(QStringLiteral("actOptionsUseRelative"))) {
+    if (QAction* action = main_.action(ActionId::actOptionsUseRelative)) {
         action->setCheckable(true);
         action->setChecked(relative);
     }
