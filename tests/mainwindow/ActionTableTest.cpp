@@ -221,6 +221,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
         SCOPED_TRACE(actionName(c.id));
         covered.insert(int(c.id));
         resetFiles();
+        dialogs = ScriptedDialogs();  // what one case left unanswered must not answer the next
         TfrmMain& w = prepare(c.category);
         w.show();
         c.before(*this, dialogs);
@@ -231,8 +232,9 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
     }
     // Every bound action has its case.
     for (const ActionDef& def : start().actionTable()) {
-        if (def.handler)
+        if (def.handler) {
             EXPECT_TRUE(covered.contains(int(def.id))) << "no case for " << actionName(def.id);
+        }
     }
 }
 
