@@ -5,7 +5,10 @@
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/FileUtils.h"
 #include "mainwindow/GalleryPage.h"
+#include "mainwindow/CaptionBar.h"
+#include "mainwindow/ListViewPage.h"
 #include "mainwindow/ThumbnailPage.h"
+#include "mainwindow/WelcomePage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Ribbon.h"
@@ -14,7 +17,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileSystemModel>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -32,7 +34,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -50,19 +51,6 @@ QString& programFolderOverride()
 
 const QColor kWindowColour(199, 216, 237);
 
-// Gradient caption bar over a panel ("Browser", "List View").
-QLabel* captionBar(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);  // file names may look like markup
-    label->setObjectName("lblCaption");
-    label->setFixedHeight(24);
-    label->setStyleSheet("QLabel { color: white; font-weight: bold; padding-left: 8px;"
-                         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b86bd, stop:1 #2f5a92);"
-                         " border-bottom: 1px solid #244a7a; }");
-    return label;
-}
-
 // The drive list refills itself from the system just before it drops down.
 class DriveComboBox : public QComboBox {
 public:
@@ -73,17 +61,6 @@ public:
         if (beforePopup)
             beforePopup();
         QComboBox::showPopup();
-    }
-};
-
-// The HTML panel asks the window for the pictures (and style sheets) its pages name.
-class HtmlPanel : public QTextBrowser {
-public:
-    using QTextBrowser::QTextBrowser;
-    std::function<QVariant(int, const QUrl&)> resource;
-    QVariant loadResource(int type, const QUrl& name) override
-    {
-        return resource ? resource(type, name) : QVariant();
     }
 };
 
@@ -104,7 +81,6 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
         ownDialogs_ = std::make_unique<QtDialogs>(this);
         dialogs_ = ownDialogs_.get();
     }
-    urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     EnsureIconTheme();
     setObjectName("frmMain");
     setWindowTitle("Kalmora");
@@ -120,7 +96,13 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
 
     nbMain_ = new QStackedWidget(this);
     nbMain_->setObjectName("nbMain");
-    nbMain_->addWidget(buildWelcomePage());
+    welcome_ = new WelcomePage(*dialogs_, [] { return programFolder() + "/Help"; });
+    connect(welcome_->btnMain, &QPushButton::clicked, this, &TfrmMain::btnMainClick);
+    connect(welcome_->btnNewFile, &QPushButton::clicked, this, &TfrmMain::btnNewFileClick);
+    connect(welcome_->btnOpenFile, &QPushButton::clicked, this, &TfrmMain::btnOpenFileClick);
+    connect(welcome_->btnOpenFile1, &QPushButton::clicked, this, &TfrmMain::btnOpenFile1Click);
+    connect(welcome_->btnExit, &QPushButton::clicked, action(ActionId::actAppExit), &QAction::trigger);
+    nbMain_->addWidget(welcome_);
     nbMain_->addWidget(buildMainInterface());
     setCentralWidget(nbMain_);
 
@@ -178,89 +160,6 @@ void TfrmMain::applyWindowColours()
 }
 
 // ----- layout -----
-
-QWidget* TfrmMain::buildWelcomePage()
-{
-    auto* page = new QWidget;
-    page->setObjectName("pgWelcome");
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
-    auto* column = new QFrame(page);
-    column->setObjectName("welcomeButtons");
-    column->setFixedWidth(250);
-    column->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    column->setStyleSheet(
-        "QFrame#welcomeButtons { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2f5a92, stop:1 #4a78b3); }"
-        " QPushButton { text-align: left; color: white; font-size: 11pt; padding: 10px 6px; border: 1px solid transparent;"
-        " border-radius: 4px; background: transparent; }"
-        " QPushButton:hover { background: rgba(255,255,255,40); border-color: rgba(255,255,255,90); }"
-        " QLabel { color: white; }");
-    auto* buttons = new QVBoxLayout(column);
-    buttons->setContentsMargins(8, 12, 8, 12);
-    auto add = [column, buttons](const char* name, const QString& text, const char* icon) {
-        auto* b = new QPushButton(ThemeIcon(icon), text, column);
-        b->setObjectName(name);
-        b->setIconSize(QSize(32, 32));
-        b->setCursor(Qt::PointingHandCursor);
-        buttons->addWidget(b);
-        return b;
-    };
-    auto* logo = new QLabel("<span style='font-size:22pt; font-weight:bold'>Kalmora</span><br>"
-                            "<span style='font-size:10pt'>pictures and collections</span>", column);
-    logo->setAlignment(Qt::AlignCenter);
-    buttons->addWidget(logo);
-    buttons->addSpacing(16);
-    QPushButton* btnMain = add("btnMain", "     Main Interface", "image-x-generic");
-    buttons->addSpacing(24);
-    buttons->addStretch(1);  // the wide gap between the first button and the collection buttons
-    QPushButton* btnNew = add("btnNewFile", "     New Collection File", "document-new");
-    QPushButton* btnOpen = add("btnOpenFile", "     Open Collection File", "document-open");
-    // The longest caption does not fit the column on one line.
-    QPushButton* btnOpen1 = add("btnOpenFile1", "Previously Opened\nCollection File", "document-open-recent");
-    btnOpen1->setAccessibleName("Previously Opened Collection File");
-    buttons->addStretch(1);
-    QPushButton* btnExit = add("btnExit", "     Exit", "system-log-out");
-    connect(btnMain, &QPushButton::clicked, this, &TfrmMain::btnMainClick);
-    connect(btnNew, &QPushButton::clicked, this, &TfrmMain::btnNewFileClick);
-    connect(btnOpen, &QPushButton::clicked, this, &TfrmMain::btnOpenFileClick);
-    connect(btnOpen1, &QPushButton::clicked, this, &TfrmMain::btnOpenFile1Click);
-    connect(btnExit, &QPushButton::clicked, action(ActionId::actAppExit), &QAction::trigger);
-
-    auto* html = new HtmlPanel(page);
-    html->setObjectName("htmWelcome");
-    html->setOpenLinks(false);
-    html->setOpenExternalLinks(false);
-    html->setFrameShape(QFrame::NoFrame);
-    QFont font = html->font();
-    font.setPointSize(12);
-    html->setFont(font);
-    html->document()->setDefaultStyleSheet("a { color: rgb(199,216,237); } pre, code { font-family: 'Courier New', monospace; }");
-    html->resource = [this](int type, const QUrl& url) -> QVariant {
-        if (type == QTextDocument::ImageResource) {
-            const QVariant image = HTMLGetImageX(url.toString());
-            if (image.isValid())
-                return image;
-            // Left out: an empty picture, or the panel would draw its broken-image sign.
-            QImage none(1, 1, QImage::Format_ARGB32);
-            none.fill(Qt::transparent);
-            return none;
-        }
-        if (type == QTextDocument::StyleSheetResource) {
-            QFile css(programFolder() + "/Help/" + url.toString());
-            if (css.open(QIODevice::ReadOnly))
-                return QString::fromUtf8(css.readAll());
-        }
-        return {};
-    };
-    connect(html, &QTextBrowser::anchorClicked, this, &TfrmMain::htmWelcomeHotClick);
-    htmWelcome_ = html;
-
-    row->addWidget(column);
-    row->addWidget(html, 1);
-    return page;
-}
 
 QWidget* TfrmMain::buildMainInterface()
 {
@@ -462,7 +361,16 @@ QWidget* TfrmMain::buildViewArea()
     column->setSpacing(0);
     nbViewStyle_ = new QStackedWidget(area);
     nbViewStyle_->setObjectName("nbViewStyle");
-    nbViewStyle_->addWidget(buildListViewPage());
+    listPage_ = new ListViewPage(*this, list_);
+    lblLVHeader_ = listPage_->lblLVHeader;
+    lvListView_ = listPage_->lvListView;
+    connect(listPage_->btnPopup, &QToolButton::clicked, this, &TfrmMain::btnPopupClick);
+    connect(lvListView_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmMain::lvListViewColumnClick);
+    connect(lvListView_, &QTableView::clicked, this, [this] { lvListViewClick(); });
+    connect(lvListView_, &QTableView::doubleClicked, this, [this] { lvListViewDblClick(); });
+    connect(lvListView_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popListView_->popup(lvListView_->viewport()->mapToGlobal(pos)); });
+    nbViewStyle_->addWidget(listPage_);
     gallery_->setObjectName("pgGallery");
     thumbs_->setObjectName("pgThumbs");
     nbViewStyle_->addWidget(gallery_);
@@ -483,72 +391,6 @@ QWidget* TfrmMain::buildViewArea()
     column->addWidget(nbViewStyle_, 1);
     column->addWidget(pbar_);
     return area;
-}
-
-QWidget* TfrmMain::buildListViewPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName("pgFileList");
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    lblLVHeader_ = captionBar("List View", page);
-    lblLVHeader_->setObjectName("lblLVHeader");
-
-    tbListView_ = new QToolBar(page);
-    tbListView_->setObjectName("tbListView");
-    tbListView_->setIconSize(QSize(22, 22));
-    tbListView_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const ActionId id : {ActionId::actListViewCopyTo, ActionId::actListViewMoveTo, ActionId::actListViewSelectedToList,
-                              ActionId::actListViewSelectDuplicates, ActionId::actListViewDeleteSelected})
-        tbListView_->addAction(action(id));
-    auto* btnPopup = new QToolButton(tbListView_);
-    btnPopup->setObjectName("btnPopup");
-    btnPopup->setIcon(ThemeIcon("format-justify-fill"));
-    btnPopup->setToolTip("More commands");
-    connect(btnPopup, &QToolButton::clicked, this, &TfrmMain::btnPopupClick);
-    tbListView_->addWidget(btnPopup);
-    tbListView_->addSeparator();
-    tbListView_->addAction(action(ActionId::actToolsRenamer));
-
-    lvListView_ = new QTableView(page);
-    lvListView_->setObjectName("lvListView");
-    lvListView_->setModel(&list_);
-    lvListView_->setShowGrid(true);
-    lvListView_->setGridStyle(Qt::SolidLine);
-    lvListView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvListView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvListView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvListView_->setFrameShape(QFrame::NoFrame);
-    lvListView_->setWordWrap(false);
-    lvListView_->setCursor(Qt::PointingHandCursor);
-    lvListView_->setContextMenuPolicy(Qt::CustomContextMenu);
-    lvListView_->verticalHeader()->hide();
-    lvListView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    lvListView_->verticalHeader()->setDefaultSectionSize(22);
-    QHeaderView* header = lvListView_->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(false);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(FileList::ColName, Qt::AscendingOrder);
-    const int widths[] = {350, 400, 200, 255};
-    for (int c = 0; c < FileList::ColumnCount; ++c)
-        lvListView_->setColumnWidth(c, widths[c]);
-    lvListView_->setStyleSheet("QTableView { gridline-color: #b4c8e0; selection-background-color: #3366aa; }"
-                               " QHeaderView::section { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                               " stop:0 #f4f8fd, stop:1 #d5e2f2); border: 0; border-right: 1px solid #a9bfd6;"
-                               " border-bottom: 1px solid #a9bfd6; padding: 3px 6px; color: #1e3b61; }");
-    connect(header, &QHeaderView::sectionClicked, this, &TfrmMain::lvListViewColumnClick);
-    connect(lvListView_, &QTableView::clicked, this, [this] { lvListViewClick(); });
-    connect(lvListView_, &QTableView::doubleClicked, this, [this] { lvListViewDblClick(); });
-    connect(lvListView_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popListView_->popup(lvListView_->viewport()->mapToGlobal(pos)); });
-
-    column->addWidget(lblLVHeader_);
-    column->addWidget(tbListView_);
-    column->addWidget(lvListView_, 1);
-    return page;
 }
 
 // ----- MainContext -----

@@ -40,8 +40,10 @@ namespace kalmora {
 
 class CollectionCommands;
 class GalleryPage;
+class ListViewPage;
 class Ribbon;
 class ThumbnailPage;
+class WelcomePage;
 
 // One row of the action table: the command tables of the design, line for line.
 struct ActionDef {
@@ -68,7 +70,7 @@ public:
     static QString programFolder();
     static void setProgramFolder(const QString& folder);
     // Opening links and documents with the desktop's programs; tests replace it.
-    void setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    void setUrlOpener(std::function<bool(const QUrl&)> opener);
 
     // MainContext
     FileList& fileList() override { return list_; }
@@ -149,7 +151,7 @@ public:
     QStringList dirList() const;
     const std::vector<std::string>& tagList() const { return tags_; }
     const std::vector<std::string>& favorites() const { return favorites_; }
-    QString welcomeDocumentSource() const { return htmlPage_; }
+    QString welcomeDocumentSource() const;
     const std::vector<ActionDef>& actionTable() const { return actionDefs_; }
     Ribbon* ribbon() const { return tbMain_; }
     QTableView* listView() const { return lvListView_; }
@@ -171,7 +173,6 @@ private:
     void buildActions();
     std::vector<ActionDef> makeActionTable();
     void buildRibbon();
-    QWidget* buildWelcomePage();
     QWidget* buildMainInterface();
     QWidget* buildBrowserPanel();
     QWidget* buildBrowserTab();
@@ -181,7 +182,6 @@ private:
     QWidget* buildSearchTab();
     QWidget* buildDirListTab();
     QWidget* buildViewArea();
-    QWidget* buildListViewPage();
     void buildMenus();
     void applyWindowColours();
     void updateSelectAllShortcut(QWidget* focused);
@@ -197,14 +197,13 @@ private:
     FileList list_;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
-    std::function<bool(const QUrl&)> urlOpener_;
 
     std::vector<ActionDef> actionDefs_;
     std::array<QAction*, kActionCount> actions_{};
 
     // Controls (owned by Qt's parent chain).
     QStackedWidget* nbMain_ = nullptr;
-    QTextBrowser* htmWelcome_ = nullptr;
+    WelcomePage* welcome_ = nullptr;
     Ribbon* tbMain_ = nullptr;
     QWidget* pnlBrowser_ = nullptr;
     QTabWidget* pcBrowser_ = nullptr;
@@ -214,7 +213,7 @@ private:
     QLabel* sbarText_ = nullptr;
     QLabel* lblLVHeader_ = nullptr;
     QTableView* lvListView_ = nullptr;
-    QToolBar* tbListView_ = nullptr;
+    ListViewPage* listPage_ = nullptr;
     QComboBox* cboDrives_ = nullptr;
     QTreeView* tvBrowser_ = nullptr;
     QFileSystemModel* fsModel_ = nullptr;
@@ -245,7 +244,6 @@ private:
     std::string browserPath_;
     std::vector<std::string> favorites_;
     std::vector<std::string> tags_;
-    QString htmlPage_;
     int sortColumn_ = FileList::ColName;
     int savedPanelWidth_ = 335;
     bool building_ = false;
