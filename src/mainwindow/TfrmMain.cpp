@@ -37,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kalmora {
@@ -130,8 +131,25 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     LoadHtmlPage(programFolder() + "/Help/Welcome.html");
     showBrowserTab(BrowserTab::tsBrowser);
     LoadSettings();
-    if (args.size() > 1)
-        HandleCommandLine(args.at(1));
+    // The window shows first: listing the folder and the command line wait for the event loop.
+    QString argument;
+    if (args.size() > 1) {
+        argument = args.at(1);
+        showMainPage(1);
+    }
+    QTimer::singleShot(0, this, [this, argument] { FormStartUp(argument); });
+}
+
+void TfrmMain::FormStartUp(const QString& argument)
+{
+    if (closing_)
+        return;
+    tvBrowserClick();
+    restoreViewPage();
+    if (!argument.isEmpty())
+        HandleCommandLine(argument);
+    started_ = true;
+    emit startedUp();
 }
 
 TfrmMain::~TfrmMain()

@@ -108,7 +108,10 @@ public:
     QAction* action(ActionId id) override;
 
     // Start-up, settings, outside input.
+    // Applies Settings.cfg to the window; listing the folder and the saved view come with
+    // the start-up step that the constructor queues.
     void LoadSettings();
+    bool isStartedUp() const { return started_; }
     void HandleCommandLine(const QString& argument);
     void FormDropFiles(const QStringList& paths);
     // Desktop drops arrive as URLs: the local files and folders among them.
@@ -161,6 +164,10 @@ public:
     QToolButton* viewStyleButton(int tag) const;
     CollectionCommands* collectionCommands() const { return coll_.get(); }
 
+signals:
+    // The queued start-up step ran: the folder is listed and the command line handled.
+    void startedUp();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -187,6 +194,8 @@ private:
     void updateSelectAllShortcut(QWidget* focused);
 
     void FormShowOrResize();
+    void FormStartUp(const QString& argument);
+    void restoreViewPage();
     void newListSteps(bool thumbHeader, bool galleryHeader);
     void LoadTagList();
     void SaveTagList();
@@ -248,6 +257,7 @@ private:
     int savedPanelWidth_ = 335;
     bool building_ = false;
     bool closing_ = false;
+    bool started_ = false;
 };
 
 } // namespace kalmora

@@ -85,7 +85,6 @@ void TfrmMain::LoadSettings()
         setBrowserRootAndPath(st.browserRoot, st.browserPath);
     else
         setBrowserRootAndPath("/", homeFolder());
-    tvBrowserClick();
 
     state_.FUseRelativePaths = st.useRelativePaths;
     for (const std::string& d : st.dirCollate)
@@ -94,17 +93,28 @@ void TfrmMain::LoadSettings()
     favorites_.insert(favorites_.end(), st.favorites.begin(), st.favorites.end());
     savedPanelWidth_ = st.browsePanelWidth;
     sptMain_->setSizes({savedPanelWidth_, std::max(1, sptMain_->width() - savedPanelWidth_)});
-    const int page = st.viewPage;
-    showViewPage(ViewPage(page));
+    showViewPage(ViewPage(st.viewPage));
     action(ActionId::actGalleryStretch)->setChecked(st.galleryStretch);
     SyncViewStyleButtons();
 
-    if (page == 1) {
+    lvFavs_->clear();
+    for (const std::string& f : favorites_)
+        new QListWidgetItem(FileList::sourceIcon(5), pathToQ(f), lvFavs_);
+    LoadTagList();
+    action(ActionId::actOptionsUseRelative)->setChecked(state_.FUseRelativePaths);
+    showBrowserTab(BrowserTab::tsBrowser);
+}
+
+// The saved view, once the browser's folder is listed.
+void TfrmMain::restoreViewPage()
+{
+    const ViewPage page = viewPage();
+    if (page == ViewPage::Gallery) {
         state_.FCurrentIndex = 0;
         if (!list_.isEmpty())
             selectRow(0, true);
         DisplayPicture(0);
-    } else if (page == 2) {
+    } else if (page == ViewPage::Thumbs) {
         state_.FThumbPageStart = 0;
         state_.FLastInfoIndex = -1;
         showViewPage(ViewPage::List);
@@ -121,13 +131,6 @@ void TfrmMain::LoadSettings()
         state_.FThumbsDirty = true;
         BuildThumbnailPage();
     }
-
-    lvFavs_->clear();
-    for (const std::string& f : favorites_)
-        new QListWidgetItem(FileList::sourceIcon(5), pathToQ(f), lvFavs_);
-    LoadTagList();
-    action(ActionId::actOptionsUseRelative)->setChecked(state_.FUseRelativePaths);
-    showBrowserTab(BrowserTab::tsBrowser);
 }
 
 void TfrmMain::SaveSettings()

@@ -45,6 +45,18 @@ inline void makePicture(const QString& path, int w, int h)
     ASSERT_TRUE(image.save(path)) << path.toStdString();
 }
 
+// Runs the event loop until the condition holds or the time is up; true when it holds.
+inline bool waitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 class MainWindowTest : public ::testing::Test {
 public:
     void SetUp() override
@@ -75,6 +87,7 @@ public:
             opened << url.toString();
             return true;
         });
+        EXPECT_TRUE(waitFor([this] { return win->isStartedUp(); }));
         return *win;
     }
 
@@ -97,17 +110,5 @@ public:
     std::unique_ptr<TfrmMain> win;
     QStringList opened;
 };
-
-// Runs the event loop until the condition holds or the time is up; true when it holds.
-inline bool waitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 } // namespace kalmora::test

@@ -66,6 +66,22 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesEveryKey)
     EXPECT_TRUE(ini.ReadBool("Gallery", "Stretch", false));
 }
 
+TEST_F(MainWindowTest, TheConstructorNeitherListsNorPumpsMessages)
+{
+    makePicture(home.path() + "/first.png", 2, 2);
+    bool pumped = false;
+    QTimer::singleShot(0, [&] { pumped = true; });
+    win = std::make_unique<TfrmMain>(QStringList{"Kalmora", home.path()}, &dialogs);
+    EXPECT_FALSE(pumped);
+    EXPECT_TRUE(win->fileList().isEmpty());
+    EXPECT_FALSE(win->isStartedUp());
+    EXPECT_EQ(win->mainPage(), 1);  // an argument shows the main interface from the first paint
+
+    ASSERT_TRUE(waitFor([this] { return win->isStartedUp(); }));
+    EXPECT_TRUE(pumped);
+    EXPECT_EQ(names(), QStringList{"first.png"});
+}
+
 TEST_F(MainWindowTest, SavedSettingsAreRestoredAndOtherKeysKept)
 {
     makePicture(pic("a.png"), 5, 5);
