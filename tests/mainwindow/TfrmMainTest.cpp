@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -374,6 +375,29 @@ TEST_F(MainWindowTest, FileNamesInCaptionsAreNotReadAsMarkup)
     w.lvListViewClick();
     EXPECT_TRUE(w.statusText().contains("<i>bad.jpg"));
     EXPECT_TRUE(plain("sbarText"));
+}
+
+TEST_F(MainWindowTest, FileNamesInTooltipsAreNotReadAsMarkup)
+{
+    // What a tooltip shows is its text as rich text would render it.
+    const auto shown = [](const QString& tip) {
+        QTextDocument doc;
+        doc.setHtml(tip);
+        return doc.toPlainText();
+    };
+    makePicture(pic("<b>x.png"), 2, 2);
+    TfrmMain& w = start({pics.path()});
+    const int row = int(names().indexOf("<b>x.png"));
+    ASSERT_GE(row, 0);
+    const FileList& list = w.fileList();
+    EXPECT_EQ(shown(list.data(list.index(row, FileList::ColName), Qt::ToolTipRole).toString()), "<b>x.png");
+    EXPECT_EQ(shown(list.data(list.index(row, FileList::ColPath), Qt::ToolTipRole).toString()), pics.path() + "/");
+
+    const QString trip = pics.path() + "/<i>trip</i>.Kalmora";
+    w.state().FMRUList = {pathFromQ(trip)};
+    w.popMRUPopup();
+    ASSERT_EQ(w.mruMenu()->actions().size(), 1);
+    EXPECT_EQ(shown(w.mruMenu()->actions().front()->toolTip()), trip);
 }
 
 TEST_F(MainWindowTest, SortingFollowsTheHeaderRule)
