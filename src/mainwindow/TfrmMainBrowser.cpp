@@ -3,6 +3,7 @@
 
 #include "foundation/FileUtils.h"
 #include "mainwindow/WelcomePage.h"
+#include "mainwindow/workspace/FileListBuild.h"
 #include "mainwindow/workspace/FileTypes.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/Platform.h"
@@ -112,7 +113,12 @@ void TfrmMain::tvBrowserClick()
     pumpMessages();
     const std::string folder = IncludeTrailingDelimiter(browserPath_);
     std::vector<std::string> files;
-    FindFiles(folder, files, SupportedExtensions, false);
+    std::string error;
+    if (!listFolderPictures(folder, files, &error)) {
+        state_.FLastBrowsedPath.clear();  // a later click tries again
+        dialogs_->showMessage(QString("Kalmora could not read the folder %1\n\n%2")
+                                  .arg(pathToQ(folder), QString::fromLocal8Bit(error.c_str())));
+    }
     setStatus("Filtering and Building List...");
     BuildFileList(&files, 0, false);
 }

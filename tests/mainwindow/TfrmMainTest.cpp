@@ -549,6 +549,36 @@ TEST_F(MainWindowTest, OnlyWebAndMailLinksGoToOtherPrograms)
     }
 }
 
+TEST_F(MainWindowTest, AFolderThatCannotBeReadSaysSo)
+{
+    makePicture(pic("a.png"), 2, 2);
+    TfrmMain& w = start();
+    w.setBrowserRootAndPath("/", picsFolder());
+    w.tvBrowserClick();
+    EXPECT_EQ(names(), QStringList{"a.png"});
+
+    // A folder that went away after it was chosen: a message, and no stale list.
+    w.setBrowserRootAndPath("/", picsFolder() + "gone/");
+    dialogs.expectMessage("gone");
+    w.tvBrowserClick();
+    EXPECT_TRUE(names().isEmpty());
+
+    // A folder without read permission.
+    const QString locked = pic("locked");
+    makePicture(locked + "/x.png", 2, 2);
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    struct Restore {
+        QString path;
+        ~Restore() { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+    } restore{locked};
+    if (QDir(locked).entryList(QDir::Files).size() > 0)
+        GTEST_SKIP() << "permissions are not enforced for this user";
+    w.setBrowserRootAndPath("/", pathFromQ(locked) + "/");
+    dialogs.expectMessage("locked");
+    w.tvBrowserClick();
+    EXPECT_TRUE(names().isEmpty());
+}
+
 TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
 {
     makePicture(home.path() + "/h.png", 2, 2);

@@ -37,4 +37,22 @@ std::optional<FileRow> makeFileRow(const std::string& path, int icon, const TagL
     return row;
 }
 
+bool listFolderPictures(const std::string& folder, std::vector<std::string>& files, std::string* error)
+{
+    // The finder counts an unreadable folder as an empty one; the user is to hear of it.
+    std::error_code ec;
+    std::filesystem::directory_iterator probe(folder, ec);
+    if (ec) {
+        if (error)
+            *error = ec.message();
+        return false;
+    }
+    if (!FindFiles(folder, files, SupportedExtensions, false)) {
+        if (error)
+            *error = "the folder could not be listed";
+        return false;
+    }
+    return true;
+}
+
 } // namespace kalmora
