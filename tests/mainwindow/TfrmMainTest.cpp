@@ -260,8 +260,29 @@ TEST_F(MainWindowTest, CommandLineFolderAndOtherArguments)
 
 // ----- drops -----
 
+// Drags the files onto the window as the desktop does: enter, then drop. True when the
+// window accepted the drag.
+bool dropOnto(QWidget& target, const QList<QUrl>& urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
 TEST_F(MainWindowTest, DroppedPicturesBecomeTheListAndFoldersTheDirList)
 {
+    const auto files = [this](std::initializer_list<const char*> names) {
+        QList<QUrl> urls;
+        for (const char* n : names)
+            urls << QUrl::fromLocalFile(pic(n));
+        return urls;
+    };
     makePicture(pic("one.png"), 4, 4);
     makePicture(pic("two.jpg"), 4, 4);
     QDir(pics.path()).mkpath("sub");
@@ -269,21 +290,26 @@ TEST_F(MainWindowTest, DroppedPicturesBecomeTheListAndFoldersTheDirList)
     writeFile(pic("readme.txt"), "x");
     TfrmMain& w = start();
     w.showViewPage(ViewPage::Gallery);
-    w.FormDropFiles({pic("one.png"), pic("sub"), pic("two.jpg"), pic("dotted.folder"), pic("readme.txt")});
+    EXPECT_TRUE(dropOnto(w, files({"one.png", "sub", "two.jpg", "dotted.folder", "readme.txt"})));
     EXPECT_EQ(names(), (QStringList{"one.png", "two.jpg"}));
     EXPECT_EQ(w.viewPage(), ViewPage::List);
     EXPECT_EQ(w.dirList(), QStringList{pic("sub")});
     EXPECT_FALSE(w.progressBar()->isVisible());
 
-    w.FormDropFiles({pic("sub")});
+    dropOnto(w, files({"sub"}));
     EXPECT_EQ(w.dirList(), QStringList{pic("sub")});  // once only
-    w.FormDropFiles({pic("readme.txt")});
+    dropOnto(w, files({"readme.txt"}));
     EXPECT_EQ(names(), (QStringList{"one.png", "two.jpg"}));  // nothing changes
 
-    // A drop from the desktop arrives as URLs.
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(pic("two.jpg")), QUrl("https://example.org/x.jpg")});
-    EXPECT_EQ(TfrmMain::localPathsOf(mime), QStringList{pic("two.jpg")});
+    // Only local files count; a web address among them is left out.
+    EXPECT_TRUE(dropOnto(w, {QUrl::fromLocalFile(pic("two.jpg")), QUrl("https://example.org/x.jpg")}));
+    EXPECT_EQ(names(), QStringList{"two.jpg"});
+    // Text without addresses is refused at the door.
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 // ----- list building, tags, clicks, sorting -----
