@@ -6,6 +6,7 @@
 #include "foundation/FileUtils.h"
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/CaptionBar.h"
+#include "mainwindow/FolderIconProvider.h"
 #include "mainwindow/ListViewPage.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "mainwindow/WelcomePage.h"
@@ -161,6 +162,8 @@ TfrmMain::~TfrmMain()
     coll_.reset();
     delete nbMain_;
     nbMain_ = nullptr;
+    delete fsModel_;  // its gatherer thread asks folderIcons_, a member that goes next
+    fsModel_ = nullptr;
 }
 
 void TfrmMain::applyWindowColours()
@@ -260,6 +263,7 @@ QWidget* TfrmMain::buildBrowserTab()
     // Folders only; names starting with '.' are hidden ones and stay out.
     fsModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     fsModel_->setReadOnly(true);
+    fsModel_->setIconProvider(&folderIcons_);
     tvBrowser_ = new QTreeView(page);
     tvBrowser_->setObjectName("tvBrowser");
     tvBrowser_->setModel(fsModel_);

@@ -2,6 +2,7 @@
 // The one main window: welcome page, ribbon, browser panel, the three views of FileList.
 // The subsystems reach it only through MainContext; the window composes their commands.
 
+#include "mainwindow/FolderIconProvider.h"
 #include "mainwindow/workspace/FileList.h"
 #include "mainwindow/workspace/MainContext.h"
 #include "mainwindow/workspace/WindowState.h"
@@ -202,6 +203,7 @@ private:
     void applyBrowserTree();
     int browserPanelWidth() const;
 
+    FolderIconProvider folderIcons_;  // before the tree's model, which uses it
     WindowState state_;
     FileList list_;
     std::unique_ptr<Dialogs> ownDialogs_;
