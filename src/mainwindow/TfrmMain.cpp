@@ -5,6 +5,7 @@
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/FileUtils.h"
 #include "mainwindow/GalleryPage.h"
+#include "mainwindow/BrowserFolderModel.h"
 #include "mainwindow/CaptionBar.h"
 #include "mainwindow/FolderIconProvider.h"
 #include "mainwindow/ListViewPage.h"
@@ -259,7 +260,8 @@ QWidget* TfrmMain::buildBrowserTab()
     cboDrives_ = drives;
     column->addWidget(drives);
 
-    fsModel_ = new QFileSystemModel(this);
+    auto* folders = new BrowserFolderModel(this);
+    fsModel_ = folders;
     // Folders only; names starting with '.' are hidden ones and stay out.
     fsModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     fsModel_->setReadOnly(true);
@@ -267,6 +269,7 @@ QWidget* TfrmMain::buildBrowserTab()
     tvBrowser_ = new QTreeView(page);
     tvBrowser_->setObjectName("tvBrowser");
     tvBrowser_->setModel(fsModel_);
+    folders->freezeWhileHovered(tvBrowser_->viewport());
     tvBrowser_->setHeaderHidden(true);
     for (int c = 1; c < fsModel_->columnCount(); ++c)
         tvBrowser_->hideColumn(c);
