@@ -1,5 +1,6 @@
 #include "collection/CollectionFile.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,8 @@ std::vector<std::string_view> folderNames(std::string_view rest)
 }
 
 } // namespace
+
+bool categoryNameFits(std::string_view name) { return name.size() <= kMaxCategoryName; }
 
 std::string sectionName(std::string_view prefix, std::string_view category)
 {
@@ -180,66 +184,33 @@ std::string copyCollectionFile(const std::string& source, const std::string& tar
     std::error_code ec;
     if (fs::equivalent(source, target, ec))
         return {};
-    const std::string temp = folderOf(target) + "." + fileNameOf(target) + ".copy-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int out = ::mkstemp(name.data());
-    if (out < 0)
-        return std::strerror(errno);
-    const std::string tempPath(name.data());
-    auto fail = [&](int err) {
-        ::close(out);
-        ::unlink(tempPath.c_str());
-        return std::string(std::strerror(err));
-    };
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return fail(errno);
+    std::string error;
     struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const int err = errno;
-        ::close(in);
-        return fail(err);
-    }
+    UniqueFd in = OpenRegularFileForReading(source, &error, nullptr, &st);
+    if (!in.valid())
+        return error;
+    AtomicFileWriter out;
+    if (!out.open(target, &error))
+        return error;
     std::vector<char> buffer(1 << 16);
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(in);
-            return fail(err);
-        }
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::strerror(errno);
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int err = errno;
-                ::close(in);
-                return fail(err);
-            }
-            done += put;
-        }
+        if (!out.write(std::string_view(buffer.data(), size_t(got)), &error))
+            return error;
     }
-    ::close(in);
+    // The copy keeps the source's modification time and permissions.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(out, times) != 0 || ::fsync(out) != 0)
-        return fail(errno);
-    ::fchmod(out, st.st_mode & 07777);
-    if (::close(out) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        return std::strerror(err);
-    }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        return std::strerror(err);
-    }
+    if (::futimens(out.fd(), times) != 0)
+        return std::strerror(errno);
+    (void)::fchmod(out.fd(), st.st_mode & 07777);
+    if (!out.commit(ReplaceMode::Replace, &error))
+        return error;
     return {};
 }
 
@@ -250,11 +221,30 @@ using namespace collection;
 namespace {
 const std::string kHeader = "Header";
 const std::string kCategories = "Categories";
+
+// True when the file holds anything but blank lines (an empty file is a new collection).
+bool holdsData(const std::string& path)
+{
+    if (!FileExists(path))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            if (!std::strchr(" \t\r\n\x1A", buffer[i]) || buffer[i] == '\0')
+                return true;
+    }
+    return false;
+}
 } // namespace
 
 CollectionFile::CollectionFile(std::string path, CollectionEnvironment env)
     : path_(std::move(path)), env_(std::move(env)), store_(std::make_unique<TBigIniFile>(path_))
 {
+    std::vector<std::string> sections;
+    store_->ReadSections(sections);
+    if (sections.empty() && holdsData(path_))
+        throw IniFileError("The file holds no collection (no section was found in it); it is left as it is.");
 }
 
 CollectionFile::~CollectionFile() = default;
