@@ -171,7 +171,7 @@ void SorvaneCommands::loadAsWorkingList(ListFile kind)
     lastSetFolder_ = QFileInfo(chosen).absolutePath();
     const std::string listFile = pathFromQ(chosen);
 
-    main_.showViewPage(0);
+    main_.showViewPage(ViewPage::List);
     main_.SyncViewStyleButtons();
     main_.fileList().clear();
     main_.ClearSelection();

@@ -212,7 +212,7 @@ TEST_F(SorvaneCommandsTest, SetsAndBrowseAddFilesBecomeTheWorkingList)
     main.selectRow(0, true);
     main.state().FCurrentIndex = 5;
     main.state().FLastBrowsedPath = "/keep/";
-    main.showViewPage(2);
+    main.showViewPage(ViewPage::Thumbs);
     main.script().answerOpenFile(q(set));
     sorvane->actToolsLoadSetFileExecute();
     EXPECT_EQ(main.script().pickerFilters().last(), "Sorvane Set Files (*.set)");
@@ -222,7 +222,7 @@ TEST_F(SorvaneCommandsTest, SetsAndBrowseAddFilesBecomeTheWorkingList)
     EXPECT_EQ(main.fileList().row(1).type, "Portable Network Graphics Image");
     EXPECT_EQ(main.fileList().row(0).icon, 4);
     EXPECT_EQ(main.fileList().row(0).tags, "");
-    EXPECT_EQ(main.viewPage(), 0);
+    EXPECT_EQ(main.viewPage(), ViewPage::List);
     EXPECT_EQ(main.state().FCurrentIndex, 0);
     EXPECT_TRUE(main.selectedRows().empty());
     EXPECT_EQ(main.state().FLastBrowsedPath, "/keep/");
