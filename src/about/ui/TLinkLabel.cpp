@@ -11,9 +11,8 @@ TLinkLabel::TLinkLabel(const QString& text, const QUrl& address, QWidget* parent
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
     setToolTip(address.toString());
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, Qt::blue);
-    setPalette(p);
+    // A style sheet, so that the window's own palette cannot turn the link black.
+    setStyleSheet(QStringLiteral("QLabel { color: blue; }"));
     setHovered(false);
 }
 

@@ -205,9 +205,7 @@ QWidget* TfrmDLGAbout::titledPage(const QString& title, const char* icon, int nu
     QFont f = heading->font();
     f.setBold(true);
     heading->setFont(f);
-    QPalette p = heading->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    heading->setPalette(p);
+    heading->setStyleSheet(QStringLiteral("QLabel { color: navy; }"));
     band->addWidget(heading, 1);
     auto* bandWidget = new QWidget(page);
     bandWidget->setFixedHeight(32);

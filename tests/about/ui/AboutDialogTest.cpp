@@ -15,6 +15,7 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+
 TEST(AboutDialog, ShowsTheEmbeddedVersionAndTheMachine)
 {
     const TfrmDLGAbout about;
@@ -70,12 +71,18 @@ TEST(AboutDialog, TreeEntriesOpenTheirPages)
 
 TEST(AboutDialog, LinkLabelsAreBlueUnderlinedBoldItalicWhileHoveredAndOpenTheirAddress)
 {
-    TfrmDLGAbout about;
+    // Inside a window whose own palette paints text black, as the main window's does.
+    QWidget owner;
+    QPalette black = owner.palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    owner.setPalette(black);
+    TfrmDLGAbout about(&owner);
     const std::vector<TLinkLabel*> links = about.links();
     ASSERT_FALSE(links.empty());
     std::vector<QUrl> opened;
     for (TLinkLabel* link : links) {
         SCOPED_TRACE(link->text().toStdString());
+        link->ensurePolished();
         EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
         EXPECT_TRUE(link->font().underline());
         EXPECT_FALSE(link->font().bold() || link->font().italic());
