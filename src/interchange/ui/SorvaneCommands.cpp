@@ -1,6 +1,7 @@
 #include "interchange/ui/SorvaneCommands.h"
 
 #include "collection/ui/CollectionCommands.h"
+#include "collection/ui/WholeListRemove.h"  // BusyScope
 #include "foundation/BigIniFile.h"
 #include "foundation/Paths.h"
 #include "interchange/SetFile.h"
@@ -21,17 +22,6 @@ namespace {
 using namespace sets;
 
 const std::string kExport = "Export";
-
-class BusyScope {
-public:
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 QString fileNameOnly(const std::string& path) { return pathToQ(collection::fileNameOf(path)); }
 
