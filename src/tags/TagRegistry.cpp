@@ -36,12 +36,6 @@ std::vector<std::string> distinctNames(const std::vector<std::string>& names)
     return out;
 }
 
-bool fileExists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 void makeFolderOf(const std::string& file)
 {
     const std::filesystem::path folder = std::filesystem::path(file).parent_path();
@@ -105,15 +99,6 @@ bool isTagSection(const std::string& name)
 std::string TagRegistryFile()
 {
     return IncludeTrailingDelimiter(GetSpecialFolder("AppData")) + "Kalmora/TagRegistry.cfg";
-}
-
-std::string PathKey(std::string_view path)
-{
-#ifdef _WIN32
-    return FoldCase(path);
-#else
-    return std::string(path);
-#endif
 }
 
 std::string_view TrimPath(std::string_view path)
@@ -180,9 +165,15 @@ bool TaggedFileExists(const std::string& path)
     return errno != ENOENT && errno != ENOTDIR;
 }
 
+bool TagFileExists(const std::string& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0;
+}
+
 std::vector<std::string> LoadTagNames(const std::string& file)
 {
-    if (!fileExists(file))
+    if (!TagFileExists(file))
         return {};
     TBigIniFile store(file);
     return ReadTagNames(store);
@@ -190,7 +181,7 @@ std::vector<std::string> LoadTagNames(const std::string& file)
 
 void SaveTagNames(const std::string& file, const std::vector<std::string>& names)
 {
-    if (!fileExists(file)) {
+    if (!TagFileExists(file)) {
         if (names.empty())
             return;
         makeFolderOf(file);
@@ -223,7 +214,7 @@ void AddFileToTag(const std::string& file, const std::string& tag, const std::st
 
 std::vector<std::string> TaggedFiles(const std::string& file, const std::string& tag)
 {
-    if (!fileExists(file))
+    if (!TagFileExists(file))
         return {};
     TBigIniFile store(file);
     return readStoredList(store, TagSection(tag));
@@ -249,7 +240,7 @@ void TidyTagFile(const std::string& file, const FileExistsFn& exists)
 
 std::string TagsOfFile(const std::string& file, std::string_view path)
 {
-    if (!fileExists(file))
+    if (!TagFileExists(file))
         return {};
     TBigIniFile store(file);
     return TagsOfFile(store, ReadTagNames(store), path);
@@ -263,7 +254,7 @@ bool MoveTaggedPaths(const std::vector<std::pair<std::string, std::string>>& mov
 bool MoveTaggedPaths(const std::string& file, const std::vector<std::pair<std::string, std::string>>& moves,
                      std::string* error)
 {
-    if (moves.empty() || !fileExists(file))
+    if (moves.empty() || !TagFileExists(file))
         return true;
     try {
         std::unordered_map<std::string, const std::string*> target;

@@ -21,9 +21,6 @@ inline std::string TagSection(const std::string& tag) { return "Tag_" + tag; }
 // Section of the tag names, in the order of the tag list.
 inline constexpr const char* TagRegistrySection = "TagRegistry";
 
-// Key under which a path is hashed: equal keys exactly when SamePath holds.
-std::string PathKey(std::string_view path);
-
 // Reads every tag's member list once, so a list of n files costs n hash look-ups
 // instead of n x tags list reads.
 class TagLookup {
@@ -52,6 +49,11 @@ std::string_view TrimPath(std::string_view path);
 // or hand-edited file may repeat one; a tag is one tag whatever its case).
 std::vector<std::string> ReadTagNames(TBigIniFile& store);
 
+// Whether a tag name or a path can be kept whole: every entry is one line of at most
+// 255 bytes ("<number>=<text>"), and a longer one would be cut into some other name.
+inline constexpr size_t kMaxTagText = 255 - 1 - 10;
+inline bool FitsTagFile(std::string_view text) { return text.size() <= kMaxTagText; }
+
 // Whether a tagged file is still there. Only a file known to be gone counts as missing:
 // a path that cannot be checked (no permission on a folder) keeps its entry.
 bool TaggedFileExists(const std::string& path);
@@ -59,6 +61,9 @@ using FileExistsFn = std::function<bool(const std::string&)>;
 
 // ---- Operations on the tag file `file` (TagRegistryFile() in the program).
 
+// Whether anything is at the tag file's path (a folder there is reported when read,
+// not taken for a missing file).
+bool TagFileExists(const std::string& file);
 // The tag names; empty when the file does not exist.
 std::vector<std::string> LoadTagNames(const std::string& file);
 // Stores the tag names as "TagRegistry". A missing file is created (with its folder)
