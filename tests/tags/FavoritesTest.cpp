@@ -1,5 +1,5 @@
-#include "TagTestSupport.h"
 #include "foundation/BigIniFile.h"
+#include "support/TempFiles.h"
 #include "tags/Favorites.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@ namespace kalmora {
 namespace {
 
 using test::crlf;
-using test::fileBytes;
-using test::TagTempFolder;
+using test::readFile;
+using test::TempFolder;
 
 TEST(Favorites, AddingEndsTheFolderWithTheSeparatorAndComparesWithSamePath)
 {
@@ -31,24 +31,24 @@ TEST(Favorites, AddingEndsTheFolderWithTheSeparatorAndComparesWithSamePath)
 
 TEST(Favorites, StoredAsAListSectionOfTheSettings)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string file = tmp.path("Settings.cfg");
     {
         TBigIniFile settings(file);
         WriteFavorites(settings, {"/pics/", "/photos/2020/"});
     }
-    EXPECT_EQ(fileBytes(file), crlf({"[Favorites]", "Count=2", "1=/pics/", "2=/photos/2020/", ""}));
+    EXPECT_EQ(readFile(file), crlf({"[Favorites]", "Count=2", "1=/pics/", "2=/photos/2020/", ""}));
     {
         TBigIniFile settings(file);
         EXPECT_EQ(ReadFavorites(settings), (std::vector<std::string>{"/pics/", "/photos/2020/"}));
         WriteFavorites(settings, {});  // the only favourite deleted
     }
-    EXPECT_EQ(fileBytes(file), crlf({"[Favorites]", "Count=0", ""}));
+    EXPECT_EQ(readFile(file), crlf({"[Favorites]", "Count=0", ""}));
 }
 
 TEST(Favorites, GatheringTakesPicturesDirectlyInEachFolderOnce)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string a1 = tmp.write("a/1.jpg"), a2 = tmp.write("a/2.PNG");
     tmp.write("a/notes.txt");
     tmp.write("a/sub/deep.jpg");  // subfolders are not collated

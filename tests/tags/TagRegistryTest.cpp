@@ -1,5 +1,5 @@
-#include "TagTestSupport.h"
 #include "foundation/BigIniFile.h"
+#include "support/TempFiles.h"
 #include "support/ScopedEnv.h"
 #include "tags/TagRegistry.h"
 
@@ -38,16 +38,16 @@ TEST(TagRegistry, FileLivesBesideTheSettings)
 }
 
 using test::crlf;
-using test::fileBytes;
-using test::TagTempFolder;
+using test::readFile;
+using test::TempFolder;
 
 TEST(TagFile, WorkedExampleOnANewFile)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string file = tmp.path("config/Kalmora/TagRegistry.cfg");  // folders missing too
     AddFileToTag(file, "Holiday", "/home/ann/Pictures/beach.jpg");
     AddFileToTag(file, "Cats", "/media/photos/tom.gif");
-    EXPECT_EQ(fileBytes(file), crlf({"[Tag_Holiday]", "Count=1", "1=/home/ann/Pictures/beach.jpg", "",
+    EXPECT_EQ(readFile(file), crlf({"[Tag_Holiday]", "Count=1", "1=/home/ann/Pictures/beach.jpg", "",
                                      "[TagRegistry]", "Count=2", "1=Holiday", "2=Cats", "",
                                      "[Tag_Cats]", "Count=1", "1=/media/photos/tom.gif", ""}));
     EXPECT_EQ(LoadTagNames(file), (std::vector<std::string>{"Holiday", "Cats"}));
@@ -56,7 +56,7 @@ TEST(TagFile, WorkedExampleOnANewFile)
 
 TEST(TagFile, TaggingKeepsOneEntryPerFileAndDropsVanishedOnes)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string file = tmp.path("TagRegistry.cfg");
     const std::string a = tmp.write("a.jpg"), upperA = tmp.write("A.jpg"), gone = tmp.write("gone.jpg");
     const std::string b = tmp.write("b.jpg");
@@ -77,29 +77,29 @@ TEST(TagFile, TaggingKeepsOneEntryPerFileAndDropsVanishedOnes)
 
 TEST(TagFile, EmptyNameIsATagOfItsOwn)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string file = tmp.path("TagRegistry.cfg");
     AddFileToTag(file, "", "/p/x.jpg");
-    EXPECT_EQ(fileBytes(file), crlf({"[Tag_]", "Count=1", "1=/p/x.jpg", "", "[TagRegistry]", "Count=1", "1=", ""}));
+    EXPECT_EQ(readFile(file), crlf({"[Tag_]", "Count=1", "1=/p/x.jpg", "", "[TagRegistry]", "Count=1", "1=", ""}));
     EXPECT_EQ(LoadTagNames(file), std::vector<std::string>{""});
 }
 
 TEST(TagFile, SavingTheTagListCreatesTheFileOnlyWhenThereIsATagToKeep)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string file = tmp.path("new/Kalmora/TagRegistry.cfg");
     SaveTagNames(file, {});
     EXPECT_FALSE(std::filesystem::exists(tmp.path("new")));
     SaveTagNames(file, {"Holiday"});
-    EXPECT_EQ(fileBytes(file), crlf({"[TagRegistry]", "Count=1", "1=Holiday", ""}));
+    EXPECT_EQ(readFile(file), crlf({"[TagRegistry]", "Count=1", "1=Holiday", ""}));
     AddFileToTag(file, "Holiday", "/p/x.jpg");
     SaveTagNames(file, {});  // an existing file keeps an empty list
-    EXPECT_EQ(fileBytes(file), crlf({"[TagRegistry]", "Count=0", "", "[Tag_Holiday]", "Count=1", "1=/p/x.jpg", ""}));
+    EXPECT_EQ(readFile(file), crlf({"[TagRegistry]", "Count=0", "", "[Tag_Holiday]", "Count=1", "1=/p/x.jpg", ""}));
 }
 
 TEST(TagFile, EraseTakesOneSectionAndTidyOnlyMissingEntries)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string file = tmp.path("TagRegistry.cfg");
     const std::string kept = tmp.write("kept.jpg"), gone1 = tmp.write("g1.jpg"), gone2 = tmp.write("g2.jpg");
     AddFileToTag(file, "A", gone1);
@@ -116,7 +116,7 @@ TEST(TagFile, EraseTakesOneSectionAndTidyOnlyMissingEntries)
     EXPECT_EQ(LoadTagNames(file), (std::vector<std::string>{"A", "B", "C", "D"}));  // the list is saved apart
 
     TidyTagFile(file);
-    EXPECT_EQ(fileBytes(file), crlf({"[Tag_A]", "Count=1", "1=" + kept, "",
+    EXPECT_EQ(readFile(file), crlf({"[Tag_A]", "Count=1", "1=" + kept, "",
                                      "[TagRegistry]", "Count=4", "1=A", "2=B", "3=C", "4=D", "",
                                      "[Tag_B]", "Count=0", "", "[Tag_C]", "Count=0", "",
                                      "[Tag_D]", "Count=0", ""}));  // a registered tag without a section gets one
@@ -124,7 +124,7 @@ TEST(TagFile, EraseTakesOneSectionAndTidyOnlyMissingEntries)
 
 TEST(TagFile, MissingFileReadsEmptyAndIsNotCreatedByReadersOrTidy)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string file = tmp.path("none/TagRegistry.cfg");
     EXPECT_TRUE(LoadTagNames(file).empty());
     EXPECT_TRUE(TaggedFiles(file, "A").empty());
@@ -140,7 +140,7 @@ TEST(TagFile, MissingFileReadsEmptyAndIsNotCreatedByReadersOrTidy)
 
 TEST(TagFile, FailuresNameTheFileAndTheReason)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     tmp.write("plain");
     const struct {
         std::string file;
@@ -167,7 +167,7 @@ TEST(TagFile, FailuresNameTheFileAndTheReason)
 
 TEST(TagFile, MovedFilesKeepTheirTags)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string file = tmp.path("TagRegistry.cfg");
     TBigIniFile(file).WriteList("Tag_A", {"/p/1.jpg", "/p/2.jpg", "/p/3.jpg", "/p/keep.jpg"});
     {
@@ -195,7 +195,7 @@ TEST(TagFile, MovedFilesKeepTheirTags)
 
 TEST(TagFile, DamagedFileLoadsWithinBounds)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string file = tmp.path("TagRegistry.cfg");
     std::string text = "\x01\xff\xfe junk before any section\r\n[TagRegistry]\r\nCount=2147483647\r\n";
     // One name repeated in ever other cases: still one tag, not 60,000.
@@ -226,7 +226,7 @@ TEST(TagFile, DamagedFileLoadsWithinBounds)
 
 TEST(TagFile, OnlyFilesKnownToBeGoneCountAsMissing)
 {
-    TagTempFolder tmp;
+    TempFolder tmp;
     const std::string here = tmp.write("here.jpg");
     EXPECT_TRUE(TaggedFileExists(here));
     EXPECT_TRUE(TaggedFileExists(tmp.path()));

@@ -1,5 +1,5 @@
-#include "../TagTestSupport.h"
 #include "support/FakeMainContext.h"
+#include "support/TempFiles.h"
 #include "tags/ui/FavoritesCommands.h"
 
 #include <QTest>
@@ -19,7 +19,7 @@ protected:
         return out;
     }
 
-    test::TagTempFolder tmp;
+    test::TempFolder tmp;
     test::FakeMainContext main;
     FavoritesCommands favs{main};
 };

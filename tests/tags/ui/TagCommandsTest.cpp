@@ -1,5 +1,5 @@
-#include "../TagTestSupport.h"
 #include "support/FakeMainContext.h"
+#include "support/TempFiles.h"
 #include "collection/ui/TfrmDLGCat.h"
 #include "foundation/BigIniFile.h"
 #include "mainwindow/workspace/ToolTipText.h"
@@ -15,7 +15,7 @@ namespace kalmora {
 namespace {
 
 using test::crlf;
-using test::fileBytes;
+using test::readFile;
 
 class TagCommandsTest : public ::testing::Test {
 protected:
@@ -45,7 +45,7 @@ protected:
     }
     void selectTag(int row) { tags.lvTags()->setCurrentRow(row); }
 
-    test::TagTempFolder config, pics;
+    test::TempFolder config, pics;
     test::FakeMainContext main;
     TagCommands tags{main};
 };
@@ -54,7 +54,7 @@ TEST_F(TagCommandsTest, AddTagKeepsOneNamePerCaseAndAlwaysSaves)
 {
     addTag("Holiday");
     // The first tag creates the folder and the file, so it outlives the session.
-    EXPECT_EQ(fileBytes(tagFile()), crlf({"[TagRegistry]", "Count=1", "1=Holiday", ""}));
+    EXPECT_EQ(readFile(tagFile()), crlf({"[TagRegistry]", "Count=1", "1=Holiday", ""}));
     {
         TBigIniFile store(tagFile());
         store.WriteList("TagRegistry", {});
@@ -157,7 +157,7 @@ TEST_F(TagCommandsTest, TidyDropsVanishedFilesAndKeepsEveryTag)
     std::filesystem::remove(a);
     std::filesystem::remove(b);
     tags.actTagTidyExecute();
-    EXPECT_EQ(fileBytes(tagFile()), crlf({"[TagRegistry]", "Count=2", "1=A", "2=B", "", "[Tag_A]", "Count=0", "",
+    EXPECT_EQ(readFile(tagFile()), crlf({"[TagRegistry]", "Count=2", "1=A", "2=B", "", "[Tag_A]", "Count=0", "",
                                           "[Tag_B]", "Count=0", ""}));
     EXPECT_EQ(rows(), (QStringList{"A", "B"}));
 }

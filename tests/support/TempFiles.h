@@ -1,6 +1,5 @@
 #pragma once
-// Shared by the tag and favourite tests: a temporary folder with files in it, and the
-// bytes of a file.
+// Files for tests: a temporary folder with files in it, the bytes of a file and CR LF text.
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -11,7 +10,7 @@
 
 namespace kalmora::test {
 
-inline std::string fileBytes(const std::string& path)
+inline std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -28,16 +27,15 @@ inline std::string crlf(std::initializer_list<std::string> lines)
     return out;
 }
 
-class TagTempFolder {
+class TempFolder {
 public:
-    TagTempFolder() : root_(dir_.path().toStdString()) {}
-    // The folder itself ends with '/'.
+    TempFolder() { root_ = std::filesystem::path(dir_.path().toStdString()); }
     std::string path(const std::string& relative = {}) const
     {
         return relative.empty() ? root_.string() + "/" : (root_ / relative).string();
     }
-    // Creates the file and its folders.
-    std::string write(const std::string& relative, const std::string& content = "picture") const
+    // Creates the file (and its folders) holding content.
+    std::string write(const std::string& relative, const std::string& content = "picture")
     {
         const std::filesystem::path p = root_ / relative;
         std::filesystem::create_directories(p.parent_path());
