@@ -1,5 +1,7 @@
 #include "foundation/BigIniFile.h"
 
+#include "foundation/AtomicFile.h"
+#include "foundation/FileDescriptor.h"
 #include "foundation/IniSection.h"
 #include "foundation/TSectionList.h"
 #include "foundation/TextUtils.h"
@@ -50,29 +52,6 @@ std::string systemMessage(int err)
 {
     throw IniFileError(std::string(what) + " \"" + path + "\": " + systemMessage(err));
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now so that a failing close (deferred write errors) can be reported.
-    int close()
-    {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
 
 // ---- Numbers
 
@@ -343,21 +322,16 @@ private:
 // there is no such file; a file that exists but cannot be read throws.
 bool readFile(const std::string& path, int32_t bufferSize, LineSplitter& splitter)
 {
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        throwFileError("Cannot open", path, errno);
-    }
-    FileDescriptor file(fd);
+    std::string error;
+    int err = 0;
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throwFileError("Cannot read", path, errno);
-    if (S_ISDIR(st.st_mode))
-        throwFileError("Cannot read", path, EISDIR);
+    const UniqueFd file = OpenRegularFileForReading(path, &error, &err, &st);
+    if (!file) {
+        if (IsMissingFileError(err))
+            return false;
+        throw IniFileError(error);
+    }
+    const int fd = file.get();
 
     size_t size = bufferSize > 0 ? size_t(bufferSize) : size_t(1) << 16;
     if (st.st_size > 0)
@@ -386,88 +360,6 @@ bool readFile(const std::string& path, int32_t bufferSize, LineSplitter& splitte
     }
     splitter.finish();
     return true;
-}
-
-std::string randomSuffix()
-{
-    thread_local std::mt19937_64 rng{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string s(8, 'x');
-    for (char& c : s)
-        c = alphabet[rng() % (sizeof alphabet - 1)];
-    return s;
-}
-
-void writeAll(int fd, const std::string& data, const std::string& path)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            throwFileError("Cannot write", path, errno);
-        }
-        done += size_t(w);
-    }
-}
-
-// Replaces `target` by a file holding `data` without ever leaving a cut file:
-// a temporary file beside it is written, flushed and renamed over it.
-void replaceFileAtomically(std::string target, const std::string& data)
-{
-    // A symbolic link stays a link: replace the file it points at.
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(target.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    const bool hadFile = ::stat(target.c_str(), &st) == 0;
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        // Short enough that the name stays within the file system's limit.
-        temp = (slash == std::string::npos ? std::string() : folder) + "." + base.substr(0, 200) + "."
-               + randomSuffix() + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST && errno != EINTR)
-            throwFileError("Cannot write", target, errno);
-    }
-    if (fd < 0)
-        throwFileError("Cannot write", target, EEXIST);
-
-    FileDescriptor file(fd);
-    try {
-        if (hadFile) {
-            // Keep the old file's permissions and, where allowed, its owner.
-            (void)::fchmod(fd, st.st_mode & 07777);
-            struct stat mine {};
-            if (::fstat(fd, &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid))
-                (void)::fchown(fd, st.st_uid, st.st_gid);
-        }
-        writeAll(fd, data, target);
-        if (::fsync(fd) != 0)
-            throwFileError("Cannot write", target, errno);
-        if (file.close() != 0)
-            throwFileError("Cannot write", target, errno);
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            throwFileError("Cannot write", target, errno);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-    // Make the rename itself durable; the data is safe either way.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)::fsync(dirFd);
-        ::close(dirFd);
-    }
 }
 
 } // namespace
@@ -786,8 +678,9 @@ void TBigIniFile::UpdateFile()
 {
     if (!d_->modified)
         return;
-    if (!d_->fileName.empty())
-        replaceFileAtomically(d_->fileName, d_->fileText());  // throws with the flag still set
+    std::string error;
+    if (!d_->fileName.empty() && !WriteFileAtomically(d_->fileName, d_->fileText(), ReplaceMode::Replace, &error))
+        throw IniFileError(error);  // with the flag still set
     d_->modified = false;
 }
 
