@@ -3,7 +3,7 @@
 #include "mainwindow/TfrmViewer.h"
 #include "mainwindow/ThumbElidedLabel.h"
 #include "mainwindow/workspace/MainContext.h"
-#include "mainwindow/workspace/ThumbnailLoader.h"
+#include "mainwindow/workspace/PictureReader.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 
