@@ -9,15 +9,6 @@
 
 namespace kalmora {
 
-std::string SamePathKey(std::string_view path)
-{
-#ifdef _WIN32
-    return FoldCase(path);
-#else
-    return std::string(path);
-#endif
-}
-
 bool AddFolderLine(std::vector<std::string>& lines, const std::string& folder)
 {
     const std::string_view trimmed = TrimPath(folder);
@@ -45,7 +36,7 @@ std::vector<std::string> MakeList(const std::vector<std::string>& lines,
             found.clear();
             FindFiles(folder, found, SupportedExtensions, false);
             for (std::string& path : found)
-                if (seen.insert(SamePathKey(path)).second)
+                if (seen.insert(PathKey(path)).second)
                     result.push_back(std::move(path));
         }
         if (onFolder)

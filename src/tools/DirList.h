@@ -8,9 +8,6 @@
 
 namespace kalmora {
 
-// A hash key of a path such that SamePath(a, b) == (SamePathKey(a) == SamePathKey(b)).
-std::string SamePathKey(std::string_view path);
-
 // Appends the folder, with the separator added, unless it is empty or a line already
 // names it (blanks around a line and a missing separator ignored). True when appended.
 bool AddFolderLine(std::vector<std::string>& lines, const std::string& folder);

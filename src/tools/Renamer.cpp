@@ -5,7 +5,7 @@
 #include "mainwindow/workspace/FileTypes.h"
 #include "mainwindow/workspace/PictureReader.h"
 #include "platform/QtBridge.h"
-#include "tools/DirList.h"
+#include "foundation/TextUtils.h"
 #include "tools/RenamerMask.h"
 
 #include <sys/stat.h>
@@ -106,8 +106,8 @@ std::vector<PlannedRename> Renamer::plan(const std::string& mask)
             p.verdict = RenameVerdict::Refused;
             continue;
         }
-        const std::string key = SamePathKey(p.newPath);
-        if (key == SamePathKey(p.oldPath)) {
+        const std::string key = PathKey(p.newPath);
+        if (key == PathKey(p.oldPath)) {
             p.verdict = RenameVerdict::Unchanged;
         } else if (auto first = claimed.find(key); first != claimed.end()) {
             p.verdict = RenameVerdict::Collides;
@@ -119,7 +119,7 @@ std::vector<PlannedRename> Renamer::plan(const std::string& mask)
         } else {
             p.verdict = RenameVerdict::Rename;
             claimed.emplace(key, int(i));
-            movedAway.insert(SamePathKey(p.oldPath));
+            movedAway.insert(PathKey(p.oldPath));
         }
     }
     return out;
