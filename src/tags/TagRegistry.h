@@ -3,6 +3,8 @@
 // and the operations that change it. Every change opens the file, works in memory and
 // writes it in one go; failures throw IniFileError naming the file and the reason.
 
+#include "foundation/TextUtils.h"  // PathKey
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,9 +22,6 @@ std::string TagRegistryFile();
 inline std::string TagSection(const std::string& tag) { return "Tag_" + tag; }
 // Section of the tag names, in the order of the tag list.
 inline constexpr const char* TagRegistrySection = "TagRegistry";
-
-// Key under which a path is hashed: equal keys exactly when SamePath holds.
-std::string PathKey(std::string_view path);
 
 // Reads every tag's member list once, so a list of n files costs n hash look-ups
 // instead of n x tags list reads.

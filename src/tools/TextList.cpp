@@ -72,21 +72,27 @@ bool WriteTextList(const std::string& file, const std::vector<std::string>& line
     return WriteFileAtomically(file, FormatTextList(lines), ReplaceMode::Replace, &error);
 }
 
+bool RowOfExistingFile(const std::string& path, int icon, FileRow& row)
+{
+    if (!FileExists(path))
+        return false;
+    PathParts parts = SplitPath(path);
+    row.type = FileTypeDescription(ExtractFileExt(parts.name));
+    row.fileName = std::move(parts.name);
+    row.folder = std::move(parts.folder);
+    row.tags.clear();
+    row.icon = icon;
+    return true;
+}
+
 std::vector<FileRow> RowsOfExistingFiles(const std::vector<std::string>& paths, int icon)
 {
     std::vector<FileRow> rows;
     rows.reserve(paths.size());
-    for (const std::string& path : paths) {
-        if (!FileExists(path))
-            continue;
-        PathParts parts = SplitPath(path);
-        FileRow row;
-        row.type = FileTypeDescription(ExtractFileExt(parts.name));
-        row.fileName = std::move(parts.name);
-        row.folder = std::move(parts.folder);
-        row.icon = icon;
-        rows.push_back(std::move(row));
-    }
+    FileRow row;
+    for (const std::string& path : paths)
+        if (RowOfExistingFile(path, icon, row))
+            rows.push_back(row);
     return rows;
 }
 

@@ -22,6 +22,9 @@ bool ReadTextList(const std::string& file, std::vector<std::string>& lines, std:
 // with a message naming the file in error.
 bool WriteTextList(const std::string& file, const std::vector<std::string>& lines, std::string& error);
 
+// The row of a path that names an existing file: name, folder, type text, the given
+// icon and no tags; false for anything else.
+bool RowOfExistingFile(const std::string& path, int icon, FileRow& row);
 // Rows for the paths that name existing files, in order (duplicates kept): name, folder,
 // type text, the given icon and no tags. Any file counts, whatever its extension.
 std::vector<FileRow> RowsOfExistingFiles(const std::vector<std::string>& paths, int icon);
