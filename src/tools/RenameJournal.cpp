@@ -2,6 +2,7 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/FileDescriptor.h"
+#include "tags/TagRegistry.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -215,6 +216,13 @@ UndoReport UndoLastRename(const std::string& file)
         left.push_back(*it);
     }
 
+    if (!report.undone.empty()) {
+        std::vector<PathMove> back;
+        for (const auto& [oldPath, newPath] : report.undone)
+            back.emplace_back(newPath, oldPath);
+        if (!MoveTaggedPaths(back, &error))
+            report.problems.push_back("The tags could not follow the old names: " + error);
+    }
     if (left.empty()) {
         ::unlink(file.c_str());
         return report;

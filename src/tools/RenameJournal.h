@@ -55,7 +55,8 @@ struct UndoReport {
     std::vector<std::string> problems;  // one line per rename that could not be undone
 };
 
-// Renames the files of the last run back, newest first, never over an existing file.
+// Renames the files of the last run back, newest first, never over an existing file,
+// their tags with them.
 // What could not be undone stays in the journal for another try; a fully undone
 // journal is removed.
 UndoReport UndoLastRename(const std::string& file = RenameJournalFile());

@@ -5,6 +5,7 @@
 #include "mainwindow/workspace/FileTypes.h"
 #include "mainwindow/workspace/PictureReader.h"
 #include "platform/QtBridge.h"
+#include "tags/TagRegistry.h"
 #include "foundation/TextUtils.h"
 #include "tools/RenamerMask.h"
 
@@ -178,6 +179,9 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
     }
     if (journal)
         journal->finish();
+    // The files' tags follow them, in one write for the run.
+    if (!moves.empty() && !MoveTaggedPaths(moves, &error))
+        log("The tags could not follow the new names: " + error);
     log("Renaming job complete");
     return moves;
 }

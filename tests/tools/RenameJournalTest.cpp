@@ -2,6 +2,7 @@
 #include "tools/Renamer.h"
 
 #include "foundation/AtomicFile.h"
+#include "tags/TagRegistry.h"
 #include "tools/ToolsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -154,4 +155,20 @@ TEST(RenameJournal, FailedRenamesAreNotUndoneAndBadJournalsAreReported)
     RenameJournal blocked(dir.file("other/LastRename.journal"));  // its folder is a file
     EXPECT_FALSE(blocked.begin(error));
     EXPECT_NE(error.find("other"), std::string::npos) << error;
+}
+
+TEST(RenameJournal, TagsFollowTheRenameAndItsUndo)
+{
+    TempFolder dir;
+    const std::string journal = dir.file("LastRename.journal");
+    const std::string a = dir.text("a.jpg", "a"), b = dir.text("b.jpg", "b");
+    AddFileToTag(TagRegistryFile(), "Holiday", a);
+    Renamer renamer({a, b});
+    renameAll(renamer, "trip%Lead100%", journal);
+    EXPECT_EQ(TagsOfFile(TagRegistryFile(), dir.file("trip001.jpg")), "Holiday");
+    EXPECT_EQ(TagsOfFile(TagRegistryFile(), a), "");
+
+    UndoLastRename(journal);
+    EXPECT_EQ(TagsOfFile(TagRegistryFile(), a), "Holiday");
+    EXPECT_EQ(TagsOfFile(TagRegistryFile(), dir.file("trip001.jpg")), "");
 }
