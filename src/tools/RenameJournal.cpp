@@ -68,7 +68,7 @@ RenameJournal::~RenameJournal()
         ::close(fd_);
 }
 
-bool RenameJournal::begin(std::string& error)
+bool RenameJournal::prepare(std::string& error)
 {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(file_).parent_path();
@@ -77,6 +77,18 @@ bool RenameJournal::begin(std::string& error)
         error = "Cannot create \"" + folder.string() + "\": " + ec.message();
         return false;
     }
+    const bool exists = ::access(file_.c_str(), F_OK) == 0;
+    if (::access(exists ? file_.c_str() : folder.c_str(), W_OK) != 0) {
+        error = systemMessage("Cannot write", file_, errno);
+        return false;
+    }
+    return true;
+}
+
+bool RenameJournal::begin(std::string& error)
+{
+    if (!prepare(error))
+        return false;
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
@@ -114,24 +126,28 @@ bool RenameJournal::append(const std::string& bytes, std::string& error)
 
 bool RenameJournal::record(const std::string& from, const std::string& to, std::string& error)
 {
+    if (fd_ < 0 && !begin(error))
+        return false;
     return append(renameRecord({from, to}), error);
 }
 
 void RenameJournal::failed()
 {
+    if (fd_ < 0)
+        return;
     std::string ignored;
     (void)append(std::string(1, kFailed), ignored);
 }
 
 void RenameJournal::finish()
 {
+    if (fd_ < 0)
+        return;
     std::string ignored;
     (void)append(std::string(1, kEnd), ignored);
-    if (fd_ >= 0) {
-        (void)::fdatasync(fd_);
-        ::close(fd_);
-        fd_ = -1;
-    }
+    (void)::fdatasync(fd_);
+    ::close(fd_);
+    fd_ = -1;
 }
 
 bool ReadRenameJournal(const std::string& file, JournalContents& contents, std::string& error)

@@ -22,9 +22,14 @@ public:
     RenameJournal(const RenameJournal&) = delete;
     RenameJournal& operator=(const RenameJournal&) = delete;
 
+    // Whether the journal can be written (its folder is made); false with the reason.
+    // The last run's journal stays as it is.
+    bool prepare(std::string& error);
     // Starts a new journal in place of the last one; false with the reason in error.
     bool begin(std::string& error);
-    // Notes a rename about to happen; false (with error) when it could not be noted.
+    // Notes a rename about to happen, starting the journal at the first one, so a run
+    // that renames nothing leaves the last run's journal to undo; false (with error)
+    // when it could not be noted.
     bool record(const std::string& from, const std::string& to, std::string& error);
     // The rename noted last did not happen.
     void failed();

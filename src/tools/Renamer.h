@@ -54,7 +54,7 @@ public:
     void forgetSizes();
 
     // Carries the plan out in order, never over an existing file, noting each rename in
-    // the begun journal first (none: no undo). Colliding entries are skipped with the
+    // the journal first (none: no undo). Colliding entries are skipped with the
     // failed line. The files' tags follow them. Returns the renames that happened.
     std::vector<PathMove> run(const std::vector<PlannedRename>& plan, RenameJournal* journal,
                               const RenameCallbacks& callbacks);

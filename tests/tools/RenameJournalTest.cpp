@@ -172,3 +172,20 @@ TEST(RenameJournal, TagsFollowTheRenameAndItsUndo)
     EXPECT_EQ(TagsOfFile(TagRegistryFile(), a), "Holiday");
     EXPECT_EQ(TagsOfFile(TagRegistryFile(), dir.file("trip001.jpg")), "");
 }
+
+TEST(RenameJournal, ARunThatRenamesNothingKeepsTheLastRunToUndo)
+{
+    TempFolder dir;
+    const std::string journalFile = dir.file("LastRename.journal");
+    const std::string a = dir.text("a.jpg", "a");
+    Renamer renamer({a});
+    renameAll(renamer, "b", journalFile);
+    {
+        RenameJournal journal(journalFile);
+        std::string error;
+        ASSERT_TRUE(journal.prepare(error)) << error;
+        renamer.run(renamer.plan("b"), &journal, {});  // the name it has: nothing renamed
+    }
+    EXPECT_EQ(UndoLastRename(journalFile).undone.size(), 1u);
+    EXPECT_EQ(contents(a), "a");
+}

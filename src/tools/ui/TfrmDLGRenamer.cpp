@@ -140,7 +140,7 @@ void TfrmDLGRenamer::BitBtn1Click()
     }
     RenameJournal journal(journalFile_);
     std::string error;
-    const bool journaled = journal.begin(error);
+    const bool journaled = journal.prepare(error);
     if (!journaled
         && !dialogs_.askQuestion(QStringLiteral("The undo journal cannot be written (%1).\n"
                                                 "Rename without a way to undo?")
