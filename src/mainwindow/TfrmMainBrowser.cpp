@@ -19,19 +19,11 @@
 #include <QMenu>
 #include <QTextBrowser>
 #include <QTreeView>
-#include <filesystem>
 
 namespace kalmora {
 
 namespace {
 
-bool isFolder(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(path, ec);
-}
-
-std::string homeFolder() { return IncludeTrailingDelimiter(pathFromQ(QDir::homePath())); }
 
 // The model names folders without a trailing separator, except the root.
 QString modelPath(const std::string& folder)
@@ -59,7 +51,7 @@ void TfrmMain::setBrowserRootAndPath(const std::string& root, const std::string&
 {
     std::string r = IncludeTrailingDelimiter(root.empty() ? std::string("/") : root);
     std::string p = IncludeTrailingDelimiter(path.empty() ? r : path);
-    if (!isFolder(r))
+    if (!IsFolder(r))
         r = "/";
     // The tree shows only folders below its root; a path elsewhere takes its own drive.
     if (p.rfind(r, 0) != 0)
@@ -144,7 +136,7 @@ void TfrmMain::cboDrivesClick(int index)
         return;
     const std::string root = IncludeTrailingDelimiter(driveRootOf(cboDrives_->itemText(index)));
     // A volume that went away meanwhile leaves the tree as it was.
-    if (!isFolder(root))
+    if (!IsFolder(root))
         return;
     setBrowserRootAndPath(root, root);
     tvBrowserClick();
@@ -154,11 +146,11 @@ void TfrmMain::NavigateToPath(const std::string& folder)
 {
     if (folder.empty())
         return;
-    if (isFolder(folder)) {
+    if (IsFolder(folder)) {
         setBrowserRootAndPath(DriveOfPath(folder), folder);
     } else {
         dialogs_->showMessage("Path invalid, going to default!");
-        setBrowserRootAndPath("/", homeFolder());
+        setBrowserRootAndPath("/", HomeFolder());
     }
     showBrowserTab("tsBrowser");
     showViewPage(0);

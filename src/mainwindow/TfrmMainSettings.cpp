@@ -26,37 +26,13 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <filesystem>
 
 namespace kalmora {
 
 namespace {
 
-bool isFolder(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(path, ec);
-}
-
-bool fileExists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(path, ec);
-}
-
-std::string homeFolder() { return IncludeTrailingDelimiter(pathFromQ(QDir::homePath())); }
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string folderOf(const std::string& path) { return SplitPath(path).folder; }
+std::string nameOf(const std::string& path) { return SplitPath(path).name; }
 
 std::string settingsFolder(const std::string& settingsFile) { return folderOf(settingsFile); }
 
@@ -88,11 +64,11 @@ void TfrmMain::LoadSettings()
 
     // Browser folder: the saved one when it still exists, else the platform's defaults.
     const std::string root = ini->ReadString("Browser", "Root", "/");
-    const std::string path = ini->ReadString("Browser", "Path", homeFolder());
-    if (isFolder(path))
+    const std::string path = ini->ReadString("Browser", "Path", HomeFolder());
+    if (IsFolder(path))
         setBrowserRootAndPath(root, path);
     else
-        setBrowserRootAndPath("/", homeFolder());
+        setBrowserRootAndPath("/", HomeFolder());
     tvBrowserClick();
 
     state_.FUseRelativePaths = ini->ReadBool("Settings", "UseRelativePaths", false);
@@ -185,7 +161,7 @@ int TfrmMain::browserPanelWidth() const
 void TfrmMain::LoadTagList()
 {
     const std::string file = TagRegistryFile();
-    if (!fileExists(file))
+    if (!FileExists(file))
         return;
     try {
         TBigIniFile store(file);
@@ -204,7 +180,7 @@ void TfrmMain::LoadTagList()
 void TfrmMain::SaveTagList()
 {
     const std::string file = TagRegistryFile();
-    if (!fileExists(file))
+    if (!FileExists(file))
         return;
     TBigIniFile store(file);
     store.WriteList("TagRegistry", tags_);
@@ -215,7 +191,7 @@ void TfrmMain::AddToMRU(const std::string& path)
 {
     std::vector<std::string> kept;
     for (const std::string& p : state_.FMRUList)
-        if (fileExists(p))
+        if (FileExists(p))
             kept.push_back(p);
     std::stable_sort(kept.begin(), kept.end(),
                      [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
@@ -254,7 +230,7 @@ void TfrmMain::HandleCommandLine(const QString& argument)
     }
     if (IsSupportedExtension(ext)) {
         const std::string folder = folderOf(a);
-        if (isFolder(folder)) {
+        if (IsFolder(folder)) {
             setBrowserRootAndPath(DriveOfPath(folder), folder);
             tvBrowserClick();  // lists the folder unless start-up listed it already
             showViewPage(1);
@@ -275,7 +251,7 @@ void TfrmMain::HandleCommandLine(const QString& argument)
             selectRow(0, true);
         return;
     }
-    if (isFolder(a))
+    if (IsFolder(a))
         NavigateToPath(IncludeTrailingDelimiter(a));
 }
 
@@ -291,7 +267,7 @@ void TfrmMain::FormDropFiles(const QStringList& paths)
         const std::string ext = ExtractFileExt(p);
         if (IsSupportedExtension(ext)) {
             pictures.push_back(p);
-        } else if (ext.empty() && isFolder(p)) {
+        } else if (ext.empty() && IsFolder(p)) {
             const QString line = paths.at(i);
             const QStringList lines = dirList();
             if (std::none_of(lines.begin(), lines.end(),

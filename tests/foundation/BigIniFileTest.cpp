@@ -1,4 +1,5 @@
 #include "foundation/BigIniFile.h"
+#include "support/FileBytes.h"
 #include "foundation/TextUtils.h"
 
 #include <QDir>
@@ -18,18 +19,8 @@ using namespace kalmora;
 
 namespace {
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::readBytes;
+using test::writeBytes;
 
 std::string goldenPath(const std::string& name)
 {
@@ -665,21 +656,16 @@ TEST_F(BigIniFileTest, FailedWriteKeepsTheOldFileAndTheFlag)
     TBigIniFile ini(path("keep.ini"));
     ini.WriteString("S", "big", std::string(200, 'x'));
 
-    // A full disk, as far as the writer can tell; works for root too.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    try {
-        ini.UpdateFile();
-        ADD_FAILURE() << "no exception";
-    } catch (const IniFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+    {
+        const test::ScopedFileSizeLimit diskFull(16);
+        ASSERT_TRUE(diskFull.ok());
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << "no exception";
+        } catch (const IniFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(ini.Modified());
     EXPECT_EQ(readBytes(path("keep.ini")), original);
@@ -732,6 +718,22 @@ TEST_F(BigIniFileTest, MissingFileIsEmptyAndAFolderCannotBeRead)
 
     QDir(dir.path()).mkdir("folder.ini");
     EXPECT_THROW(TBigIniFile ini(path("folder.ini")), IniFileError);
+}
+
+TEST_F(BigIniFileTest, ANamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    // Opening a pipe for reading would block until some writer came; the store must not.
+    ASSERT_EQ(::mkfifo(path("Settings.cfg").c_str(), 0600), 0);
+    try {
+        TBigIniFile ini(path("Settings.cfg"));
+        ADD_FAILURE() << "no exception";
+    } catch (const IniFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(path("Settings.cfg")), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+    // A link to the pipe is no way around it.
+    ASSERT_EQ(::symlink(path("Settings.cfg").c_str(), path("x.ini").c_str()), 0);
+    EXPECT_THROW(TBigIniFile ini(path("x.ini")), IniFileError);
 }
 
 TEST_F(BigIniFileTest, UnreadableFileRaisesTheSystemMessage)

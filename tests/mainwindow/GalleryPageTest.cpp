@@ -1,6 +1,7 @@
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/TfrmViewer.h"
 
+#include "support/ExifJpeg.h"
 #include "support/FakeMainContext.h"
 
 #include <QAction>
@@ -205,4 +206,31 @@ TEST_F(GalleryPageTest, ClickOpensTheViewerAndEscapeClosesIt)
     main.setFiles({dir.filePath("gone.png").toStdString()});
     main.selectRow(0, true);
     page->imgGalleryDblClick();
+}
+
+TEST_F(GalleryPageTest, PortraitPhotosShowUprightInTheGalleryAndTheViewer)
+{
+    // Stored sideways (80 x 40, red left), tagged to be turned a quarter clockwise.
+    const QString path = dir.filePath("portrait.jpg");
+    ASSERT_TRUE(test::saveJpegWithOrientation(test::halvesPicture({80, 40}), path, 6));
+    main.setFiles({path.toStdString()});
+    page->show();
+    show(0);
+    EXPECT_EQ(page->header(), "portrait.jpg (40 x 80) pixels");
+    EXPECT_EQ(page->pictureSize(), QSize(40, 80));
+    const QImage shown = page->imgGallery()->grab().toImage();
+    const QPoint centre = shown.rect().center();
+    // The left side was turned to the top: red above the middle, blue below.
+    EXPECT_GT(shown.pixelColor(centre - QPoint(0, 20)).red(), 200);
+    EXPECT_GT(shown.pixelColor(centre + QPoint(0, 20)).blue(), 200);
+
+    main.script().answerDialog([](QDialog& dialog) {
+        const QImage viewed = static_cast<TfrmViewer&>(dialog).imgViewer()->pixmap().toImage();
+        EXPECT_EQ(viewed.size(), QSize(40, 80));
+        EXPECT_GT(viewed.pixelColor(20, 10).red(), 200);
+        EXPECT_GT(viewed.pixelColor(20, 70).blue(), 200);
+        return int(QDialog::Accepted);
+    });
+    page->imgGalleryDblClick();
+    EXPECT_TRUE(main.script().allAnswered());
 }

@@ -1,6 +1,7 @@
 // The real main window on the offscreen platform, with a private settings folder, home
 // folder and Help folder per test, and dialogs answered by the scripted double.
 
+#include "support/ScopedEnv.h"
 #include "support/ScriptedDialogs.h"
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
@@ -21,10 +22,12 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace kalmora {
 namespace {
@@ -58,8 +61,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        qputenv("HOME", home.path().toLocal8Bit());
+        configEnv.emplace("XDG_CONFIG_HOME", config.path().toStdString());
+        homeEnv.emplace("HOME", home.path().toStdString());
         QDir(program.path()).mkpath("Help");
         writeFile(helpPath("Welcome.html"), "<html><body><h1>Welcome</h1><img src=\"pic.png\"></body></html>");
         writeFile(helpPath("help2.html"), "<html><body><h1>Second page</h1></body></html>");
@@ -97,6 +100,7 @@ protected:
     }
 
     QTemporaryDir config, home, program, pics;
+    std::optional<test::ScopedEnv> configEnv, homeEnv;  // put back after each test
     ScriptedDialogs dialogs;
     std::unique_ptr<TfrmMain> win;
     QStringList opened;
@@ -197,7 +201,8 @@ TEST_F(MainWindowTest, RestoredThumbnailViewStartsOnTheFirstPicture)
     TfrmMain& w = start();
     EXPECT_EQ(w.viewPage(), 2);
     EXPECT_TRUE(w.viewStyleButton(2)->isChecked());
-    EXPECT_EQ(w.selectedRow(), 0);
+    // The thumbnail page fills in after the window is up, then selects the first picture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.selectedRow() == 0; }, 20000));
     EXPECT_EQ(w.state().FCurrentIndex, 0);
     EXPECT_EQ(w.state().FThumbPageStart, 0);
 }

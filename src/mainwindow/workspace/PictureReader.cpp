@@ -1,5 +1,6 @@
 #include "mainwindow/workspace/PictureReader.h"
 
+#include "foundation/FileDescriptor.h"
 #include "mainwindow/workspace/ThumbLayout.h"
 
 #include <QFile>
@@ -7,9 +8,6 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kalmora {
 
@@ -56,19 +54,6 @@ bool formatForSuffix(const QString& path, QByteArray& format)
     return true;
 }
 
-int openRegularFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 bool PictureFile::open(const QString& path, QString* error)
 {
     // The readers' default ceiling (128 MB decoded) turns away ordinary camera pictures of
@@ -81,12 +66,10 @@ bool PictureFile::open(const QString& path, QString* error)
     QByteArray format;
     if (!formatForSuffix(path, format))
         return fail(error, QStringLiteral("Unknown picture extension"));
-    const int fd = openRegularFile(path);
-    if (fd < 0 || !file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    UniqueFd fd = OpenRegularFileForReading(QFile::encodeName(path).toStdString(), nullptr);
+    if (!fd || !file_.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return fail(error, QStringLiteral("Cannot open file %1").arg(path));
-    }
+    fd.release();   // the QFile closes it now
     reader_.setDevice(&file_);
     reader_.setFormat(format);
     reader_.setAutoTransform(true);
