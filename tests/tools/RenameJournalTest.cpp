@@ -3,6 +3,7 @@
 
 #include "foundation/AtomicFile.h"
 #include "tags/TagRegistry.h"
+#include "support/ScopedEnv.h"
 #include "tools/ToolsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,17 @@ std::vector<std::string> renameAll(Renamer& renamer, const std::string& mask, co
 
 TEST(RenameJournal, StateFolderFollowsXdgStateHome)
 {
-    const QByteArray state = qgetenv("XDG_STATE_HOME"), home = qgetenv("HOME");
-    qputenv("XDG_STATE_HOME", "/tmp/kalmora-state");
-    EXPECT_EQ(RenameJournalFile(), "/tmp/kalmora-state/Kalmora/LastRename.journal");
-    qputenv("XDG_STATE_HOME", "relative/is/ignored");
-    qputenv("HOME", "/home/someone");
+    test::ScopedEnv home("HOME", "/home/someone");
+    {
+        test::ScopedEnv state("XDG_STATE_HOME", "/tmp/kalmora-state");
+        EXPECT_EQ(RenameJournalFile(), "/tmp/kalmora-state/Kalmora/LastRename.journal");
+    }
+    {
+        test::ScopedEnv state("XDG_STATE_HOME", "relative/is/ignored");
+        EXPECT_EQ(StateFolder(), "/home/someone/.local/state/Kalmora/");
+    }
+    test::ScopedEnv state("XDG_STATE_HOME", nullptr);
     EXPECT_EQ(StateFolder(), "/home/someone/.local/state/Kalmora/");
-    qunsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(StateFolder(), "/home/someone/.local/state/Kalmora/");
-    qputenv("XDG_STATE_HOME", state);
-    qputenv("HOME", home);
 }
 
 TEST(RenameJournal, UndoRenamesTheLastRunBack)

@@ -3,6 +3,7 @@
 
 #include "foundation/BigIniFile.h"
 #include "support/FakeMainContext.h"
+#include "support/ScopedEnv.h"
 #include "tools/ToolsTestSupport.h"
 
 #include <QLabel>
@@ -21,11 +22,7 @@ namespace {
 
 class RenamerCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir.folder("state")));
-        main.state().FSettingsFile = dir.file("Settings.cfg");
-    }
+    void SetUp() override { main.state().FSettingsFile = dir.file("Settings.cfg"); }
 
     void setMask(const std::string& mask)
     {
@@ -59,6 +56,7 @@ protected:
     }
 
     TempFolder dir;
+    test::ScopedEnv state{"XDG_STATE_HOME", dir.folder("state")};
     FakeMainContext main;
 };
 
@@ -196,7 +194,7 @@ TEST_F(RenamerCommandsTest, NoJournalNoRenameUnlessTheUserAgrees)
 {
     const std::string a = dir.text("a.jpg", "a");
     dir.text("blocked", "a file where the state folder should be");
-    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir.file("blocked")));
+    test::ScopedEnv blocked("XDG_STATE_HOME", dir.file("blocked"));
     selectAll({a});
     setMask("b");
     runRenamer([&](TfrmDLGRenamer& d) {
