@@ -62,20 +62,12 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
     tbThumbs_->setObjectName(QStringLiteral("tbThumbs"));
     tbThumbs_->setIconSize(QSize(22, 22));
     tbThumbs_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // Copy, move, delete and duplicates come with the file tools; disabled until then.
-    const auto disabledCommand = [this](const char* name, const char* caption, const char* icon) {
-        QAction* a = tbThumbs_->addAction(QIcon::fromTheme(QLatin1String(icon)), QString::fromLatin1(caption));
-        a->setObjectName(QLatin1String(name));
-        a->setEnabled(false);
-    };
-    disabledCommand("actThumbsCopyTo", "Copy To...", "edit-copy");
-    disabledCommand("actThumbsMoveTo", "Move To..", "go-jump");
-    disabledCommand("actThumbsDelete", "Delete File", "edit-delete");
+    for (const ActionId id : {ActionId::actThumbsCopyTo, ActionId::actThumbsMoveTo, ActionId::actThumbsDelete})
+        tbThumbs_->addAction(main_.action(id));
     tbThumbs_->addSeparator();
-    if (QAction* refresh = main_.action(QStringLiteral("actThumbsRefresh")))
-        tbThumbs_->addAction(refresh);
+    tbThumbs_->addAction(main_.action(ActionId::actThumbsRefresh));
     tbThumbs_->addSeparator();
-    disabledCommand("actThumbsSelectDuplicates", "Select Duplicate Images", "edit-find");
+    tbThumbs_->addAction(main_.action(ActionId::actThumbsSelectDuplicates));
     layout->addWidget(tbThumbs_);
 
     sbThumbs_ = new QScrollArea(this);
@@ -202,7 +194,7 @@ void ThumbnailPage::syncSizeMenu()
 
 std::optional<QColor> ThumbnailPage::imgDummyPaintBackground(int index) const
 {
-    if (main_.viewPage() != 2)
+    if (main_.viewPage() != ViewPage::Thumbs)
         return std::nullopt;
     return main_.isRowSelected(index) ? kSelectedColour : kPanelColour;
 }
@@ -352,7 +344,7 @@ void ThumbnailPage::mnuThumbSizeClick(int size)
     main_.state().FThumbSize = size;
     syncSizeMenu();
     main_.SaveSettings();
-    if (main_.viewPage() == 2)
+    if (main_.viewPage() == ViewPage::Thumbs)
         actThumbsRefreshExecute();
 }
 
@@ -445,7 +437,7 @@ void ThumbnailPage::imgDummyDblClick(int index)
     if (building_)
         return;
     flushPendingClick();
-    main_.showViewPage(1);
+    main_.showViewPage(ViewPage::Gallery);
     main_.state().FCurrentIndex = index;
     main_.DisplayPicture(index);
     main_.SyncViewStyleButtons();

@@ -24,11 +24,7 @@ using test::writeBytes;
 
 std::string goldenPath(const std::string& name)
 {
-    const QByteArray root = qgetenv("KALMORA_SOURCE_DIR");
-    const std::string base = root.isEmpty()
-        ? std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/data/ini/"
-        : root.toStdString() + "/tests/foundation/data/ini/";
-    return base + name;
+    return qgetenv("KALMORA_SOURCE_DIR").toStdString() + "/tests/foundation/data/ini/" + name;
 }
 
 // What the store would write, one element per line, joined by '|'.

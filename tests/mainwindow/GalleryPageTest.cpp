@@ -37,8 +37,8 @@ protected:
         bad.close();
         brokenPath = dir.filePath("broken.png").toStdString();
         main.setFiles(paths);
-        main.action("actGalleryStretch")->setCheckable(true);
-        main.action("actGalleryStretch")->setChecked(true);
+        main.action(ActionId::actGalleryStretch)->setCheckable(true);
+        main.action(ActionId::actGalleryStretch)->setChecked(true);
         page = std::make_unique<GalleryPage>(main);
         page->resize(800, 600);
     }
@@ -115,10 +115,10 @@ TEST_F(GalleryPageTest, ZoomSizesThePictureFromItsOwnSize)
     };
     for (const Case& c : cases) {
         main.state().FCurrentIndex = c.index;
-        main.action("actGalleryStretch")->setChecked(true);
+        main.action(ActionId::actGalleryStretch)->setChecked(true);
         page->mnuGalleryZoomClick(c.tag);
         EXPECT_EQ(page->imgGallery()->size(), c.expected) << c.index << " tag " << c.tag;
-        EXPECT_FALSE(main.action("actGalleryStretch")->isChecked());
+        EXPECT_FALSE(main.action(ActionId::actGalleryStretch)->isChecked());
         for (QAction* a : page->popGalleryZoom()->actions()) {
             if (!a->isSeparator()) {
                 EXPECT_EQ(a->isChecked(), a->data().toInt() == c.tag) << a->text().toStdString();
@@ -133,7 +133,7 @@ TEST_F(GalleryPageTest, ZoomSizesThePictureFromItsOwnSize)
 
     // Stretch ends the zoom: the picture fills the page again.
     page->actGalleryStretchExecute();
-    EXPECT_TRUE(main.action("actGalleryStretch")->isChecked());
+    EXPECT_TRUE(main.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(page->zoomTag(), -1);
     EXPECT_EQ(page->popGalleryZoom()->actions().size(), 7);
     for (QAction* a : page->popGalleryZoom()->actions())
@@ -156,11 +156,11 @@ TEST_F(GalleryPageTest, StretchFlipsTheActionAndRedisplays)
     main.setRowSelected(1, false);
     EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(0, 0));   // fits the page
     page->actGalleryStretchExecute();
-    EXPECT_FALSE(main.action("actGalleryStretch")->isChecked());
+    EXPECT_FALSE(main.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(main.selectedRows(), std::vector<int>{1});   // DisplayPicture ran again
     EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(333, 101));   // real size, scrolled if larger
     page->actGalleryStretchExecute();
-    EXPECT_TRUE(main.action("actGalleryStretch")->isChecked());
+    EXPECT_TRUE(main.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(0, 0));
 }
 

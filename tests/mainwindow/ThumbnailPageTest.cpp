@@ -67,7 +67,7 @@ protected:
     {
         page = std::make_unique<ThumbnailPage>(main);
         main.page = page.get();
-        main.showViewPage(2);
+        main.showViewPage(ViewPage::Thumbs);
         page->resize(1000, 700);
         // A page box of 955 x 578 beside the vertical scroll bar.
         const int bar = page->sbThumbs()->verticalScrollBar()->sizeHint().width();
@@ -318,7 +318,7 @@ TEST_F(ThumbnailPageTest, CtrlClickAddsAndAPlainClickSelectsOneAfterTheWait)
     EXPECT_EQ(main.selectedRows(), std::vector<int>{2});
 
     // Squares are painted only while the thumbnail page is the shown one.
-    main.showViewPage(0);
+    main.showViewPage(ViewPage::List);
     EXPECT_FALSE(page->imgDummyPaintBackground(2).has_value());
 }
 
@@ -329,7 +329,7 @@ TEST_F(ThumbnailPageTest, DoubleClickOpensTheGalleryAfterTheClick)
     // What the window system sends: press, release, then the double click.
     QTest::mouseClick(thumb(2), Qt::LeftButton);
     QTest::mouseDClick(thumb(2), Qt::LeftButton);
-    EXPECT_EQ(main.viewPage(), 1);
+    EXPECT_EQ(main.viewPage(), ViewPage::Gallery);
     EXPECT_EQ(main.state().FCurrentIndex, 2);
     EXPECT_EQ(main.displayed.last(), 2);
     // The first press's click completed before the gallery opened.
@@ -359,7 +359,7 @@ TEST_F(ThumbnailPageTest, SizeMenuSavesAndRebuildsFromTheBrowserFolder)
     const std::vector<std::string> folder = pictures(25, "folder", {300, 200});
     main.onBrowserClick = [&] {
         main.BuildFileList(&folder, 0, false);
-        if (main.viewPage() == 2)
+        if (main.viewPage() == ViewPage::Thumbs)
             main.BuildThumbnailPage();
     };
     for (QAction* a : page->popThumbSize()->actions())
@@ -378,7 +378,7 @@ TEST_F(ThumbnailPageTest, SizeMenuSavesAndRebuildsFromTheBrowserFolder)
     EXPECT_EQ(thumb(1)->pos(), QPoint(74, 5));
 
     // Not on the thumbnail page: saved, no rebuild.
-    main.showViewPage(0);
+    main.showViewPage(ViewPage::List);
     page->mnuThumbSizeClick(96);
     EXPECT_EQ(main.settingsSaves, 2);
     EXPECT_EQ(main.browserClicks, 1);

@@ -62,27 +62,16 @@ void CollectionCommands::attachToolbarActions()
         return;
     toolbarAttached_ = true;
     struct Button {
-        const char* name;
-        const char* caption;
-        void (CollectionCommands::*handler)();
+        ActionId id;
         bool separatorBefore;
     };
     const Button buttons[] = {
-        {"actCollectionAddCat", "Add Category", &CollectionCommands::actCollectionAddCatExecute, false},
-        {"actCollectionEditCat", "Edit Category", &CollectionCommands::actCollectionEditCatExecute, false},
-        {"actCollectionDeleteCat", "Delete Category", &CollectionCommands::actCollectionDeleteCatExecute, false},
-        {"actCollectionPropertiesCat", "Propeties", &CollectionCommands::actCollectionPropertiesCatExecute, true},
-        {"actCatView", "View Selected Category", &CollectionCommands::actCatViewExecute, true},
-        {"actCatSort", "Sort Categories", &CollectionCommands::actCatSortExecute, true},
+        {ActionId::actCollectionAddCat, false},        {ActionId::actCollectionEditCat, false},
+        {ActionId::actCollectionDeleteCat, false},     {ActionId::actCollectionPropertiesCat, true},
+        {ActionId::actCatView, true},                  {ActionId::actCatSort, true},
     };
     for (const Button& b : buttons) {
-        QAction* action = main_.action(QString::fromLatin1(b.name));
-        if (!action) {
-            // The window's action table is the usual source; stand alone we bring our own.
-            action = new QAction(QString::fromLatin1(b.caption), categories_->toolbar());
-            action->setObjectName(QString::fromLatin1(b.name));
-            connect(action, &QAction::triggered, this, b.handler);
-        }
+        QAction* action = main_.action(b.id);
         categories_->addToolbarAction(action, b.separatorBefore);
     }
 }
@@ -116,7 +105,7 @@ void CollectionCommands::OpenCollection(const std::string& path)
     std::vector<std::string> names;
     session_->read([&] { names = session_->store()->categories(); });
     categories_->setNames(std::move(names));
-    main_.showBrowserTab(QStringLiteral("tsCategories"));
+    main_.showBrowserTab(BrowserTab::tsCategories);
 }
 
 bool CollectionCommands::SaveCollection(const std::string& path)
@@ -364,10 +353,10 @@ void CollectionCommands::actCollectionDeleteCatExecute()
     main_.fileList().clear();
     main_.ClearSelection();
     main_.NewListContract(true);
-    main_.showViewPage(0);
+    main_.showViewPage(ViewPage::List);
     main_.SyncViewStyleButtons();
     main_.tvBrowserClick();
-    main_.showBrowserTab(QStringLiteral("tsBrowser"));
+    main_.showBrowserTab(BrowserTab::tsBrowser);
     save();
 }
 
@@ -566,7 +555,7 @@ void CollectionCommands::actOptionsUseRelativeExecute()
 {
     bool& relative = main_.state().FUseRelativePaths;
     relative = !relative;
-    if (QAction* action = main_.action(QStringLiteral("actOptionsUseRelative"))) {
+    if (QAction* action = main_.action(ActionId::actOptionsUseRelative)) {
         action->setCheckable(true);
         action->setChecked(relative);
     }

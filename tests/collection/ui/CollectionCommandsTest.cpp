@@ -134,7 +134,7 @@ TEST_F(CollectionCommandsTest, WorkedExampleComesOutByteForByte)
     cmds->actCollectionAddCatExecute();
     cmds->selectCategory(0);
     cmds->actOptionsUseRelativeExecute();
-    EXPECT_TRUE(main.action("actOptionsUseRelative")->isChecked());
+    EXPECT_TRUE(main.action(ActionId::actOptionsUseRelative)->isChecked());
 
     main.setFiles({shell, sunset});
     main.selectRow(0, true);
@@ -201,7 +201,7 @@ TEST_F(CollectionCommandsTest, OpenSelectsFirstCategoryAndLeavesTheWorkingList)
     openCollection();
     EXPECT_EQ(cmds->categories(), (std::vector<std::string>{"Beach", "Hills"}));
     EXPECT_EQ(cmds->selectedCategory(), "Beach");
-    EXPECT_EQ(main.browserTab, "tsCategories");
+    EXPECT_EQ(main.browserTab, BrowserTab::tsCategories);
     EXPECT_EQ(main.fileList().count(), 1);
     EXPECT_TRUE(main.state().FThumbsDirty);
     EXPECT_EQ(main.mru, std::vector<std::string>{file});
@@ -309,7 +309,7 @@ TEST_F(CollectionCommandsTest, DeleteCategoryKeepsPropertiesForANewCategoryOfTha
                "Count=1", "1=5", "", "[Properties_Beach]", "Count=1", "1=note", "Subject=", "URL=", ""}));
     openCollection();
     main.setFiles({tmp.write("a.jpg")});
-    main.showViewPage(2);
+    main.showViewPage(ViewPage::Thumbs);
 
     main.script().answerQuestion(false);
     cmds->actCollectionDeleteCatExecute();
@@ -320,8 +320,8 @@ TEST_F(CollectionCommandsTest, DeleteCategoryKeepsPropertiesForANewCategoryOfTha
     EXPECT_EQ(main.script().shown().last(), "Are You Sure?");
     EXPECT_EQ(cmds->categories(), std::vector<std::string>{"Hills"});
     EXPECT_TRUE(main.fileList().isEmpty());
-    EXPECT_EQ(main.viewPage(), 0);
-    EXPECT_EQ(main.browserTab, "tsBrowser");
+    EXPECT_EQ(main.viewPage(), ViewPage::List);
+    EXPECT_EQ(main.browserTab, BrowserTab::tsBrowser);
     const std::string afterDelete = text();
     for (const char* gone : {"[Cat_Beach]", "[Notes_Beach]", "[CRC_Beach]", "[Check_Beach]", "1=Beach"})
         EXPECT_EQ(afterDelete.find(gone), std::string::npos) << gone;
