@@ -5,6 +5,8 @@
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "platform/ui/Ribbon.h"
+#include "tools/ui/ListSourceCommands.h"
+#include "tools/ui/RenamerCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,12 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         return std::function<void()>([this, slot] { (coll_.get()->*slot)(); });
     };
     using C = CollectionCommands;
+    auto renamer = [this](void (RenamerCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (renamer_.get()->*slot)(); });
+    };
+    auto lists = [this](void (ListSourceCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (listSources_.get()->*slot)(); });
+    };
     const std::function<void()> none;  // subsystem not built yet: the action stays disabled
 
     return {
@@ -66,8 +74,10 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actCollectionCatToSets, "Export to Sorvane Sets and Library", "", "Collection", "document-save-as", none},
         {ActionId::actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy", none},
         {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste", none},
-        {ActionId::actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic", none},
-        {ActionId::actToolsSaveListToFile, "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save", none},
+        {ActionId::actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic",
+         lists(&ListSourceCommands::actToolsLoadListFileExecute)},
+        {ActionId::actToolsSaveListToFile, "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save",
+         lists(&ListSourceCommands::actToolsSaveListToFileExecute)},
         {ActionId::actTagFile, "Tag File", "", "Tags", "bookmark-new", none},
         {ActionId::actTagAdd, "Add Tag", "", "Tags", "list-add", none},
         {ActionId::actTagDelete, "Delete Tag and Contents", "", "Tags", "edit-delete", none},
@@ -93,8 +103,11 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", none},
         {ActionId::actEditSelectInvert, "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal", none},
         {ActionId::actEditSelectBy, "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best", none},
-        {ActionId::actToolsRenamer, "Batch File Renamer", "F7", "Tools", "accessories-text-editor", none},
+        {ActionId::actToolsRenamer, "Batch File Renamer", "F7", "Tools", "accessories-text-editor",
+         renamer(&RenamerCommands::actToolsRenamerExecute)},
         {ActionId::actTagManager, "Tag Manager", "", "Tags", "", none, false, false, false},
+        {ActionId::actToolsUndoRename, "Undo Last Rename", "", "Tools", "edit-undo",
+         renamer(&RenamerCommands::actToolsUndoRenameExecute)},
     };
 }
 
@@ -262,6 +275,7 @@ void TfrmMain::buildRibbon()
     pane->addLargeButton(action(ActionId::actToolsSaveListToFile));
     pane = tbMain_->addPane(tools, "Tools");
     pane->addLargeButton(action(ActionId::actToolsRenamer));
+    pane->addLargeButton(action(ActionId::actToolsUndoRename));
 }
 
 } // namespace kalmora

@@ -1,7 +1,7 @@
 #include "tools/ui/DirListPanel.h"
 
-#include "foundation/BigIniFile.h"
 #include "mainwindow/workspace/MainContext.h"
+#include "mainwindow/workspace/Settings.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Ribbon.h"
@@ -58,15 +58,13 @@ DirListPanel::DirListPanel(MainContext& main, QWidget* parent) : QWidget(parent)
     column->addWidget(btnMakeList);
 }
 
-void DirListPanel::loadSettings(TBigIniFile& ini)
+void DirListPanel::restore(const Settings& settings)
 {
-    std::vector<std::string> dirs;
-    ini.ReadList("DirCollate", dirs, "");
-    for (const std::string& d : dirs)
+    for (const std::string& d : settings.dirCollate)
         memDirs->appendPlainText(pathToQ(d));
 }
 
-void DirListPanel::saveSettings(TBigIniFile& ini) const { ini.WriteList("DirCollate", lines()); }
+void DirListPanel::store(Settings& settings) const { settings.dirCollate = lines(); }
 
 std::vector<std::string> DirListPanel::lines() const
 {

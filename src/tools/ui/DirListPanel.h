@@ -13,16 +13,16 @@ class QToolButton;
 namespace kalmora {
 
 class MainContext;
-class TBigIniFile;
+struct Settings;
 
 class DirListPanel : public QWidget {
     Q_OBJECT
 public:
     explicit DirListPanel(MainContext& main, QWidget* parent = nullptr);
 
-    // The list "DirCollate".
-    void loadSettings(TBigIniFile& ini);
-    void saveSettings(TBigIniFile& ini) const;
+    // The folder list of Settings.cfg ("DirCollate").
+    void restore(const Settings& settings);
+    void store(Settings& settings) const;
 
     // The lines of memDirs (a last empty line dropped) and replacing them.
     std::vector<std::string> lines() const;

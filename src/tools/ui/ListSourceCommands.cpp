@@ -24,7 +24,7 @@ void ListSourceCommands::actToolsLoadListFileExecute()
         main_.dialogs().showMessage(toQ(error));
         return;
     }
-    main_.showViewPage(0);
+    main_.showViewPage(ViewPage::List);
     main_.SyncViewStyleButtons();
     main_.ClearSelection();
     main_.fileList().clear();

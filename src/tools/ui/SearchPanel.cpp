@@ -1,7 +1,7 @@
 #include "tools/ui/SearchPanel.h"
 
-#include "foundation/BigIniFile.h"
 #include "mainwindow/workspace/MainContext.h"
+#include "mainwindow/workspace/Settings.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Ribbon.h"
@@ -62,25 +62,23 @@ SearchPanel::SearchPanel(MainContext& main, QWidget* parent) : QWidget(parent), 
     form->addRow(BitBtn1);
 }
 
-void SearchPanel::loadSettings(TBigIniFile& ini)
+void SearchPanel::restore(const Settings& settings)
 {
-    cboSearchType->setCurrentIndex(std::clamp(ini.ReadInteger("Search", "Type", 0), 0, 1));
-    std::vector<std::string> terms;
-    ini.ReadList("SearchMRU", terms, "");
-    for (const std::string& term : terms)
+    cboSearchType->setCurrentIndex(std::clamp(settings.searchType, 0, 1));
+    for (const std::string& term : settings.searchMRU)
         txtSearchTerm->addItem(toQ(term));
-    txtSearchTerm->setEditText(toQ(ini.ReadString("Search", "LastTerm", "")));
-    chkRecurse->setChecked(ini.ReadBool("Search", "Recurse", false));
-    deDir->setText(pathToQ(ini.ReadString("Search", "LastPath", "")));
+    txtSearchTerm->setEditText(toQ(settings.lastTerm));
+    chkRecurse->setChecked(settings.recurse);
+    deDir->setText(pathToQ(settings.lastPath));
 }
 
-void SearchPanel::saveSettings(TBigIniFile& ini) const
+void SearchPanel::store(Settings& settings) const
 {
-    ini.WriteInteger("Search", "Type", cboSearchType->currentIndex());
-    ini.WriteList("SearchMRU", history());
-    ini.WriteString("Search", "LastTerm", fromQ(txtSearchTerm->currentText()));
-    ini.WriteBool("Search", "Recurse", chkRecurse->isChecked());
-    ini.WriteString("Search", "LastPath", pathFromQ(deDir->text()));
+    settings.searchType = cboSearchType->currentIndex();
+    settings.searchMRU = history();
+    settings.lastTerm = fromQ(txtSearchTerm->currentText());
+    settings.recurse = chkRecurse->isChecked();
+    settings.lastPath = pathFromQ(deDir->text());
 }
 
 std::vector<std::string> SearchPanel::history() const
@@ -109,7 +107,7 @@ void SearchPanel::BitBtn1Click()
         main_.progressStart(0);
         main_.ClearSelection();
         main_.fileList().clear();
-        main_.showViewPage(0);
+        main_.showViewPage(ViewPage::List);
         main_.SyncViewStyleButtons();
         main_.state().FThumbsDirty = true;
 

@@ -14,16 +14,16 @@ class QToolButton;
 namespace kalmora {
 
 class MainContext;
-class TBigIniFile;
+struct Settings;
 
 class SearchPanel : public QWidget {
     Q_OBJECT
 public:
     explicit SearchPanel(MainContext& main, QWidget* parent = nullptr);
 
-    // Section "Search" (Type, LastTerm, Recurse, LastPath) and the list "SearchMRU".
-    void loadSettings(TBigIniFile& ini);
-    void saveSettings(TBigIniFile& ini) const;
+    // The search keys of Settings.cfg: type, history, last term, recursion, folder.
+    void restore(const Settings& settings);
+    void store(Settings& settings) const;
     std::vector<std::string> history() const;
 
     QComboBox* txtSearchTerm;

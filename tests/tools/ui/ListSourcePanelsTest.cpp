@@ -2,7 +2,7 @@
 #include "tools/ui/ListSourceCommands.h"
 #include "tools/ui/SearchPanel.h"
 
-#include "foundation/BigIniFile.h"
+#include "mainwindow/workspace/Settings.h"
 #include "support/FakeMainContext.h"
 #include "tools/ToolsTestSupport.h"
 
@@ -74,6 +74,7 @@ TEST(ListSourcePanels, SettingsComeBackAsTheyWereSaved)
 {
     TempFolder dir;
     FakeMainContext main;
+    const std::string file = dir.file("Settings.cfg");
     {
         SearchPanel search(main);
         DirListPanel dirs(main);
@@ -84,17 +85,17 @@ TEST(ListSourcePanels, SettingsComeBackAsTheyWereSaved)
         search.chkRecurse->setChecked(true);
         search.deDir->setText("/pics/\xC3\xA4");
         dirs.setLines({"/a/", "/b c/"});
-        TBigIniFile ini(dir.file("Settings.cfg"));
-        search.saveSettings(ini);
-        dirs.saveSettings(ini);
+        Settings settings;
+        search.store(settings);
+        dirs.store(settings);
+        ASSERT_TRUE(settings.save(file));
     }
-    TBigIniFile ini(dir.file("Settings.cfg"));
-    EXPECT_EQ(ini.ReadInteger("Search", "Type", -1), 1);
-    EXPECT_EQ(ini.ReadString("Search", "LastTerm", ""), "dog");
+    Settings settings;
+    ASSERT_TRUE(settings.load(file, "/"));
     SearchPanel search(main);
     DirListPanel dirs(main);
-    search.loadSettings(ini);
-    dirs.loadSettings(ini);
+    search.restore(settings);
+    dirs.restore(settings);
     EXPECT_EQ(search.history(), (std::vector<std::string>{"beach", "cat"}));
     EXPECT_EQ(search.txtSearchTerm->currentText(), "dog");
     EXPECT_EQ(search.cboSearchType->currentText(), "Containing");
