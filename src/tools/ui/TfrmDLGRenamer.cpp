@@ -88,12 +88,13 @@ QStringList TfrmDLGRenamer::logLines() const
     return lines;
 }
 
-void TfrmDLGRenamer::log(const QString& line, bool marked)
+void TfrmDLGRenamer::log(const QString& line, bool marked, bool select)
 {
     auto* item = new QListWidgetItem(line, lbLog);
     if (marked)
         item->setForeground(QColor(200, 0, 0));
-    lbLog->setCurrentItem(item);
+    if (select)
+        lbLog->setCurrentItem(item);
 }
 
 void TfrmDLGRenamer::refreshPreview()
@@ -105,12 +106,13 @@ void TfrmDLGRenamer::refreshPreview()
     int collisions = 0;
     for (const PlannedRename& p : plan)
         collisions += p.verdict == RenameVerdict::Collides;
-    log(QStringLiteral("Preview, nothing renamed yet:"));
+    // No line selected: a selection would hide the colour of a marked line.
+    log(QStringLiteral("Preview, nothing renamed yet:"), false, false);
     if (collisions > 0)
-        log(QStringLiteral("%1 of the new names collide; Go asks before skipping those files").arg(collisions), true);
+        log(QStringLiteral("%1 of the new names collide; Go asks before skipping those files").arg(collisions), true,
+            false);
     for (const PlannedRename& p : plan)
-        log(toQ(PreviewLine(p)), p.verdict == RenameVerdict::Collides);
-    lbLog->scrollToTop();
+        log(toQ(PreviewLine(p)), p.verdict == RenameVerdict::Collides, false);
 }
 
 void TfrmDLGRenamer::setRunning(bool running)

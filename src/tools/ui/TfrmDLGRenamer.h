@@ -46,7 +46,7 @@ public slots:
     void reject() override;
 
 private:
-    void log(const QString& line, bool marked = false);
+    void log(const QString& line, bool marked = false, bool select = true);
     void setRunning(bool running);
 
     Dialogs& dialogs_;
