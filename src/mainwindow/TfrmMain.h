@@ -44,6 +44,7 @@ class DirListPanel;
 class ListSourceCommands;
 class RenamerCommands;
 class SearchPanel;
+class SorvaneCommands;
 class GalleryPage;
 class ListViewPage;
 class Ribbon;
@@ -168,6 +169,7 @@ public:
     QWidget* browserPanel() const { return pnlBrowser_; }
     QToolButton* viewStyleButton(int tag) const;
     CollectionCommands* collectionCommands() const { return coll_.get(); }
+    SorvaneCommands* sorvaneCommands() const { return sorvane_.get(); }
 
 signals:
     // The queued start-up step ran: the folder is listed and the command line handled.
@@ -250,6 +252,7 @@ private:
     std::unique_ptr<CollectionCommands> coll_;
     std::unique_ptr<RenamerCommands> renamer_;
     std::unique_ptr<ListSourceCommands> listSources_;
+    std::unique_ptr<SorvaneCommands> sorvane_;
     GalleryPage* gallery_ = nullptr;
     ThumbnailPage* thumbs_ = nullptr;
 
