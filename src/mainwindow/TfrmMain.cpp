@@ -17,6 +17,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Ribbon.h"
+#include "tools/ui/DirListPanel.h"
+#include "tools/ui/ListSourceCommands.h"
+#include "tools/ui/RenamerCommands.h"
+#include "tools/ui/SearchPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,6 +100,8 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     // Actions first: the pages and commands below look theirs up by name.
     buildActions();
     coll_ = std::make_unique<CollectionCommands>(static_cast<MainContext&>(*this));
+    renamer_ = std::make_unique<RenamerCommands>(static_cast<MainContext&>(*this));
+    listSources_ = std::make_unique<ListSourceCommands>(static_cast<MainContext&>(*this));
     sorvane_ = std::make_unique<SorvaneCommands>(static_cast<MainContext&>(*this), *coll_);
     tags_ = std::make_unique<TagCommands>(static_cast<MainContext&>(*this));
     favs_ = std::make_unique<FavoritesCommands>(static_cast<MainContext&>(*this));
@@ -307,61 +313,14 @@ QWidget* TfrmMain::buildBrowserTab()
 
 QWidget* TfrmMain::buildSearchTab()
 {
-    auto* page = new QWidget;
-    auto* form = new QFormLayout(page);
-    form->setContentsMargins(6, 8, 6, 6);
-    txtSearchTerm_ = new QComboBox(page);
-    txtSearchTerm_->setObjectName("txtSearchTerm");
-    txtSearchTerm_->setEditable(true);
-    txtSearchTerm_->setInsertPolicy(QComboBox::NoInsert);
-    cboSearchType_ = new QComboBox(page);
-    cboSearchType_->setObjectName("cboSearchType");
-    cboSearchType_->addItems({"Exact", "Containing"});
-    chkRecurse_ = new QCheckBox("Search Directory Recursively", page);
-    chkRecurse_->setObjectName("chkRecurse");
-    deDir_ = new QLineEdit(page);
-    deDir_->setObjectName("deDir");
-    auto* go = new QPushButton(ThemeIcon("system-search"), "&Go", page);
-    go->setObjectName("BitBtn1");
-    // The search itself belongs to the list sources, which are not part of this build yet.
-    go->setEnabled(false);
-    go->setToolTip("Search is not available in this version");
-    form->addRow("Search Term : ", txtSearchTerm_);
-    form->addRow("Search Type : ", cboSearchType_);
-    form->addRow("Recursive : ", chkRecurse_);
-    form->addRow("Search Directory : ", deDir_);
-    form->addRow(go);
-    return page;
+    searchPanel_ = new SearchPanel(*this);
+    return searchPanel_;
 }
 
 QWidget* TfrmMain::buildDirListTab()
 {
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(2, 2, 2, 2);
-    auto* top = new QHBoxLayout;
-    deToAdd_ = new QLineEdit(page);
-    deToAdd_->setObjectName("deToAdd");
-    top->addWidget(deToAdd_, 1);
-    // Adding, loading and saving the folder list come with the list sources.
-    for (const auto& [name, icon] : {std::pair{"SpeedButton1", "list-add"}, std::pair{"btnLoadDirList", "document-open"},
-                                     std::pair{"btnSaveDirList", "document-save"}}) {
-        auto* b = new QToolButton(page);
-        b->setObjectName(name);
-        b->setIcon(ThemeIcon(icon));
-        b->setEnabled(false);
-        top->addWidget(b);
-    }
-    memDirs_ = new QPlainTextEdit(page);
-    memDirs_->setObjectName("memDirs");
-    memDirs_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* make = new QPushButton("&Make List", page);
-    make->setObjectName("btnMakeList");
-    make->setEnabled(false);
-    column->addLayout(top);
-    column->addWidget(memDirs_, 1);
-    column->addWidget(make);
-    return page;
+    dirListPanel_ = new DirListPanel(*this);
+    return dirListPanel_;
 }
 
 QWidget* TfrmMain::buildViewArea()
@@ -516,9 +475,9 @@ QString TfrmMain::listHeaderText() const { return lblLVHeader_->text(); }
 
 QStringList TfrmMain::dirList() const
 {
-    QStringList lines = memDirs_->toPlainText().split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
+    QStringList lines;
+    for (const std::string& line : dirListPanel_->lines())
+        lines << pathToQ(line);
     return lines;
 }
 

@@ -40,6 +40,10 @@ class QFileSystemModel;
 namespace kalmora {
 
 class CollectionCommands;
+class DirListPanel;
+class ListSourceCommands;
+class RenamerCommands;
+class SearchPanel;
 class SorvaneCommands;
 class FavoritesCommands;
 class GalleryPage;
@@ -230,12 +234,8 @@ private:
     QComboBox* cboDrives_ = nullptr;
     QTreeView* tvBrowser_ = nullptr;
     QFileSystemModel* fsModel_ = nullptr;
-    QComboBox* txtSearchTerm_ = nullptr;
-    QComboBox* cboSearchType_ = nullptr;
-    QCheckBox* chkRecurse_ = nullptr;
-    QLineEdit* deDir_ = nullptr;
-    QLineEdit* deToAdd_ = nullptr;
-    QPlainTextEdit* memDirs_ = nullptr;
+    SearchPanel* searchPanel_ = nullptr;
+    DirListPanel* dirListPanel_ = nullptr;
     QMenu* popMRU_ = nullptr;
     QMenu* popOptions_ = nullptr;
     QMenu* popListView_ = nullptr;
@@ -248,6 +248,8 @@ private:
 
     // Composed subsystem pieces.
     std::unique_ptr<CollectionCommands> coll_;
+    std::unique_ptr<RenamerCommands> renamer_;
+    std::unique_ptr<ListSourceCommands> listSources_;
     std::unique_ptr<SorvaneCommands> sorvane_;
     std::unique_ptr<TagCommands> tags_;
     std::unique_ptr<FavoritesCommands> favs_;

@@ -9,6 +9,8 @@
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "platform/ui/Ribbon.h"
+#include "tools/ui/ListSourceCommands.h"
+#include "tools/ui/RenamerCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +29,12 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         return std::function<void()>([this, slot] { (coll_.get()->*slot)(); });
     };
     using C = CollectionCommands;
+    auto renamer = [this](void (RenamerCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (renamer_.get()->*slot)(); });
+    };
+    auto lists = [this](void (ListSourceCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (listSources_.get()->*slot)(); });
+    };
     auto sorv = [this](void (SorvaneCommands::*slot)()) {
         return std::function<void()>([this, slot] { (sorvane_.get()->*slot)(); });
     };
@@ -87,8 +95,10 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
          sorv(&S::actCollectionCatToSetsExecute)},
         {ActionId::actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy", none},
         {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste", none},
-        {ActionId::actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic", none},
-        {ActionId::actToolsSaveListToFile, "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save", none},
+        {ActionId::actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic",
+         lists(&ListSourceCommands::actToolsLoadListFileExecute)},
+        {ActionId::actToolsSaveListToFile, "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save",
+         lists(&ListSourceCommands::actToolsSaveListToFileExecute)},
         {ActionId::actTagFile, "Tag File", "", "Tags", "bookmark-new", tag(&T::actTagFileExecute)},
         {ActionId::actTagAdd, "Add Tag", "", "Tags", "list-add", tag(&T::actTagAddExecute)},
         {ActionId::actTagDelete, "Delete Tag and Contents", "", "Tags", "edit-delete", tag(&T::actTagDeleteExecute)},
@@ -114,8 +124,11 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", none},
         {ActionId::actEditSelectInvert, "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal", none},
         {ActionId::actEditSelectBy, "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best", none},
-        {ActionId::actToolsRenamer, "Batch File Renamer", "F7", "Tools", "accessories-text-editor", none},
+        {ActionId::actToolsRenamer, "Batch File Renamer", "F7", "Tools", "accessories-text-editor",
+         renamer(&RenamerCommands::actToolsRenamerExecute)},
         {ActionId::actTagManager, "Tag Manager", "", "Tags", "", none, false, false, false},
+        {ActionId::actToolsUndoRename, "Undo Last Rename", "", "Tools", "edit-undo",
+         renamer(&RenamerCommands::actToolsUndoRenameExecute)},
     };
 }
 
@@ -285,6 +298,7 @@ void TfrmMain::buildRibbon()
     pane->addLargeButton(action(ActionId::actToolsSaveListToFile));
     pane = tbMain_->addPane(tools, "Tools");
     pane->addLargeButton(action(ActionId::actToolsRenamer));
+    pane->addLargeButton(action(ActionId::actToolsUndoRename));
 }
 
 } // namespace kalmora

@@ -2,6 +2,9 @@
 // dropped files and the window's show/resize/close events.
 #include "mainwindow/TfrmMain.h"
 
+#include "tools/ui/DirListPanel.h"
+#include "tools/ui/SearchPanel.h"
+
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
 #include "foundation/FileUtils.h"
@@ -48,13 +51,7 @@ void TfrmMain::LoadSettings()
     if (!st.load(state_.FSettingsFile, HomeFolder(), &error))  // unreadable: start on the defaults
         setStatus(QString("Settings could not be read: %1").arg(QString::fromLocal8Bit(error.c_str())));
 
-    // Search tab.
-    cboSearchType_->setCurrentIndex(st.searchType);
-    for (const std::string& t : st.searchMRU)
-        txtSearchTerm_->addItem(toQ(t));
-    txtSearchTerm_->setEditText(toQ(st.lastTerm));
-    chkRecurse_->setChecked(st.recurse);
-    deDir_->setText(pathToQ(st.lastPath));
+    searchPanel_->restore(st);
 
     state_.FMRUList.insert(state_.FMRUList.end(), st.fileMRU.begin(), st.fileMRU.end());
 
@@ -65,8 +62,7 @@ void TfrmMain::LoadSettings()
         setBrowserRootAndPath("/", HomeFolder());
 
     state_.FUseRelativePaths = st.useRelativePaths;
-    for (const std::string& d : st.dirCollate)
-        memDirs_->appendPlainText(pathToQ(d));
+    dirListPanel_->restore(st);
     state_.FThumbSize = st.thumbSize;
     savedPanelWidth_ = st.browsePanelWidth;
     sptMain_->setSizes({savedPanelWidth_, std::max(1, sptMain_->width() - savedPanelWidth_)});
@@ -111,20 +107,14 @@ void TfrmMain::restoreViewPage()
 void TfrmMain::SaveSettings()
 {
     Settings st;
-    st.searchType = cboSearchType_->currentIndex();
-    for (int i = 0; i < txtSearchTerm_->count(); ++i)
-        st.searchMRU.push_back(fromQ(txtSearchTerm_->itemText(i)));
-    st.lastTerm = fromQ(txtSearchTerm_->currentText());
-    st.recurse = chkRecurse_->isChecked();
-    st.lastPath = pathFromQ(deDir_->text());
+    searchPanel_->store(st);
     st.fileMRU = state_.FMRUList;
     st.browserRoot = browserRoot_;
     st.browserPath = browserPath_;
     st.viewPage = int(viewPage());
     st.favorites = favs_->favorites();
     st.useRelativePaths = state_.FUseRelativePaths;
-    for (const QString& line : dirList())
-        st.dirCollate.push_back(pathFromQ(line));
+    dirListPanel_->store(st);
     st.thumbSize = state_.FThumbSize;
     st.browsePanelWidth = browserPanelWidth();
     st.galleryStretch = action(ActionId::actGalleryStretch)->isChecked();
@@ -217,7 +207,7 @@ void TfrmMain::FormDropFiles(const QStringList& paths)
             const QStringList lines = dirList();
             if (std::none_of(lines.begin(), lines.end(),
                              [&](const QString& l) { return SamePath(pathFromQ(l), p); }))
-                memDirs_->appendPlainText(line);
+                dirListPanel_->memDirs->appendPlainText(line);
         }
         progressStep(i);
         pumpMessages();

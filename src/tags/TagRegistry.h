@@ -3,6 +3,8 @@
 // and the operations that change it. Every change opens the file, works in memory and
 // writes it in one go; failures throw IniFileError naming the file and the reason.
 
+#include "foundation/TextUtils.h"  // PathKey
+
 #include <functional>
 #include <string>
 #include <string_view>

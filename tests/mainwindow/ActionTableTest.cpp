@@ -16,10 +16,14 @@
 #include "tags/TagRegistry.h"
 #include "tags/ui/FavoritesCommands.h"
 #include "tags/ui/TagCommands.h"
+#include "support/ScopedEnv.h"
+#include "tools/Renamer.h"
+#include "tools/ui/TfrmDLGRenamer.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSet>
 
@@ -151,6 +155,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
 {
     using T = ActionCaseTest;
     const auto nothing = [](T&, ScriptedDialogs&) {};
+    ScopedEnv state("XDG_STATE_HOME", nullptr);  // the undo journal goes to the test's home
     const ActionCase cases[] = {
         {ActionId::actAppExit, 1, nothing, [](T&, TfrmMain& w) { EXPECT_FALSE(w.isVisible()); }},
         {ActionId::actAppSettings, 1, nothing,
@@ -322,6 +327,41 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              EXPECT_TRUE(w.state().FUseRelativePaths);
              EXPECT_TRUE(w.action(ActionId::actOptionsUseRelative)->isChecked());
          }},
+        {ActionId::actToolsLoadListFile, 1,
+         [](T& t, ScriptedDialogs& d) {
+             writeFile(t.pic("list.txt"), QByteArray::fromStdString(t.b() + "\r\n"));
+             d.answerOpenFile(t.pic("list.txt"));
+         },
+         [](T& t, TfrmMain& w) {
+             ASSERT_EQ(w.fileList().count(), 1);
+             EXPECT_EQ(w.fileList().fullPath(0), t.b());
+             EXPECT_EQ(w.fileList().row(0).icon, 6);
+         }},
+        {ActionId::actToolsSaveListToFile, 1, [](T& t, ScriptedDialogs& d) { d.answerSaveFile(t.pic("saved.txt")); },
+         [](T& t, TfrmMain&) {
+             QFile f(t.pic("saved.txt"));
+             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+             EXPECT_EQ(f.readAll().toStdString(), t.a() + "\r\n" + t.b() + "\r\n");
+         }},
+        {ActionId::actToolsRenamer, 1,
+         [](T&, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGRenamer>([](TfrmDLGRenamer& r) {
+                 r.txtMask->setText("r%Lead100%");
+                 r.BitBtn1->click();
+             }));
+         },
+         [](T& t, TfrmMain& w) {
+             ASSERT_EQ(w.fileList().count(), 1);
+             EXPECT_EQ(w.fileList().fullPath(0), t.picsFolder() + "r001.png");
+         }},
+        {ActionId::actToolsUndoRename, 1,
+         [](T& t, ScriptedDialogs& d) {
+             Renamer renamer({t.a()});
+             RenameJournal journal;
+             renamer.run(renamer.plan("moved"), &journal, {});
+             d.expectMessage("1 files renamed back");
+         },
+         [](T& t, TfrmMain&) { EXPECT_TRUE(QFileInfo::exists(t.pic("a.png"))); }},
     };
 
     QSet<int> covered;

@@ -40,12 +40,14 @@ void ScriptedDialogs::showMessage(const QString& text)
 QString ScriptedDialogs::getOpenFileName(const QString& caption, const QString&, const QString& filter)
 {
     filters_ << filter;
+    captions_ << caption;
     return take("open", caption).value;
 }
 
 QStringList ScriptedDialogs::getOpenFileNames(const QString& caption, const QString&, const QString& filter)
 {
     filters_ << filter;
+    captions_ << caption;
     const QString v = take("opens", caption).value;
     return v.isEmpty() ? QStringList{} : v.split('\n');
 }
@@ -54,6 +56,7 @@ QString ScriptedDialogs::getSaveFileName(const QString& caption, const QString&,
                                          const QString&)
 {
     filters_ << filter;
+    captions_ << caption;
     return take("save", caption).value;
 }
 

@@ -37,6 +37,7 @@ public:
     const QStringList& shown() const { return shown_; }
     // Filters and captions passed to file pickers, for checks.
     const QStringList& pickerFilters() const { return filters_; }
+    const QStringList& pickerCaptions() const { return captions_; }
     bool allAnswered() const { return script_.empty(); }
 
 private:
@@ -51,6 +52,7 @@ private:
     std::deque<Step> script_;
     QStringList shown_;
     QStringList filters_;
+    QStringList captions_;
 };
 
 } // namespace kalmora::test

@@ -20,7 +20,8 @@ namespace kalmora {
     X(actListViewSelectedToList) X(actListViewSelectDuplicates) X(actGalleryCopyTo) X(actGalleryMoveTo)        \
     X(actGalleryDeleteCurrent) X(actGalleryStretch) X(actThumbsCopyTo) X(actThumbsMoveTo) X(actThumbsDelete)   \
     X(actThumbsRefresh) X(actThumbsSelectDuplicates) X(actOptionsUseRelative) X(actEditSelectAll)              \
-    X(actEditSelectNone) X(actEditSelectInvert) X(actEditSelectBy) X(actToolsRenamer) X(actTagManager)
+    X(actEditSelectNone) X(actEditSelectInvert) X(actEditSelectBy) X(actToolsRenamer) X(actTagManager)              \
+    X(actToolsUndoRename)
 
 enum class ActionId {
 #define KALMORA_ENUMERATOR(name) name,

@@ -1,0 +1,255 @@
+#include "tools/RenameJournal.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/FileDescriptor.h"
+#include "tags/TagRegistry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalmora {
+
+namespace {
+
+// Paths may hold any byte but NUL, so NUL ends each field.
+constexpr std::string_view kHeader = "KalmoraRenameJournal 1\n";
+constexpr char kRename = 'R', kFailed = 'F', kEnd = 'E';
+
+std::string systemMessage(const std::string& what, const std::string& path, int error)
+{
+    return what + " \"" + path + "\": " + std::strerror(error);
+}
+
+std::string renameRecord(const PathMove& move)
+{
+    std::string r(1, kRename);
+    r += move.first;
+    r += '\0';
+    r += move.second;
+    r += '\0';
+    return r;
+}
+
+bool entryExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+std::string StateFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string folder;
+    if (state && state[0] == '/') {
+        folder = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home && *home ? home : "") + "/.local/state";
+    }
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + "Kalmora/";
+}
+
+std::string RenameJournalFile() { return StateFolder() + "LastRename.journal"; }
+
+RenameJournal::RenameJournal(std::string file) : file_(std::move(file)) {}
+
+RenameJournal::~RenameJournal()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool RenameJournal::prepare(std::string& error)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(file_).parent_path();
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "Cannot create \"" + folder.string() + "\": " + ec.message();
+        return false;
+    }
+    const bool exists = ::access(file_.c_str(), F_OK) == 0;
+    if (::access(exists ? file_.c_str() : folder.c_str(), W_OK) != 0) {
+        error = systemMessage("Cannot write", file_, errno);
+        return false;
+    }
+    return true;
+}
+
+bool RenameJournal::begin(std::string& error)
+{
+    if (!prepare(error))
+        return false;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        error = systemMessage("Cannot write", file_, errno);
+        return false;
+    }
+    if (!append(std::string(kHeader), error))
+        return false;
+    (void)::fdatasync(fd_);
+    return true;
+}
+
+bool RenameJournal::append(const std::string& bytes, std::string& error)
+{
+    if (fd_ < 0) {
+        error = "The undo journal is not open";
+        return false;
+    }
+    // Straight to the system, unbuffered: what is written here outlives a crash of the
+    // program. A sync per rename would cost more than the rename itself.
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = systemMessage("Cannot write", file_, errno);
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool RenameJournal::record(const std::string& from, const std::string& to, std::string& error)
+{
+    if (fd_ < 0 && !begin(error))
+        return false;
+    return append(renameRecord({from, to}), error);
+}
+
+void RenameJournal::failed()
+{
+    if (fd_ < 0)
+        return;
+    std::string ignored;
+    (void)append(std::string(1, kFailed), ignored);
+}
+
+void RenameJournal::finish()
+{
+    if (fd_ < 0)
+        return;
+    std::string ignored;
+    (void)append(std::string(1, kEnd), ignored);
+    (void)::fdatasync(fd_);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool ReadRenameJournal(const std::string& file, JournalContents& contents, std::string& error)
+{
+    contents = {};
+    error.clear();
+    int errorNumber = 0;
+    UniqueFd fd = OpenRegularFileForReading(file, &error, &errorNumber);
+    if (!fd) {
+        if (IsMissingFileError(errorNumber))
+            error.clear();
+        return false;
+    }
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = systemMessage("Cannot read", file, errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, size_t(n));
+    }
+    if (data.compare(0, kHeader.size(), kHeader) != 0) {
+        error = "\"" + file + "\" is no rename journal";
+        return false;
+    }
+    // A record cut by a crash ends the journal; what came before it stands.
+    size_t pos = kHeader.size();
+    while (pos < data.size()) {
+        const char kind = data[pos++];
+        if (kind == kRename) {
+            const size_t fromEnd = data.find('\0', pos);
+            const size_t toEnd = fromEnd == std::string::npos ? fromEnd : data.find('\0', fromEnd + 1);
+            if (toEnd == std::string::npos)
+                break;
+            contents.moves.emplace_back(data.substr(pos, fromEnd - pos), data.substr(fromEnd + 1, toEnd - fromEnd - 1));
+            pos = toEnd + 1;
+        } else if (kind == kFailed) {
+            if (!contents.moves.empty())
+                contents.moves.pop_back();
+        } else if (kind == kEnd) {
+            contents.finished = true;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+UndoReport UndoLastRename(const std::string& file)
+{
+    UndoReport report;
+    JournalContents contents;
+    std::string error;
+    if (!ReadRenameJournal(file, contents, error)) {
+        if (!error.empty())
+            report.problems.push_back(error);
+        return report;
+    }
+    report.hadJournal = true;
+    report.cutShort = !contents.finished;
+
+    std::vector<PathMove> left;  // newest first while collecting
+    for (auto it = contents.moves.rbegin(); it != contents.moves.rend(); ++it) {
+        const auto& [oldPath, newPath] = *it;
+        if (!entryExists(newPath)) {
+            // Cut short before this rename happened: nothing to undo. Otherwise it went.
+            if (!entryExists(oldPath))
+                report.problems.push_back("\"" + newPath + "\" is gone; it cannot be renamed back to \"" + oldPath + "\"");
+            continue;
+        }
+        if (RenameNoReplace(newPath, oldPath, &error)) {
+            report.undone.push_back(*it);
+            continue;
+        }
+        report.problems.push_back("Could not rename \"" + newPath + "\" back to \"" + oldPath + "\": " + error);
+        left.push_back(*it);
+    }
+
+    if (!report.undone.empty()) {
+        std::vector<PathMove> back;
+        for (const auto& [oldPath, newPath] : report.undone)
+            back.emplace_back(newPath, oldPath);
+        if (!MoveTaggedPaths(back, &error))
+            report.problems.push_back("The tags could not follow the old names: " + error);
+    }
+    if (left.empty()) {
+        ::unlink(file.c_str());
+        return report;
+    }
+    std::string journal(kHeader);
+    for (auto it = left.rbegin(); it != left.rend(); ++it)
+        journal += renameRecord(*it);
+    journal += kEnd;
+    if (!WriteFileAtomically(file, journal, ReplaceMode::Replace, &error))
+        report.problems.push_back(error);
+    return report;
+}
+
+} // namespace kalmora

@@ -1,0 +1,32 @@
+#pragma once
+// Plain text lists of files or folders: one path a line, bytes as they are.
+
+#include "mainwindow/workspace/FileList.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalmora {
+
+// Lines of a list: any line break (CR, LF or both) ends a line; blanks and control
+// characters around a line are dropped, and so are the lines left empty.
+std::vector<std::string> SplitTextList(std::string_view bytes);
+// The lines, each ended by CR LF.
+std::string FormatTextList(const std::vector<std::string>& lines);
+
+// Reads a list; false with a message naming the file in error. Only a regular file is
+// read (a pipe of that name cannot hang us).
+bool ReadTextList(const std::string& file, std::vector<std::string>& lines, std::string& error);
+// Writes a list atomically (an existing file is replaced whole or not at all); false
+// with a message naming the file in error.
+bool WriteTextList(const std::string& file, const std::vector<std::string>& lines, std::string& error);
+
+// The row of a path that names an existing file: name, folder, type text, the given
+// icon and no tags; false for anything else.
+bool RowOfExistingFile(const std::string& path, int icon, FileRow& row);
+// Rows for the paths that name existing files, in order (duplicates kept): name, folder,
+// type text, the given icon and no tags. Any file counts, whatever its extension.
+std::vector<FileRow> RowsOfExistingFiles(const std::vector<std::string>& paths, int icon);
+
+} // namespace kalmora

@@ -1,0 +1,55 @@
+#pragma once
+// Small files for the tools' tests, made in a temporary folder.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <string>
+
+namespace kalmora::test {
+
+class TempFolder {
+public:
+    // The folder with the separator at its end.
+    std::string path() const { return dir_.path().toStdString() + "/"; }
+    std::string file(const std::string& name) const { return path() + name; }
+
+    // A picture of the given size; the format follows the extension whatever its case.
+    std::string picture(const std::string& name, int width = 8, int height = 6) const
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString suffix = QFileInfo(QString::fromStdString(name)).suffix().toUpper();
+        image.save(QString::fromStdString(file(name)), suffix.toLatin1().constData());
+        return file(name);
+    }
+    std::string text(const std::string& name, const std::string& bytes) const
+    {
+        QFile f(QString::fromStdString(file(name)));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes.data(), qint64(bytes.size()));
+        return file(name);
+    }
+    std::string folder(const std::string& name) const
+    {
+        QDir().mkpath(QString::fromStdString(file(name)));
+        return file(name) + "/";
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+inline bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+inline std::string contents(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    return {b.constData(), size_t(b.size())};
+}
+
+} // namespace kalmora::test

@@ -1,0 +1,229 @@
+#include "tools/ui/DirListPanel.h"
+#include "tools/ui/ListSourceCommands.h"
+#include "tools/ui/SearchPanel.h"
+
+#include "mainwindow/workspace/Settings.h"
+#include "support/FakeMainContext.h"
+#include "tools/ToolsTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kalmora;
+using test::contents;
+using test::FakeMainContext;
+using test::TempFolder;
+
+namespace {
+
+std::vector<std::string> names(FakeMainContext& main)
+{
+    std::vector<std::string> out;
+    for (const FileRow& row : main.fileList().rows())
+        out.push_back(row.fileName);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+TEST(SearchPanel, FindsByNameAndKeepsEachTermOnceInTheHistory)
+{
+    TempFolder dir;
+    for (const char* name : {"Cat01.jpg", "tomcat.PNG", "dog.gif"})
+        dir.text(name, "x");
+    FakeMainContext main;
+    SearchPanel panel(main);
+    panel.deDir->setText(q(dir.path()));
+    panel.cboSearchType->setCurrentIndex(1);
+    main.state().FLastBrowsedPath = "/somewhere/";
+
+    panel.txtSearchTerm->setEditText("CAT");
+    panel.BitBtn1->click();
+    EXPECT_EQ(names(main), (std::vector<std::string>{"Cat01.jpg", "tomcat.PNG"}));
+    EXPECT_EQ(main.lastBuildIcons, std::vector<int>{5});
+    EXPECT_EQ(main.fileList().row(0).icon, 5);
+    EXPECT_TRUE(main.state().FLastBrowsedPath.empty());
+
+    panel.txtSearchTerm->setEditText("cat");
+    panel.BitBtn1->click();
+    panel.txtSearchTerm->setEditText("dog.GIF");
+    panel.cboSearchType->setCurrentIndex(0);
+    panel.BitBtn1->click();
+    EXPECT_EQ(names(main), std::vector<std::string>{"dog.gif"});
+    EXPECT_EQ(panel.history(), (std::vector<std::string>{"CAT", "dog.GIF"}));
+
+    // An empty term changes nothing but the last browsed folder.
+    main.state().FLastBrowsedPath = "/somewhere/";
+    panel.txtSearchTerm->setEditText("");
+    panel.BitBtn1->click();
+    EXPECT_EQ(main.lastBuildIcons.size(), 3u);
+    EXPECT_EQ(names(main), std::vector<std::string>{"dog.gif"});
+    EXPECT_TRUE(main.state().FLastBrowsedPath.empty());
+    EXPECT_EQ(panel.history().size(), 2u);
+}
+
+TEST(ListSourcePanels, SettingsComeBackAsTheyWereSaved)
+{
+    TempFolder dir;
+    FakeMainContext main;
+    const std::string file = dir.file("Settings.cfg");
+    {
+        SearchPanel search(main);
+        DirListPanel dirs(main);
+        search.txtSearchTerm->addItem("beach");
+        search.txtSearchTerm->addItem("cat");
+        search.txtSearchTerm->setEditText("dog");
+        search.cboSearchType->setCurrentIndex(1);
+        search.chkRecurse->setChecked(true);
+        search.deDir->setText("/pics/\xC3\xA4");
+        dirs.setLines({"/a/", "/b c/"});
+        Settings settings;
+        search.store(settings);
+        dirs.store(settings);
+        ASSERT_TRUE(settings.save(file));
+    }
+    Settings settings;
+    ASSERT_TRUE(settings.load(file, "/"));
+    SearchPanel search(main);
+    DirListPanel dirs(main);
+    search.restore(settings);
+    dirs.restore(settings);
+    EXPECT_EQ(search.history(), (std::vector<std::string>{"beach", "cat"}));
+    EXPECT_EQ(search.txtSearchTerm->currentText(), "dog");
+    EXPECT_EQ(search.cboSearchType->currentText(), "Containing");
+    EXPECT_TRUE(search.chkRecurse->isChecked());
+    EXPECT_EQ(search.deDir->text(), "/pics/\xC3\xA4");
+    EXPECT_EQ(dirs.lines(), (std::vector<std::string>{"/a/", "/b c/"}));
+}
+
+TEST(DirListPanel, AddsAFolderOnceAndMakesAListOfTwoFolders)
+{
+    TempFolder dir;
+    const std::string one = dir.folder("one"), two = dir.folder("two");
+    dir.text("one/a.jpg", "a");
+    dir.text("two/b.png", "b");
+    dir.folder("two/deeper");
+    dir.text("two/deeper/c.gif", "c");
+    FakeMainContext main;
+    DirListPanel panel(main);
+    for (const std::string& folder : {one.substr(0, one.size() - 1), one, two}) {
+        panel.deToAdd->setText(q(folder));
+        panel.SpeedButton1->click();
+    }
+    EXPECT_EQ(panel.memDirs->toPlainText(), q(one + "\n" + two));
+
+    main.state().FLastBrowsedPath = "/x/";
+    panel.btnMakeList->click();
+    EXPECT_EQ(names(main), (std::vector<std::string>{"a.jpg", "b.png"}));
+    EXPECT_EQ(main.lastBuildIcons, std::vector<int>{2});
+    EXPECT_TRUE(main.state().FLastBrowsedPath.empty());
+    EXPECT_TRUE(main.statusLines.contains(q("Processing directory... " + two)));
+
+    panel.setLines({});
+    panel.btnMakeList->click();
+    EXPECT_TRUE(main.fileList().isEmpty());
+}
+
+TEST(DirListPanel, SavesAndLoadsTheFolderList)
+{
+    TempFolder dir;
+    FakeMainContext main;
+    DirListPanel panel(main);
+    panel.setLines({"/a/", "/b/"});
+    const std::string file = dir.file("dirs.txt");
+    main.script().answerSaveFile(q(file));
+    panel.btnSaveDirList->click();
+    EXPECT_EQ(contents(file), "/a/\r\n/b/\r\n");
+
+    panel.setLines({"/other/"});
+    main.script().answerOpenFile(q(file));
+    panel.btnLoadDirList->click();
+    EXPECT_EQ(panel.lines(), (std::vector<std::string>{"/a/", "/b/"}));
+
+    const std::string missing = dir.file("missing.txt");
+    main.script().answerOpenFile(q(missing));
+    main.script().expectMessage(q(missing));
+    panel.btnLoadDirList->click();
+    EXPECT_EQ(panel.lines(), (std::vector<std::string>{"/a/", "/b/"}));
+
+    EXPECT_EQ(main.script().pickerCaptions(),
+              (QStringList{"Save a text file of directories", "Load a text file of directories",
+                           "Load a text file of directories"}));
+    EXPECT_EQ(main.script().pickerFilters().first(), "Text Documents (*.txt)");
+    EXPECT_TRUE(main.script().allAnswered());
+}
+
+TEST(ListSourceCommands, TextListLoadsExistingFilesAndSavesTheList)
+{
+    TempFolder dir;
+    const std::string a = dir.text("a.jpg", "a"), notes = dir.text("notes.txt", "n");
+    const std::string listFile =
+        dir.text("list.txt", "\r\n   " + a + "\r\n" + dir.file("deleted.jpg") + "\n\n" + notes + "\r\n");
+    FakeMainContext main;
+    main.setFiles({dir.file("old.jpg")});
+    ListSourceCommands commands(main);
+
+    main.script().answerOpenFile(q(listFile));
+    commands.actToolsLoadListFileExecute();
+    ASSERT_EQ(main.fileList().count(), 2);
+    EXPECT_EQ(main.fileList().fullPath(0), a);
+    EXPECT_EQ(main.fileList().row(1).type, ".txt");
+    EXPECT_EQ(main.fileList().row(1).icon, 6);
+    EXPECT_EQ(main.statusLines.back(), "Completed Text File Load");
+    EXPECT_EQ(main.state().FCurrentIndex, 0);
+    EXPECT_TRUE(main.state().FThumbsDirty);
+
+    // Saved and loaded again: the same rows in the same order.
+    const std::vector<FileRow> before = main.fileList().rows();
+    const std::string saved = dir.file("saved.txt");
+    main.script().answerSaveFile(q(saved));
+    commands.actToolsSaveListToFileExecute();
+    EXPECT_EQ(contents(saved), a + "\r\n" + notes + "\r\n");
+    main.setFiles({});
+    main.script().answerOpenFile(q(saved));
+    commands.actToolsLoadListFileExecute();
+    ASSERT_EQ(main.fileList().count(), int(before.size()));
+    for (int i = 0; i < main.fileList().count(); ++i) {
+        EXPECT_EQ(main.fileList().row(i).fullPath(), before[size_t(i)].fullPath());
+        EXPECT_EQ(main.fileList().row(i).icon, 6);
+    }
+
+    EXPECT_EQ(main.script().pickerCaptions(),
+              (QStringList{"Load a text file into the file list", "Save file list to a text file",
+                           "Load a text file into the file list"}));
+    EXPECT_EQ(main.script().pickerFilters(), QStringList(3, "Text Files (*.txt)"));
+}
+
+TEST(ListSourceCommands, AFileThatCannotBeReadOrWrittenIsNamedAndNothingChanges)
+{
+    TempFolder dir;
+    const std::string kept = dir.text("kept.jpg", "k");
+    FakeMainContext main;
+    main.setFiles({kept});
+    ListSourceCommands commands(main);
+
+    const std::string missing = dir.file("missing.txt");
+    main.script().answerOpenFile(q(missing));
+    main.script().expectMessage(q(missing));
+    commands.actToolsLoadListFileExecute();
+    EXPECT_EQ(main.fileList().count(), 1);
+
+    const std::string unwritable = dir.file("no/folder/list.txt");
+    main.script().answerSaveFile(q(unwritable));
+    main.script().expectMessage(q(unwritable));
+    commands.actToolsSaveListToFileExecute();
+    EXPECT_EQ(main.fileList().count(), 1);
+
+    main.script().answerOpenFile({});  // cancelled
+    commands.actToolsLoadListFileExecute();
+    EXPECT_EQ(main.fileList().fullPath(0), kept);
+    EXPECT_TRUE(main.script().allAnswered());
+}
