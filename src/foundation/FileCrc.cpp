@@ -12,6 +12,7 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #define KALMORA_POSIX_FILES 1
+#include "foundation/FileDescriptor.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,43 +39,15 @@ constexpr size_t kMaxBlock = size_t(1) << 20;
 
 #ifdef KALMORA_POSIX_FILES
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() { if (fd_ >= 0) ::close(fd_); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
-
-// Opens a regular file for reading; -1 when it does not exist, throws when it exists
-// but cannot be opened or is no regular file.
-int openExisting(const std::string& path, struct stat& info)
+// The regular file at `path`, opened without blocking; empty when it does not exist,
+// throws when it exists but cannot be opened or is no regular file.
+UniqueFd openExisting(const std::string& path, struct stat& info)
 {
-    // Non-blocking, so a named pipe cannot hang the open; no effect on regular files.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        if (isMissing(error))
-            return -1;
+    int error = 0;
+    UniqueFd file = OpenRegularFileForReading(path, nullptr, &error, &info);
+    if (!file && !IsMissingFileError(error))
         throwErrno(error, path);
-    }
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throwErrno(error, path);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        // Folders, pipes and devices are no files whose content we could checksum.
-        ::close(fd);
-        throwErrno(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
-    }
-    return fd;
+    return file;
 }
 
 #endif
@@ -107,8 +80,8 @@ static std::string crcText(uint32_t crc)
 std::string FileCRC(const std::string& path)
 {
     struct stat info {};
-    const FileHandle file(openExisting(path, info));
-    if (file.get() < 0)
+    const UniqueFd file = openExisting(path, info);
+    if (!file)
         return {};
 
     size_t block = kMaxBlock;
@@ -139,8 +112,7 @@ std::string FileCRC(const std::string& path)
 std::int64_t FileSize(const std::string& path)
 {
     struct stat info {};
-    const FileHandle file(openExisting(path, info));
-    if (file.get() < 0)
+    if (!openExisting(path, info))
         return -1;
     return std::int64_t(info.st_size);
 }

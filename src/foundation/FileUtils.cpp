@@ -153,11 +153,11 @@ struct FolderId {
 class FileFinder {
 public:
     FileFinder(std::vector<std::string>& list, const std::string& filter, bool recurse)
-        : list_(list), all_(filter == "*.*"), filter_(upperAscii(filter)), recurse_(recurse)
+        : list_(list), before_(list.size()), all_(filter == "*.*"), filter_(upperAscii(filter)), recurse_(recurse)
     {
     }
 
-    // false after a listing error, with the list emptied.
+    // false after a listing error, with the list as it was before the walk.
     bool pass(const std::string& folderText)
     {
         const std::string folder = IncludeTrailingDelimiter(folderText);
@@ -240,13 +240,15 @@ private:
         return filter_.find(upperAscii(std::string(name.substr(dot)))) != std::string::npos;
     }
 
+    // A listing cut short would pass for the whole folder: drop what this walk added.
     bool fail()
     {
-        list_.clear();
+        list_.resize(before_);
         return false;
     }
 
     std::vector<std::string>& list_;
+    size_t before_;
     bool all_;
     std::string filter_;
     bool recurse_;

@@ -26,7 +26,10 @@ std::string MakeValidFileName(const std::string& name);
 std::string ReplaceAllNoCase(const std::string& text, const std::string& oldPattern,
                              const std::string& newPattern);
 
-// Appends the matching files of folder (or its subtree) in file-system order.
+// Appends the matching files of folder (or its subtree) in file-system order. A missing
+// or unreadable folder yields nothing and true; a listing error (out of descriptors, an
+// I/O error, a link loop in `folder` itself) returns false and leaves the list as it was
+// before the call: what was there stays, nothing of this call's partial walk is added.
 bool FindFiles(const std::string& folder, std::vector<std::string>& list, const std::string& filter,
                bool recurse);
 

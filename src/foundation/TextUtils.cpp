@@ -142,4 +142,13 @@ bool SamePath(std::string_view a, std::string_view b)
 #endif
 }
 
+std::string PathKey(std::string_view path)
+{
+#ifdef _WIN32
+    return FoldCase(path);
+#else
+    return std::string(path);
+#endif
+}
+
 } // namespace kalmora

@@ -15,6 +15,8 @@ int CompareText(std::string_view a, std::string_view b);
 std::string FoldCase(std::string_view s);
 // Paths: case-sensitive on Linux, without regard to case on Windows.
 bool SamePath(std::string_view a, std::string_view b);
+// Key of a path in hash sets and maps: PathKey(a) == PathKey(b) exactly when SamePath(a, b).
+std::string PathKey(std::string_view path);
 
 // Bytes <-> QString at the widget edge are in QtBridge.h (platform).
 } // namespace kalmora

@@ -734,6 +734,22 @@ TEST_F(BigIniFileTest, MissingFileIsEmptyAndAFolderCannotBeRead)
     EXPECT_THROW(TBigIniFile ini(path("folder.ini")), IniFileError);
 }
 
+TEST_F(BigIniFileTest, ANamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    // Opening a pipe for reading would block until some writer came; the store must not.
+    ASSERT_EQ(::mkfifo(path("Settings.cfg").c_str(), 0600), 0);
+    try {
+        TBigIniFile ini(path("Settings.cfg"));
+        ADD_FAILURE() << "no exception";
+    } catch (const IniFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(path("Settings.cfg")), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+    // A link to the pipe is no way around it.
+    ASSERT_EQ(::symlink(path("Settings.cfg").c_str(), path("x.ini").c_str()), 0);
+    EXPECT_THROW(TBigIniFile ini(path("x.ini")), IniFileError);
+}
+
 TEST_F(BigIniFileTest, UnreadableFileRaisesTheSystemMessage)
 {
     if (::geteuid() == 0)

@@ -11,7 +11,10 @@
 #include <optional>
 #include <random>
 #include <system_error>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -283,6 +286,41 @@ TEST_F(FindFilesTest, MissingFolderYieldsNothingAndTrue)
     EXPECT_TRUE(FindFiles(path("nowhere"), list, "*.*", true));
     EXPECT_TRUE(FindFiles(path("a.JPG"), list, "*.*", true)); // a file is no folder
     EXPECT_TRUE(FindFiles("", list, "*.*", true));
+    EXPECT_EQ(list, std::vector<std::string>{"kept"});
+}
+
+TEST_F(FindFilesTest, AListingErrorKeepsWhatTheCallerHadAndAddsNothing)
+{
+    // A folder path that loops on itself cannot be opened (ELOOP).
+    fs::create_symlink(path("selfloop"), path("selfloop"));
+    std::vector<std::string> list{"kept"};
+    EXPECT_FALSE(FindFiles(path("selfloop"), list, "*.*", true));
+    EXPECT_EQ(list, std::vector<std::string>{"kept"});
+
+    // Out of descriptors below the first level, after files of the first level were
+    // found: a folder whose listing shows a picture before its subfolder.
+    fs::create_directories(path("walk/sub/deeper"));
+    write("walk/sub/deeper/z.jpg", "x");
+    const auto pictureFirst = [&] {
+        for (const auto& entry : fs::directory_iterator(path("walk")))
+            return entry.path().filename() != "sub";
+        return false;
+    };
+    for (int i = 0; i < 64 && !pictureFirst(); ++i)
+        write("walk/f" + std::to_string(i) + ".jpg", "x");
+    ASSERT_TRUE(pictureFirst());
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    struct rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree) + 1;  // room for the top folder, not for a subfolder
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const bool complete = FindFiles(path("walk"), list, kSupported, true);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(complete);
     EXPECT_EQ(list, std::vector<std::string>{"kept"});
 }
 

@@ -1,0 +1,248 @@
+#include "foundation/AtomicFile.h"
+
+#include "foundation/Paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace kalmora {
+
+namespace {
+
+// A temporary file untouched for this long and unlocked belongs to a writer that died.
+constexpr time_t kStaleAfterSeconds = 120;
+constexpr size_t kMaxBaseInTempName = 200;  // keeps the name within NAME_MAX
+
+std::string writeError(const std::string& path, int err)
+{
+    return "Cannot write \"" + path + "\": " + std::strerror(err);
+}
+
+bool setError(std::string* error, const std::string& path, int err)
+{
+    if (error)
+        *error = writeError(path, err);
+    return false;
+}
+
+std::string randomSuffix()
+{
+    thread_local std::mt19937_64 rng{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s(6, 'x');
+    for (char& c : s)
+        c = alphabet[rng() % (sizeof alphabet - 1)];
+    return s;
+}
+
+std::string tempPrefix(const std::string& name) { return "." + name.substr(0, kMaxBaseInTempName) + "."; }
+
+// ".<name>.<6 to 8 letters or digits>.tmp" for this target's name.
+bool isOurTempName(std::string_view entry, std::string_view prefix)
+{
+    constexpr std::string_view suffix = ".tmp";
+    if (entry.size() < prefix.size() + 6 + suffix.size() || entry.substr(0, prefix.size()) != prefix
+        || entry.substr(entry.size() - suffix.size()) != suffix)
+        return false;
+    const std::string_view middle = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    if (middle.size() < 6 || middle.size() > 8)
+        return false;
+    for (const char c : middle)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+void syncFolder(const std::string& folder)
+{
+    // Makes the rename itself durable; the data is safe either way.
+    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        (void)::fsync(dir.get());
+}
+
+// A symbolic link at `path` stays a link: the file it points at is the one replaced.
+std::string resolvedTarget(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            std::string target = resolved;
+            std::free(resolved);
+            return target;
+        }
+    }
+    return path;
+}
+
+} // namespace
+
+void RemoveStaleTemporaryFiles(const std::string& path)
+{
+    const PathParts parts = SplitPath(resolvedTarget(path));
+    const std::string folder = parts.folder.empty() ? std::string("./") : parts.folder;
+    const std::string prefix = tempPrefix(parts.name);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    const uid_t me = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isOurTempName(entry->d_name, prefix))
+            continue;
+        const std::string candidate = folder + entry->d_name;
+        const UniqueFd fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat st {};
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me
+            || now - st.st_mtime < kStaleAfterSeconds)
+            continue;
+        // A live writer holds the lock for as long as it writes.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+        return setError(error, to, err);
+    // The file system refuses the no-replace rename: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        (void)::unlink(from.c_str());
+        return true;
+    }
+    err = errno;
+    if (err == EEXIST || (err != EPERM && err != EOPNOTSUPP && err != ENOSYS))
+        return setError(error, to, err);
+    // Neither (a file system without hard links): claim the name first, so that whatever
+    // appears there afterwards was put there by us, then rename onto the claim.
+    const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (claim < 0)
+        return setError(error, to, errno);
+    ::close(claim);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        err = errno;
+        (void)::unlink(to.c_str());
+        return setError(error, to, err);
+    }
+    return true;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+void AtomicFileWriter::discard()
+{
+    if (!temp_.empty()) {
+        file_.reset();
+        (void)::unlink(temp_.c_str());
+        temp_.clear();
+    }
+    file_.reset();
+}
+
+bool AtomicFileWriter::fail(int err, std::string* error)
+{
+    discard();
+    return setError(error, given_, err);
+}
+
+bool AtomicFileWriter::open(const std::string& path, std::string* error)
+{
+    discard();
+    given_ = path;
+    target_ = resolvedTarget(path);
+    RemoveStaleTemporaryFiles(target_);
+    const PathParts parts = SplitPath(target_);
+    folder_ = parts.folder.empty() ? std::string(".") : parts.folder;
+
+    struct stat old {};
+    const bool hadFile = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp_ = parts.folder + tempPrefix(parts.name) + randomSuffix() + ".tmp";
+        fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR) {
+            const int err = errno;
+            temp_.clear();  // nothing of ours to remove
+            return fail(err, error);
+        }
+    }
+    if (fd < 0) {
+        temp_.clear();
+        return fail(EEXIST, error);
+    }
+    file_.reset(fd);
+    // Held until the file is renamed or removed: tells RemoveStaleTemporaryFiles we live.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    if (hadFile) {
+        // Keep the old file's permissions and, where allowed, its owner.
+        (void)::fchmod(fd, old.st_mode & 07777);
+        struct stat mine {};
+        if (::fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid))
+            (void)::fchown(fd, old.st_uid, old.st_gid);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::write(std::string_view bytes, std::string* error)
+{
+    if (!file_)
+        return setError(error, given_, EBADF);
+    while (!bytes.empty()) {
+        const ssize_t w = ::write(file_.get(), bytes.data(), bytes.size());
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno, error);
+        }
+        bytes.remove_prefix(size_t(w));
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error)
+{
+    if (!file_)
+        return setError(error, given_, EBADF);
+    if (::fsync(file_.get()) != 0)
+        return fail(errno, error);
+    if (file_.close() != 0)
+        return fail(errno, error);
+    if (mode == ReplaceMode::Replace) {
+        if (::rename(temp_.c_str(), target_.c_str()) != 0)
+            return fail(errno, error);
+    } else {
+        // A link at the given name already is an entry: the target is the name itself.
+        std::string renameError;
+        if (!RenameNoReplace(temp_, given_, &renameError)) {
+            discard();
+            if (error)
+                *error = renameError;
+            return false;
+        }
+    }
+    temp_.clear();
+    syncFolder(folder_);
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view data, ReplaceMode mode, std::string* error)
+{
+    AtomicFileWriter writer;
+    return writer.open(path, error) && writer.write(data, error) && writer.commit(mode, error);
+}
+
+} // namespace kalmora

@@ -1,0 +1,63 @@
+#pragma once
+// Writing a whole file so that a crash, a full disk or a killed process never leaves a
+// cut file behind: the bytes go to a temporary file beside the target (".name.XXXXXX.tmp"),
+// are flushed to disk and renamed over it, and the folder is flushed after the rename.
+// Every function reports failure as false with *error (if given) reading
+// `Cannot write "<path>": <system message>`; on failure the temporary file is gone and
+// the old file is whole.
+
+#include "foundation/FileDescriptor.h"
+
+#include <string>
+#include <string_view>
+
+namespace kalmora {
+
+enum class ReplaceMode {
+    Replace,   // an existing file is replaced; its permissions (and owner, where allowed) are kept
+    NoReplace  // an existing entry of that name makes the write fail with EEXIST
+};
+
+// Replace: a symbolic link at `path` stays a link and the file it points at is replaced.
+bool WriteFileAtomically(const std::string& path, std::string_view data, ReplaceMode mode, std::string* error);
+
+// Renames without ever replacing what is at `to` (EEXIST, reported as such), also on file
+// systems that refuse the kernel's no-replace rename.
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error);
+
+// Removes the program's own temporary files of `path` left by a writer that is gone:
+// ".<name>.<6 to 8 letters or digits>.tmp" beside it, a regular file of our user, not
+// changed for two minutes and not locked by a live writer. Writers hold a lock on their
+// temporary file for as long as they write, so a slow writer is never disturbed.
+void RemoveStaleTemporaryFiles(const std::string& path);
+
+// The streamed form: open(), any number of write(), then commit(); the destructor (or
+// discard()) removes an uncommitted temporary file.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Creates the temporary file for `path` (removing stale ones of it first).
+    bool open(const std::string& path, std::string* error);
+    bool write(std::string_view bytes, std::string* error);
+    // The temporary file, for fchmod/futimens by callers that copy attributes.
+    int fd() const { return file_.get(); }
+    // Flushes, closes and renames onto the target, then flushes the folder.
+    bool commit(ReplaceMode mode, std::string* error);
+    void discard();
+    bool isOpen() const { return file_.valid(); }
+
+private:
+    bool fail(int err, std::string* error);
+
+    UniqueFd file_;
+    std::string target_;   // symbolic links resolved
+    std::string given_;    // as the caller named it, for messages
+    std::string temp_;
+    std::string folder_;
+};
+
+} // namespace kalmora

@@ -1,0 +1,60 @@
+#include "foundation/FileDescriptor.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kalmora {
+
+void UniqueFd::reset(int fd)
+{
+    if (fd_ >= 0 && fd_ != fd)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+int UniqueFd::close()
+{
+    if (fd_ < 0)
+        return 0;
+    return ::close(std::exchange(fd_, -1));
+}
+
+bool IsMissingFileError(int errorNumber) { return errorNumber == ENOENT || errorNumber == ENOTDIR; }
+
+UniqueFd OpenRegularFileForReading(const std::string& path, std::string* error, int* errorNumber, struct stat* info)
+{
+    const auto fail = [&](int err, const char* text) {
+        if (errorNumber)
+            *errorNumber = err;
+        if (error)
+            *error = "Cannot open \"" + path + "\": " + (text ? std::string(text) : std::string(std::strerror(err)));
+        return UniqueFd();
+    };
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return fail(errno, nullptr);
+    UniqueFd file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(errno, nullptr);
+    if (S_ISDIR(st.st_mode))
+        return fail(EISDIR, nullptr);
+    if (!S_ISREG(st.st_mode))
+        return fail(EINVAL, "not a regular file");
+    // Reads from a regular file never block; clearing the flag keeps later reads plain.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (info)
+        *info = st;
+    if (errorNumber)
+        *errorNumber = 0;
+    return file;
+}
+
+} // namespace kalmora

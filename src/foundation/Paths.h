@@ -1,0 +1,20 @@
+#pragma once
+// Plain path helpers without the GUI toolkit. Paths are bytes with '/' as separator.
+
+#include <string>
+#include <string_view>
+
+namespace kalmora {
+
+struct PathParts {
+    std::string folder;  // up to and including the last separator; empty when there is none
+    std::string name;    // what follows it
+};
+// "/a/b.jpg" -> {"/a/", "b.jpg"}; "b.jpg" -> {"", "b.jpg"}; "/a/" -> {"/a/", ""}.
+PathParts SplitPath(std::string_view path);
+
+// True when `path` names a regular file, symbolic links followed; folders, pipes,
+// devices, sockets and broken links do not count.
+bool FileExists(const std::string& path);
+
+} // namespace kalmora

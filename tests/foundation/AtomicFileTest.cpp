@@ -1,0 +1,191 @@
+#include "foundation/AtomicFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kalmora;
+
+namespace {
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void ageBy(const std::string& path, time_t seconds)
+{
+    const struct timespec when[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name); }
+    bool exists(const std::string& name) const { return ::access(path(name).c_str(), F_OK) == 0; }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(AtomicFileTest, ReplaceAndNoReplace)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(path("a.txt"), "one", ReplaceMode::NoReplace, &error)) << error;
+    EXPECT_EQ(readBytes(path("a.txt")), "one");
+
+    EXPECT_FALSE(WriteFileAtomically(path("a.txt"), "two", ReplaceMode::NoReplace, &error));
+    EXPECT_NE(error.find(std::strerror(EEXIST)), std::string::npos) << error;
+    EXPECT_NE(error.find(path("a.txt")), std::string::npos) << error;
+    EXPECT_EQ(readBytes(path("a.txt")), "one");
+
+    ASSERT_EQ(::chmod(path("a.txt").c_str(), 0640), 0);
+    ASSERT_TRUE(WriteFileAtomically(path("a.txt"), "three", ReplaceMode::Replace, &error)) << error;
+    EXPECT_EQ(readBytes(path("a.txt")), "three");
+    struct stat st {};
+    ASSERT_EQ(::stat(path("a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // A dangling link is an entry too: no-replace must not write through it.
+    ASSERT_EQ(::symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
+    EXPECT_FALSE(WriteFileAtomically(path("dangling"), "x", ReplaceMode::NoReplace, &error));
+    EXPECT_FALSE(exists("nowhere"));
+    EXPECT_EQ(entries(), QStringList({"a.txt", "dangling"}));  // no temporary file left
+}
+
+TEST_F(AtomicFileTest, FailuresLeaveTheOldFileWholeAndNoTemporaryFile)
+{
+    std::string error;
+    writeBytes(path("keep.txt"), "old");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+
+    struct Case {
+        const char* what;
+        std::string target;
+        int errorNumber;
+    } cases[] = {
+        {"missing folder", path("no/such/x.txt"), ENOENT},
+        {"a folder in the way", path("folder"), EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(WriteFileAtomically(c.target, "new", ReplaceMode::Replace, &error));
+        EXPECT_NE(error.find(std::strerror(c.errorNumber)), std::string::npos) << error;
+        EXPECT_NE(error.find(c.target), std::string::npos) << error;
+    }
+
+    // A full disk, as far as the writer can tell; works for root too.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteFileAtomically(path("keep.txt"), "much longer", ReplaceMode::Replace, &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+
+    EXPECT_EQ(readBytes(path("keep.txt")), "old");
+    EXPECT_EQ(entries(), QStringList({"folder", "keep.txt"}));
+}
+
+TEST_F(AtomicFileTest, RenameNoReplaceNeverReplaces)
+{
+    std::string error;
+    writeBytes(path("from"), "new");
+    writeBytes(path("to"), "old");
+    EXPECT_FALSE(RenameNoReplace(path("from"), path("to"), &error));
+    EXPECT_NE(error.find(std::strerror(EEXIST)), std::string::npos) << error;
+    EXPECT_EQ(readBytes(path("to")), "old");
+    EXPECT_EQ(readBytes(path("from")), "new");
+
+    ASSERT_TRUE(RenameNoReplace(path("from"), path("free"), &error)) << error;
+    EXPECT_EQ(readBytes(path("free")), "new");
+    EXPECT_FALSE(exists("from"));
+}
+
+TEST_F(AtomicFileTest, StreamedWriterCommitsOrDiscards)
+{
+    std::string error;
+    writeBytes(path("s.txt"), "old");
+    {
+        AtomicFileWriter writer;
+        ASSERT_TRUE(writer.open(path("s.txt"), &error)) << error;
+        ASSERT_TRUE(writer.write("part", &error));
+        EXPECT_EQ(entries().size(), 2);  // the target and the temporary file
+    }  // dropped without commit
+    EXPECT_EQ(readBytes(path("s.txt")), "old");
+    EXPECT_EQ(entries(), QStringList({"s.txt"}));
+
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.open(path("s.txt"), &error)) << error;
+    ASSERT_TRUE(writer.write("ab", &error));
+    ASSERT_TRUE(writer.write("cd", &error));
+    ASSERT_TRUE(writer.commit(ReplaceMode::Replace, &error)) << error;
+    EXPECT_EQ(readBytes(path("s.txt")), "abcd");
+    EXPECT_FALSE(writer.write("late", &error));
+    EXPECT_EQ(entries(), QStringList({"s.txt"}));
+}
+
+TEST_F(AtomicFileTest, StaleTemporaryFilesOfTheTargetGoOnTheNextWrite)
+{
+    const time_t old = 10 * 60;
+    struct Case {
+        const char* name;
+        time_t age;
+        bool removed;
+    } cases[] = {
+        {".t.ini.Ab3dE9.tmp", old, true},     // ours, left by a writer that died
+        {".t.ini.abcd1234.tmp", old, true},   // the earlier eight-letter form
+        {".t.ini.Zz9Yy8.tmp", 5, false},      // fresh: its writer may still be at work
+        {".u.ini.Ab3dE9.tmp", old, false},    // another target's
+        {".t.ini.Ab3dE9.tmp.bak", old, false},
+        {".t.ini.notours!.tmp", old, false},
+        {"t.ini.Ab3dE9.tmp", old, false},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path(c.name), "partial");
+        ageBy(path(c.name), c.age);
+    }
+    // An old temporary file still locked by a live writer stays.
+    writeBytes(path(".t.ini.Locked.tmp"), "partial");
+    ageBy(path(".t.ini.Locked.tmp"), old);
+    const int held = ::open(path(".t.ini.Locked.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // A folder of that form is nobody's temporary file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".t.ini.Folder.tmp"));
+    ageBy(path(".t.ini.Folder.tmp"), old);
+
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(path("t.ini"), "data", ReplaceMode::Replace, &error)) << error;
+    ::close(held);
+
+    for (const Case& c : cases)
+        EXPECT_EQ(exists(c.name), !c.removed) << c.name;
+    EXPECT_TRUE(exists(".t.ini.Locked.tmp"));
+    EXPECT_TRUE(exists(".t.ini.Folder.tmp"));
+    EXPECT_EQ(readBytes(path("t.ini")), "data");
+}
