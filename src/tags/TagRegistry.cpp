@@ -107,15 +107,6 @@ std::string TagRegistryFile()
     return IncludeTrailingDelimiter(GetSpecialFolder("AppData")) + "Kalmora/TagRegistry.cfg";
 }
 
-std::string PathKey(std::string_view path)
-{
-#ifdef _WIN32
-    return FoldCase(path);
-#else
-    return std::string(path);
-#endif
-}
-
 std::string_view TrimPath(std::string_view path)
 {
     size_t b = 0, e = path.size();

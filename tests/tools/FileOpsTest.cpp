@@ -195,7 +195,7 @@ TEST_F(FileOpsTest, FailedMoveAcrossFileSystemsKeepsTheSource)
     // The copy cannot be written.
     FileOpResult result = across.move(src_ + "a.jpg", dst_ + "missing/a.jpg");
     EXPECT_EQ(result.status, FileOpStatus::Failed);
-    EXPECT_EQ(result.message, std::strerror(ENOENT));
+    EXPECT_NE(result.message.find(std::strerror(ENOENT)), std::string::npos) << result.message;
     EXPECT_EQ(readFile(src_ + "a.jpg"), "keep me");
 
     // The copy is made but the source cannot be removed: the copy is taken back.

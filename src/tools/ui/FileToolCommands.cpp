@@ -3,6 +3,7 @@
 #include "mainwindow/workspace/MainContext.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
+#include "tags/TagRegistry.h"
 #include "tools/ui/FileOpsRunGuard.h"
 #include "tools/ui/TfrmDLGFileExists.h"
 
@@ -41,7 +42,14 @@ std::string FileOpFailureReason(const FileOpResult& result)
     }
 }
 
-FileToolCommands::FileToolCommands(MainContext& main, QObject* parent) : QObject(parent), main_(main) {}
+FileToolCommands::FileToolCommands(MainContext& main, QObject* parent)
+    : QObject(parent),
+      main_(main),
+      tagMover_([](const std::vector<std::pair<std::string, std::string>>& moves, std::string& error) {
+          return MoveTaggedPaths(moves, &error);
+      })
+{
+}
 
 FileOpResult FileToolCommands::copyAsking(const std::string& source, const std::string& target, ReplaceMode& mode,
                                           bool& skipped)
