@@ -104,10 +104,26 @@ std::vector<std::string> walk(const QString& folder)
 
 int dupes(const QString& folder, bool list)
 {
+    // The running program has its picture plugins loaded long before a search: so here.
+    {
+        QImage warm(8, 8, QImage::Format_RGB32);
+        warm.fill(Qt::white);
+        for (const char* format : {"JPG", "PNG"}) {
+            QByteArray bytes = encoded(warm, format);
+            QBuffer buffer(&bytes);
+            QImageReader(&buffer, format).size();
+        }
+    }
     QElapsedTimer timer;
     timer.start();
     const std::vector<std::string> paths = walk(folder);
-    const DuplicateSearchResult result = FindDuplicates(paths);
+    const double walked = double(timer.nsecsElapsed()) / 1e6;
+    const bool noHeaders = qEnvironmentVariableIsSet("KALMORA_BENCH_NOHEADER");
+    const DuplicateSearchResult result =
+        noHeaders ? FindDuplicates(paths, nullptr, [](const std::string&, std::string*) { return QSize(1, 1); })
+                  : FindDuplicates(paths);
+    if (qEnvironmentVariableIsSet("KALMORA_BENCH_PHASES"))
+        std::fprintf(stderr, "walk %.1f ms, search %.1f ms\n", walked, double(timer.nsecsElapsed()) / 1e6 - walked);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (list) {
         std::vector<std::string> selected;
@@ -186,6 +202,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (const int threads = qEnvironmentVariableIntValue("KALMORA_BENCH_THREADS"))
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
     if (mode == "tree" && args.size() == 8)

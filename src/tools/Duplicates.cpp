@@ -1,5 +1,6 @@
 #include "tools/Duplicates.h"
 
+#include "foundation/FileDescriptor.h"
 #include "foundation/FileUtils.h"
 
 #include <QThreadPool>
@@ -9,10 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <system_error>
+#include <cstdio>
 #include <unordered_map>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalmora {
 
@@ -25,6 +27,36 @@ struct Candidate {
     QSize picture;          // invalid: not measured or unreadable
     std::string error;      // why it could not be read
 };
+
+// FileCRC's value, read through one buffer per thread: the duplicate search checksums
+// thousands of files in a row, and a fresh buffer per file costs as much as the reading.
+std::string crcOf(const std::string& path, std::string& error)
+{
+    int errorNumber = 0;
+    const UniqueFd file = OpenRegularFileForReading(path, nullptr, &errorNumber);
+    if (!file) {
+        if (!IsMissingFileError(errorNumber))
+            error = std::strerror(errorNumber);
+        return {};
+    }
+    thread_local std::vector<unsigned char> buffer(size_t(1) << 20);
+    uint32_t crc = 0;
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = std::strerror(errno);
+            return {};
+        }
+        crc = Crc32Fast(crc, buffer.data(), size_t(got));
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", unsigned(crc));
+    return hex;
+}
 
 template <typename Function>
 void forEachParallel(std::vector<Candidate*>& items, QThreadPool* pool, Function function)
@@ -118,11 +150,7 @@ DuplicateSearchResult FindDuplicates(const std::vector<std::string>& rows, FileO
         if (progress && progress->cancelled())
             return;
         const std::string& path = paths[size_t(file->file)];
-        try {
-            file->crc = FileCRC(path);
-        } catch (const std::system_error& error) {
-            file->error = std::strerror(error.code().value());
-        }
+        file->crc = crcOf(path, file->error);
         if (progress)
             progress->step(path);
     });
