@@ -16,6 +16,7 @@ mkdir -p "$work"
 
 "$root/scripts/deps.sh" jdupes
 export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
 cmake -S "$root/bench/dupes" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target tools_bench -j2 >/dev/null

@@ -3,6 +3,8 @@
 
 #include <QColor>
 #include <QImage>
+#include "tools/ToolsTestSupport.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,10 +27,7 @@ protected:
 
     std::string picture(const std::string& name, int width, int height, QColor color = Qt::red)
     {
-        fs::create_directories(fs::path(path(name)).parent_path());
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(color);
-        EXPECT_TRUE(image.save(QString::fromStdString(path(name))));
+        EXPECT_TRUE(test::savePicture(path(name), width, height, color));
         return path(name);
     }
     std::string copyOf(const std::string& source, const std::string& name)

@@ -1,5 +1,7 @@
 #include "tools/FileOps.h"
 
+#include "tools/ToolsTestSupport.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 using namespace kalmora;
+using kalmora::test::readFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,14 +22,6 @@ namespace {
 void writeFile(const std::string& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Names in the folder, leftover temporary files included.

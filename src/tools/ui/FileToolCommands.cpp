@@ -115,6 +115,27 @@ void FileToolCommands::carryTags(const std::vector<std::pair<std::string, std::s
         main_.dialogs().showMessage("The tags of the moved files could not be carried over: " + toQ(error));
 }
 
+std::vector<std::string> FileToolCommands::selectedPathsLastFirst() const
+{
+    const std::vector<int> rows = main_.selectedRows();
+    std::vector<std::string> paths;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        paths.push_back(main_.fileList().fullPath(*it));
+    return paths;
+}
+
+void FileToolCommands::eachFile(const std::vector<std::string>& paths,
+                                const std::function<void(const std::string&)>& work)
+{
+    main_.progressStart(int(paths.size()) - 1);
+    for (size_t k = 0; k < paths.size(); ++k) {
+        work(paths[k]);
+        main_.progressStep(int(k));
+        main_.pumpMessages();
+    }
+    main_.progressDone();
+}
+
 void FileToolCommands::actListViewCopyToExecute()
 {
     const std::vector<int> rows = main_.selectedRows();
@@ -131,21 +152,17 @@ void FileToolCommands::actListViewCopyToExecute()
     std::vector<Failure> failures;
     ReplaceMode mode = ReplaceMode::Ask;
     int skipped = 0;
-    main_.progressStart(int(paths.size()) - 1);
-    for (size_t k = 0; k < paths.size(); ++k) {
-        const std::string target = TargetPathIn(pathFromQ(folder), paths[k]);
+    eachFile(paths, [&](const std::string& path) {
+        const std::string target = TargetPathIn(pathFromQ(folder), path);
         bool skip = false;
-        const FileOpResult result = copyAsking(paths[k], target, mode, skip);
+        const FileOpResult result = copyAsking(path, target, mode, skip);
         if (result.ok())
-            main_.setStatus("Copied " + pathToQ(paths[k]) + " to " + pathToQ(target));
+            main_.setStatus("Copied " + pathToQ(path) + " to " + pathToQ(target));
         else if (skip)
             ++skipped;
         else
-            failures.push_back({paths[k], FileOpFailureReason(result)});
-        main_.progressStep(int(k));
-        main_.pumpMessages();
-    }
-    main_.progressDone();
+            failures.push_back({path, FileOpFailureReason(result)});
+    });
     if (failures.empty() && skipped == 0)
         main_.setStatus("Copy operation complete");
     else
@@ -162,32 +179,24 @@ void FileToolCommands::actListViewMoveToExecute()
     const QString folder = main_.dialogs().getExistingDirectory(QString(), QString());
     if (folder.isEmpty())
         return;
-    const std::vector<int> rows = main_.selectedRows();
-    std::vector<std::string> paths;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        paths.push_back(main_.fileList().fullPath(*it));
-
+    const std::vector<std::string> paths = selectedPathsLastFirst();
     const FileOpsRunGuard guard(main_);
     std::vector<Failure> failures;
     std::vector<std::string> gone;
     std::vector<std::pair<std::string, std::string>> moves;
-    main_.progressStart(int(paths.size()) - 1);
-    for (size_t k = 0; k < paths.size(); ++k) {
-        const std::string target = TargetPathIn(pathFromQ(folder), paths[k]);
-        const FileOpResult result = ops_.move(paths[k], target);
+    eachFile(paths, [&](const std::string& path) {
+        const std::string target = TargetPathIn(pathFromQ(folder), path);
+        const FileOpResult result = ops_.move(path, target);
         if (result.status == FileOpStatus::Done) {
-            gone.push_back(paths[k]);
-            moves.emplace_back(paths[k], target);
-            main_.setStatus("Moved " + pathToQ(paths[k]) + " to " + pathToQ(target));
+            gone.push_back(path);
+            moves.emplace_back(path, target);
+            main_.setStatus("Moved " + pathToQ(path) + " to " + pathToQ(target));
         } else if (!result.ok()) {
-            failures.push_back({paths[k], FileOpFailureReason(result)});
+            failures.push_back({path, FileOpFailureReason(result)});
         }
-        main_.progressStep(int(k));
-        main_.pumpMessages();
-    }
+    });
     removeRowsOf(gone);
     carryTags(moves);
-    main_.progressDone();
     main_.setStatus(failures.empty() ? QString("Copy operation complete")
                                      : QString("Move operation complete: %1 failed").arg(failures.size()));
     reportFailures("These files could not be moved:", failures);
@@ -199,28 +208,20 @@ void FileToolCommands::actListViewDeleteSelectedExecute()
         return;
     if (!main_.dialogs().askQuestion("Are You Sure?"))
         return;
-    const std::vector<int> rows = main_.selectedRows();
-    std::vector<std::string> paths;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        paths.push_back(main_.fileList().fullPath(*it));
-
+    const std::vector<std::string> paths = selectedPathsLastFirst();
     const FileOpsRunGuard guard(main_);
     std::vector<Failure> failures;
     std::vector<std::string> gone;
-    main_.progressStart(int(paths.size()) - 1);
-    for (size_t k = 0; k < paths.size(); ++k) {
-        const FileOpResult result = ops_.remove(paths[k]);
+    eachFile(paths, [&](const std::string& path) {
+        const FileOpResult result = ops_.remove(path);
         if (result.ok()) {
-            gone.push_back(paths[k]);
-            main_.setStatus("Deleted " + pathToQ(paths[k]));
+            gone.push_back(path);
+            main_.setStatus("Deleted " + pathToQ(path));
         } else {
-            failures.push_back({paths[k], FileOpFailureReason(result)});
+            failures.push_back({path, FileOpFailureReason(result)});
         }
-        main_.progressStep(int(k));
-        main_.pumpMessages();
-    }
+    });
     removeRowsOf(gone);
-    main_.progressDone();
     main_.setStatus(failures.empty() ? QString("Copy operation complete")
                                      : QString("Delete operation complete: %1 failed").arg(failures.size()));
     reportFailures("These files could not be deleted:", failures);

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QSpinBox>
+#include "tools/ToolsTestSupport.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,10 +30,7 @@ protected:
     std::string path(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
     std::string picture(const std::string& name, int width, int height, QColor color = Qt::green)
     {
-        fs::create_directories(fs::path(path(name)).parent_path());
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(color);
-        EXPECT_TRUE(image.save(QString::fromStdString(path(name))));
+        EXPECT_TRUE(savePicture(path(name), width, height, color));
         return path(name);
     }
     std::string junk(const std::string& name)
