@@ -2,6 +2,9 @@
 # Builds and runs every test twice: a normal build, then AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Paths inside the tree are hashed relative to it, so a fresh clone elsewhere reuses the
+# compiler cache; without ccache installed these change nothing.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 "$root/scripts/deps.sh"
 jobs=$(nproc)
 

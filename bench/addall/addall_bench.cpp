@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMap>
 #include <QWidget>
 #include <algorithm>
@@ -123,8 +124,13 @@ double addAllMs(const std::vector<std::string>& paths, size_t n, const std::stri
     CollectionCommands cmds(main);
     cmds.setEnvironment(environment());
     prepare(cmds, file);
+    // The command returns at once and applies the pictures as the pool reads them.
+    QEventLoop loop;
+    QObject::connect(&cmds, &CollectionCommands::wholeListAddFinished, &loop, &QEventLoop::quit);
     const auto t0 = std::chrono::steady_clock::now();
     cmds.actCollectionAddCatAllExecute();
+    if (cmds.busy())
+        loop.exec();
     const auto t1 = std::chrono::steady_clock::now();
     cmds.closeCollection();
     return std::chrono::duration<double, std::milli>(t1 - t0).count();

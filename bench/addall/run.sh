@@ -12,6 +12,12 @@ data="$work/data"
 count=5000
 mkdir -p "$data/pictures"
 
+# The build tools, Qt, zlib and ISA-L; cksum (the peer) comes with the system.
+"$root/scripts/deps.sh" python3
+if [[ ! -f /usr/include/isa-l/crc.h ]]; then
+  echo "NOTE: optional ISA-L (libisal-dev) is missing: the checksums are measured with the zlib fallback"
+fi
+
 cmake -S "$root/bench/addall" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target addall_bench -j2 >/dev/null
 

@@ -7,13 +7,16 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 work="$(mktemp -d /tmp/kalmora-crc-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
+# The compiler, zlib and ISA-L; cksum (the peer) comes with the system.
+"$root/scripts/deps.sh" g++
+
 flags=(-std=c++20 -O2 -DNDEBUG -Wall -Wextra -I"$root/src")
 libs=(-lz)
 if [[ -f /usr/include/isa-l/crc.h ]]; then
   flags+=(-DKALMORA_HAVE_ISAL=1)
   libs+=(-lisal)
 else
-  echo "ISA-L not found: FileCRC falls back to zlib" >&2
+  echo "NOTE: optional ISA-L (libisal-dev) is missing: FileCRC is measured with its zlib fallback"
 fi
 
 "${CXX:-g++}" "${flags[@]}" -o "$work/crc_bench" \

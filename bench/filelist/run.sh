@@ -12,6 +12,9 @@ build="$root/build-bench-filelist"
 data="$work/data"
 mkdir -p "$data"
 
+# The build tools and Qt; ls (the peer) comes with the system.
+"$root/scripts/deps.sh" python3
+
 cmake -S "$root/bench/filelist" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target filelist_bench -j2 >/dev/null
 

@@ -9,19 +9,14 @@ runs=${1:-9}
 work=${TMPDIR:-/tmp}/kalmora-bench-ini
 mkdir -p "$work/data"
 
-need=()
-for pkg in g++ pkg-config python3 qt6-base-dev libsimpleini-dev libinih-dev; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if ((${#need[@]})); then
-  echo "installing ${need[*]}"
-  if [ "$(id -u)" = 0 ]; then apt-get update -qq && apt-get install -y -qq "${need[@]}"
-  else sudo apt-get update -qq && sudo apt-get install -y -qq "${need[@]}"; fi
-fi
+# The build tools and Qt, and the peers measured against: SimpleIni and inih.
+"$root/scripts/deps.sh" g++ python3 libsimpleini-dev libinih-dev
 
 src="$root/src/foundation"
 bin="$work/ini_bench"
-sources=("$root/bench/ini/ini_bench.cpp" "$src/BigIniFile.cpp" "$src/IniSection.cpp" "$src/TSectionList.cpp" "$src/TextUtils.cpp")
+sources=("$root/bench/ini/ini_bench.cpp" "$src/BigIniFile.cpp" "$src/IniLineReader.cpp" "$src/IniCodecs.cpp"
+         "$src/IniSection.cpp" "$src/TSectionList.cpp" "$src/TextUtils.cpp" "$src/AtomicFile.cpp"
+         "$src/FileDescriptor.cpp" "$src/Paths.cpp")
 if [ ! -x "$bin" ] || [ -n "$(find "${sources[@]}" "$src"/*.h -newer "$bin" 2>/dev/null)" ]; then
   echo "building $bin"
   g++ -std=c++20 -O2 -DNDEBUG -fPIC -I"$root/src" $(pkg-config --cflags Qt6Core Qt6Gui) \

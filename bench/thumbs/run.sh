@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Thumbnail page speed: a page of 18 pictures (4000x3000 JPEG quality 90, and 2000x1500 PNG)
-# built as the thumbnail page builds it, beside vipsthumbnail -s 148 on the same files, in
-# the same run (warm cache, alternating, medians of wall time; CPU times shown beside them).
-# Ends with GOAL lines.
+# made into 148-pixel thumbnails by our loader and by vipsthumbnail -s 148, in the same run.
+# Equal work on both sides: one process over all 18 files, each writing its 18 thumbnails
+# as JPEG files, both timed from outside the same way (wall time from start to exit, CPU
+# time by /usr/bin/time); warm cache, alternating runs, medians. Ends with GOAL lines.
 #   bench/thumbs/run.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -11,9 +12,14 @@ work=${TMPDIR:-/tmp}/kalmora-bench-thumbs
 build="$root/build-bench-thumbs"
 mkdir -p "$work"
 
+# The build needs, the peer tool (libvips-tools) and /usr/bin/time.
+"$root/scripts/deps.sh" libvips-tools time
 if ! command -v vipsthumbnail >/dev/null; then
-  echo "vipsthumbnail missing: install libvips-tools" >&2
+  echo "vipsthumbnail missing after installing libvips-tools: cannot compare" >&2
   exit 1
+fi
+if [ ! -e "$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)/imageformats/libqjpeg.so" ]; then
+  echo "note: Qt's JPEG image plugin was not found; JPEG pictures may fail to decode" >&2
 fi
 
 cmake -S "$root/bench/thumbs" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -31,25 +37,35 @@ make_set() {  # ext width height
 make_set jpg 4000 3000
 make_set png 2000 1500
 
+# Runs a command once; appends "RESULT <name> <wall ms>" and "RESULT cpu-<name> <cpu ms>".
+timed() {  # name command...
+  local name=$1 s e cpu
+  shift
+  s=$(date +%s%N)
+  cpu=$( { /usr/bin/time -f "TIME %U %S" "$@" >/dev/null; } 2>&1 | grep '^TIME' | tail -1)
+  e=$(date +%s%N)
+  echo "RESULT $name $(awk -v n=$(( e - s )) 'BEGIN { printf "%.2f", n / 1e6 }')" >>"$out"
+  echo "RESULT cpu-$name $(echo "$cpu" | awk '{ printf "%.2f", ($2 + $3) * 1000 }')" >>"$out"
+}
+
 out="$work/results.txt"
 : >"$out"
 for ext in jpg png; do
   files=("$work/$ext"/*."$ext")
   cat "${files[@]}" >/dev/null
-  tn="$work/tn-$ext"
-  mkdir -p "$tn"
+  tn="$work/tn-vips-$ext" ours="$work/tn-ours-$ext"
+  rm -rf "$tn" "$ours"
+  mkdir -p "$tn" "$ours"
   # One warm-up each, then alternate so that noise falls on both sides alike.
   vipsthumbnail -s 148 -o "$tn/%s.jpg" "${files[@]}"
-  "$bench" page "$work/$ext" "$ext" 1 >/dev/null
+  "$bench" page "$work/$ext" "$ext" 1 0 "$ours" >/dev/null
   for ((r = 0; r < runs; r++)); do
-    s=$(date +%s%N)
-    cpu=$( { /usr/bin/time -f "%U %S" vipsthumbnail -s 148 -o "$tn/%s.jpg" "${files[@]}"; } 2>&1 | tail -1)
-    e=$(date +%s%N)
-    echo "RESULT vips-$ext $(awk -v n=$(( e - s )) 'BEGIN { printf "%.2f", n / 1e6 }')" >>"$out"
-    echo "RESULT cpu-vips-$ext $(echo "$cpu" | awk '{ printf "%.2f", ($1 + $2) * 1000 }')" >>"$out"
-    "$bench" page "$work/$ext" "$ext" 1 >>"$out"
-    "$bench" page "$work/$ext" "$ext" 1 1 | sed "s/ours-$ext/ours1-$ext/" >>"$out"
+    timed "vips-$ext" vipsthumbnail -s 148 -o "$tn/%s.jpg" "${files[@]}"
+    timed "ours-$ext" "$bench" page "$work/$ext" "$ext" 1 0 "$ours"
+    timed "ours1-$ext" "$bench" page "$work/$ext" "$ext" 1 1 "$ours"
   done
+  [ "$(ls "$ours" | wc -l)" -eq 18 ] && [ "$(ls "$tn" | wc -l)" -eq 18 ] \
+    || { echo "expected 18 thumbnails from each side for .$ext" >&2; exit 1; }
 done
 
 python3 - "$out" "$(nproc)" <<'PY'
@@ -62,7 +78,7 @@ for line in open(sys.argv[1]):
 med = {k: statistics.median(v) for k, v in r.items()}
 print()
 for ext in ("jpg", "png"):
-    print("median ms, page of 18 .%s: ours %.1f (one thread %.1f), vipsthumbnail %.1f; %s cores"
+    print("median ms, 18 .%s to 18 thumbnail files, whole process: ours %.1f (one thread %.1f), vipsthumbnail %.1f; %s cores"
           % (ext, med["ours-" + ext], med["ours1-" + ext], med["vips-" + ext], sys.argv[2]))
     print("  CPU time: ours %.1f, vipsthumbnail %.1f (a busy machine leaves little of the second core)"
           % (med["cpu-ours-" + ext], med["cpu-vips-" + ext]))

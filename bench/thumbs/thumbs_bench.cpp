@@ -1,15 +1,18 @@
 // Thumbnail page benchmark.
 //   thumbs_bench make <folder> <jpg|png> <count> <width> <height>   writes test pictures
-//   thumbs_bench page <folder> <jpg|png> <runs> [threads]           times page builds
+//   thumbs_bench page <folder> <jpg|png> <runs> [threads] [outdir]  times page builds
 // A page build is what the thumbnail page does: one ThumbJob per picture, decoded on the
 // loader's pool at the fitted size for 150-pixel thumbnails (box 148), delivered in index
-// order on this thread and turned into pixmaps. Prints "RESULT ours-<ext> <ms>" (wall) and
-// "RESULT cpu-ours-<ext> <ms>" (CPU time of all threads) per run.
+// order on this thread and turned into pixmaps. With outdir, each thumbnail is also written
+// there as <name>.jpg (quality 75), the work a command-line thumbnailer does. Prints
+// "RESULT ours-<ext> <ms>" (wall, inside the process) and "RESULT cpu-ours-<ext> <ms>"
+// (CPU time of all threads) per run; threads 0 means all cores.
 
 #include "mainwindow/workspace/ThumbnailLoader.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
@@ -71,8 +74,10 @@ int make(const QString& folder, const QString& ext, int count, int width, int he
     return 0;
 }
 
-int page(const QString& folder, const QString& ext, int runs, int threads)
+int page(const QString& folder, const QString& ext, int runs, int threads, const QString& outdir)
 {
+    if (!outdir.isEmpty())
+        QDir().mkpath(outdir);
     QList<ThumbJob> jobs;
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.") + ext}, QDir::Files, QDir::Name);
     for (int i = 0; i < names.size(); ++i)
@@ -84,10 +89,16 @@ int page(const QString& folder, const QString& ext, int runs, int threads)
         QList<QPixmap> page;
         int failed = 0;
         QObject::connect(&loader, &ThumbnailLoader::thumbnailReady, [&](const ThumbResult& r) {
-            if (r.ok)
-                page.push_back(QPixmap::fromImage(r.bitmap));
-            else
+            if (!r.ok) {
                 ++failed;
+                return;
+            }
+            page.push_back(QPixmap::fromImage(r.bitmap));
+            if (!outdir.isEmpty()) {
+                const QString name = QFileInfo(names[r.index]).completeBaseName() + QStringLiteral(".jpg");
+                if (!r.bitmap.save(QDir(outdir).filePath(name), "JPEG", 75))
+                    ++failed;
+            }
         });
         QEventLoop loop;
         QObject::connect(&loader, &ThumbnailLoader::finished, &loop, &QEventLoop::quit);
@@ -119,7 +130,8 @@ int main(int argc, char** argv)
     if (args.size() >= 7 && args[1] == QLatin1String("make"))
         return make(args[2], args[3], args[4].toInt(), args[5].toInt(), args[6].toInt());
     if (args.size() >= 5 && args[1] == QLatin1String("page"))
-        return page(args[2], args[3], args[4].toInt(), args.size() > 5 ? args[5].toInt() : 0);
-    std::fprintf(stderr, "usage: thumbs_bench make <folder> <ext> <count> <w> <h> | page <folder> <ext> <runs> [threads]\n");
+        return page(args[2], args[3], args[4].toInt(), args.size() > 5 ? args[5].toInt() : 0,
+                    args.size() > 6 ? args[6] : QString());
+    std::fprintf(stderr, "usage: thumbs_bench make <folder> <ext> <count> <w> <h> | page <folder> <ext> <runs> [threads] [outdir]\n");
     return 2;
 }

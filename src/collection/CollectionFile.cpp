@@ -1,6 +1,8 @@
 #include "collection/CollectionFile.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 #include "platform/QtBridge.h"
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +70,8 @@ std::vector<std::string_view> folderNames(std::string_view rest)
 
 } // namespace
 
+bool categoryNameFits(std::string_view name) { return name.size() <= kMaxCategoryName; }
+
 std::string sectionName(std::string_view prefix, std::string_view category)
 {
     std::string name;
@@ -98,15 +103,9 @@ std::string drivePart(std::string_view path)
 
 bool isAbsoluteEntry(std::string_view entry) { return !drivePart(entry).empty(); }
 
-std::string folderOf(std::string_view path)
-{
-    for (size_t i = path.size(); i > 0; --i)
-        if (isSep(path[i - 1]))
-            return std::string(path.substr(0, i));
-    return {};
-}
+std::string folderOf(std::string_view path) { return SplitPath(path).folder; }
 
-std::string fileNameOf(std::string_view path) { return std::string(path.substr(folderOf(path).size())); }
+std::string fileNameOf(std::string_view path) { return SplitPath(path).name; }
 
 std::string baseNameOf(std::string_view path)
 {
@@ -171,12 +170,6 @@ std::string resolveEntry(std::string_view collectionFile, std::string_view entry
     return out;
 }
 
-std::string pathKey(std::string_view path)
-{
-    if (kWindowsPaths)
-        return FoldCase(path);
-    return std::string(path);
-}
 
 bool entryFits(size_t index, std::string_view entry)
 {
@@ -191,66 +184,33 @@ std::string copyCollectionFile(const std::string& source, const std::string& tar
     std::error_code ec;
     if (fs::equivalent(source, target, ec))
         return {};
-    const std::string temp = folderOf(target) + "." + fileNameOf(target) + ".copy-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int out = ::mkstemp(name.data());
-    if (out < 0)
-        return std::strerror(errno);
-    const std::string tempPath(name.data());
-    auto fail = [&](int err) {
-        ::close(out);
-        ::unlink(tempPath.c_str());
-        return std::string(std::strerror(err));
-    };
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return fail(errno);
+    std::string error;
     struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const int err = errno;
-        ::close(in);
-        return fail(err);
-    }
+    UniqueFd in = OpenRegularFileForReading(source, &error, nullptr, &st);
+    if (!in.valid())
+        return error;
+    AtomicFileWriter out;
+    if (!out.open(target, &error))
+        return error;
     std::vector<char> buffer(1 << 16);
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(in);
-            return fail(err);
-        }
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::strerror(errno);
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int err = errno;
-                ::close(in);
-                return fail(err);
-            }
-            done += put;
-        }
+        if (!out.write(std::string_view(buffer.data(), size_t(got)), &error))
+            return error;
     }
-    ::close(in);
+    // The copy keeps the source's modification time and permissions.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(out, times) != 0 || ::fsync(out) != 0)
-        return fail(errno);
-    ::fchmod(out, st.st_mode & 07777);
-    if (::close(out) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        return std::strerror(err);
-    }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        return std::strerror(err);
-    }
+    if (::futimens(out.fd(), times) != 0)
+        return std::strerror(errno);
+    (void)::fchmod(out.fd(), st.st_mode & 07777);
+    if (!out.commit(ReplaceMode::Replace, &error))
+        return error;
     return {};
 }
 
@@ -261,11 +221,30 @@ using namespace collection;
 namespace {
 const std::string kHeader = "Header";
 const std::string kCategories = "Categories";
+
+// True when the file holds anything but blank lines (an empty file is a new collection).
+bool holdsData(const std::string& path)
+{
+    if (!FileExists(path))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            if (!std::strchr(" \t\r\n\x1A", buffer[i]) || buffer[i] == '\0')
+                return true;
+    }
+    return false;
+}
 } // namespace
 
 CollectionFile::CollectionFile(std::string path, CollectionEnvironment env)
     : path_(std::move(path)), env_(std::move(env)), store_(std::make_unique<TBigIniFile>(path_))
 {
+    std::vector<std::string> sections;
+    store_->ReadSections(sections);
+    if (sections.empty() && holdsData(path_))
+        throw IniFileError("The file holds no collection (no section was found in it); it is left as it is.");
 }
 
 CollectionFile::~CollectionFile() = default;
@@ -411,13 +390,13 @@ CategoryAppender::CategoryAppender(CollectionFile& file, std::string category, b
         lists_.sizes.resize(lists_.entries.size());
     keys_.reserve(lists_.entries.size() * 2 + 16);
     for (const std::string& e : lists_.entries)
-        keys_.insert(pathKey(e));
+        keys_.insert(PathKey(e));
 }
 
 CategoryAppender::Prepared CategoryAppender::prepare(const std::string& picture) const
 {
     std::string entry = relative_ ? relativeEntry(file_.path(), picture) : picture;
-    if (keys_.count(pathKey(entry)))
+    if (keys_.count(PathKey(entry)))
         return {CollectionFile::AddResult::Duplicate, std::move(entry)};
     if (!entryFits(lists_.entries.size() + 1, entry))
         return {CollectionFile::AddResult::TooLong, std::move(entry)};
@@ -426,7 +405,7 @@ CategoryAppender::Prepared CategoryAppender::prepare(const std::string& picture)
 
 void CategoryAppender::append(std::string entry, const CollectionEnvironment::FileFacts& facts)
 {
-    keys_.insert(pathKey(entry));
+    keys_.insert(PathKey(entry));
     lists_.entries.push_back(std::move(entry));
     lists_.crcs.push_back(facts.crc);
     lists_.sizes.push_back(std::to_string(facts.size));
@@ -448,13 +427,13 @@ CategoryRemover::CategoryRemover(CollectionFile& file, std::string category)
       gone_(lists_.entries.size(), false)
 {
     for (size_t i = lists_.entries.size(); i > 0; --i)
-        positions_[pathKey(resolveEntry(file_.path(), lists_.entries[i - 1]))].push_back(i - 1);
+        positions_[PathKey(resolveEntry(file_.path(), lists_.entries[i - 1]))].push_back(i - 1);
 }
 
 bool CategoryRemover::remove(const std::string& text)
 {
     touched_ = true;
-    auto it = positions_.find(pathKey(resolveEntry(file_.path(), text)));
+    auto it = positions_.find(PathKey(resolveEntry(file_.path(), text)));
     if (it == positions_.end() || it->second.empty())
         return false;
     gone_[it->second.back()] = true;
@@ -488,7 +467,7 @@ void CategoryRemover::flush()
     gone_.assign(lists_.entries.size(), false);
     positions_.clear();
     for (size_t i = lists_.entries.size(); i > 0; --i)
-        positions_[pathKey(resolveEntry(file_.path(), lists_.entries[i - 1]))].push_back(i - 1);
+        positions_[PathKey(resolveEntry(file_.path(), lists_.entries[i - 1]))].push_back(i - 1);
     touched_ = false;
 }
 

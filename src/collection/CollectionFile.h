@@ -25,6 +25,7 @@ struct CollectionEnvironment {
     std::function<std::string()> dateText;   // today in the user's short date format
     std::function<std::string()> timeText;   // now in the user's long time format
     // CRC and size of a picture; throws std::system_error when it exists but cannot be read.
+    // Runs on worker threads, several at once: it must be thread-safe and touch no widget.
     std::function<FileFacts(const std::string& path)> fileFacts;
 
     static CollectionEnvironment system();
@@ -34,6 +35,11 @@ namespace collection {
 
 inline constexpr size_t kMaxLine = 255;   // the store's limit for names, keys and lines
 inline constexpr const char* kExtension = ".Kalmora";
+
+// Longest category name whose section headers ("[Properties_" + name + "]", the longest
+// prefix) still fit on one line of the store; a longer name would lose its lists.
+inline constexpr size_t kMaxCategoryName = kMaxLine - 2 - 11;
+bool categoryNameFits(std::string_view name);
 
 // Prefix + category name, cut to the store's limit as the store itself would.
 std::string sectionName(std::string_view prefix, std::string_view category);
@@ -55,8 +61,6 @@ std::string relativeEntry(std::string_view collectionFile, std::string_view pict
 // A stored entry as a full path: relative entries are taken from the collection's folder.
 std::string resolveEntry(std::string_view collectionFile, std::string_view entry);
 
-// Key under which paths are equal exactly when SamePath says so (hash sets of entries).
-std::string pathKey(std::string_view path);
 
 // True when entry number index (1-based) fits on one line of the store.
 bool entryFits(size_t index, std::string_view entry);
@@ -88,7 +92,8 @@ struct CategoryLists {
 
 class CollectionFile {
 public:
-    // Binds a store to the file, reading it if present. Throws IniFileError.
+    // Binds a store to the file, reading it if present. Throws IniFileError, also for a
+    // file that holds data but no section (not a collection: it must not be overwritten).
     CollectionFile(std::string path, CollectionEnvironment env);
     ~CollectionFile();  // the store writes pending changes (the last stamp) to the file
     CollectionFile(const CollectionFile&) = delete;

@@ -336,6 +336,13 @@ void TBigIniFile::UpdateFile()
     d_->modified = false;
 }
 
+void TBigIniFile::DiscardChanges()
+{
+    d_->modified = false;
+    const std::string fileName = d_->fileName;
+    SetFileName(fileName);
+}
+
 void TBigIniFile::LoadFile(const std::string& fileName)
 {
     d_->lastSection = 0;

@@ -54,6 +54,8 @@ public:
     virtual void DeleteKey(const std::string& section, const std::string& key);
     virtual void GetStrings(std::vector<std::string>& list);
     virtual void UpdateFile();
+    // Drops unsaved changes and reads the bound file again.
+    void DiscardChanges();
     virtual void LoadFile(const std::string& fileName);
     virtual QColor ReadColor(const std::string& section, const std::string& key, const QColor& def);
     virtual void WriteColor(const std::string& section, const std::string& key, const QColor& value);

@@ -1,6 +1,8 @@
 #pragma once
 // File-system and shell utilities. Paths use the platform's separator.
 
+#include "foundation/Paths.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -11,39 +11,6 @@ namespace kalmora::ini {
 
 namespace {
 
-bool hexDigit(char c, uint32_t& v)
-{
-    if (c >= '0' && c <= '9') v = uint32_t(c - '0');
-    else if (c >= 'a' && c <= 'f') v = uint32_t(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') v = uint32_t(c - 'A' + 10);
-    else return false;
-    return true;
-}
-
-// Digits only, at least one; false on overflow beyond `limit`.
-bool parseUnsigned(std::string_view s, unsigned base, uint64_t limit, uint64_t& out)
-{
-    if (s.empty())
-        return false;
-    uint64_t v = 0;
-    for (const char c : s) {
-        uint32_t d;
-        if (base == 16) {
-            if (!hexDigit(c, d))
-                return false;
-        } else {
-            if (c < '0' || c > '9')
-                return false;
-            d = uint32_t(c - '0');
-        }
-        v = v * base + d;
-        if (v > limit)
-            return false;
-    }
-    out = v;
-    return true;
-}
-
 struct ColourNames {
     std::unordered_map<std::string, QRgb> byName;  // lower-case name -> colour
     std::unordered_map<QRgb, std::string> byValue; // first name of each colour
@@ -87,16 +54,6 @@ bool parseInt32(std::string_view s, int32_t& out)
     return true;
 }
 
-bool listKeyNumber(std::string_view key, int64_t limit, int64_t& n)
-{
-    if (key.empty() || key.size() > 10 || key[0] == '0')
-        return false;
-    uint64_t v;
-    if (!parseUnsigned(key, 10, uint64_t(limit), v))
-        return false;
-    n = static_cast<int64_t>(v);
-    return true;
-}
 
 std::string colourText(const QColor& colour)
 {

@@ -26,10 +26,54 @@ inline std::string_view cut(std::string_view s)
     return s;
 }
 
+// Inline: WriteList runs these for every line of a list.
+inline bool hexDigit(char c, uint32_t& v)
+{
+    if (c >= '0' && c <= '9') v = uint32_t(c - '0');
+    else if (c >= 'a' && c <= 'f') v = uint32_t(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') v = uint32_t(c - 'A' + 10);
+    else return false;
+    return true;
+}
+
+// Digits only, at least one; false on overflow beyond `limit`.
+inline bool parseUnsigned(std::string_view s, unsigned base, uint64_t limit, uint64_t& out)
+{
+    if (s.empty())
+        return false;
+    uint64_t v = 0;
+    for (const char c : s) {
+        uint32_t d;
+        if (base == 16) {
+            if (!hexDigit(c, d))
+                return false;
+        } else {
+            if (c < '0' || c > '9')
+                return false;
+            d = uint32_t(c - '0');
+        }
+        v = v * base + d;
+        if (v > limit)
+            return false;
+    }
+    out = v;
+    return true;
+}
+
 // "0x"/"0X" and hex digits, or an optional sign and decimal digits; nothing else.
 bool parseInt32(std::string_view s, int32_t& out);
+
 // Numbered list keys "1", "2", ...: canonical decimal only, as WriteList writes them.
-bool listKeyNumber(std::string_view key, int64_t limit, int64_t& n);
+inline bool listKeyNumber(std::string_view key, int64_t limit, int64_t& n)
+{
+    if (key.empty() || key.size() > 10 || key[0] == '0')
+        return false;
+    uint64_t v;
+    if (!parseUnsigned(key, 10, uint64_t(limit), v))
+        return false;
+    n = static_cast<int64_t>(v);
+    return true;
+}
 
 // Colours: the toolkit's names, else the 32-bit ARGB value ("$AARRGGBB", hex or decimal).
 std::string colourText(const QColor& colour);

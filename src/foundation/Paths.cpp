@@ -6,7 +6,11 @@ namespace kalmora {
 
 PathParts SplitPath(std::string_view path)
 {
+#ifdef _WIN32
+    const size_t slash = path.find_last_of("/\\");
+#else
     const size_t slash = path.rfind('/');
+#endif
     if (slash == std::string_view::npos)
         return {std::string(), std::string(path)};
     return {std::string(path.substr(0, slash + 1)), std::string(path.substr(slash + 1))};

@@ -1,5 +1,6 @@
 #pragma once
-// Plain path helpers without the GUI toolkit. Paths are bytes with '/' as separator.
+// Plain path helpers without the GUI toolkit. Paths are bytes with the platform's
+// separators ('/'; on Windows '\\' as well).
 
 #include <string>
 #include <string_view>

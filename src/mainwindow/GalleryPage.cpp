@@ -3,7 +3,7 @@
 #include "mainwindow/TfrmViewer.h"
 #include "mainwindow/ThumbElidedLabel.h"
 #include "mainwindow/workspace/MainContext.h"
-#include "mainwindow/workspace/ThumbnailLoader.h"
+#include "mainwindow/workspace/PictureReader.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 
@@ -112,25 +112,15 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
     tbGallery_->setObjectName(QStringLiteral("tbGallery"));
     tbGallery_->setIconSize(QSize(22, 22));
     tbGallery_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // The file commands on the current picture come with the file tools; until then they stay disabled.
-    const struct { const char* name; const char* caption; const char* icon; } fileCommands[] = {
-        {"actGalleryCopyTo", "Copy To...", "edit-copy"},
-        {"actGalleryMoveTo", "Move To..", "go-jump"},
-        {"actGalleryDelete", "Delete File", "edit-delete"},
-    };
-    for (const auto& c : fileCommands) {
-        QAction* a = tbGallery_->addAction(QIcon::fromTheme(QLatin1String(c.icon)), QString::fromLatin1(c.caption));
-        a->setObjectName(QLatin1String(c.name));
-        a->setEnabled(false);
-    }
+    for (const ActionId id : {ActionId::actGalleryCopyTo, ActionId::actGalleryMoveTo, ActionId::actGalleryDeleteCurrent})
+        tbGallery_->addAction(main_.action(id));
     tbGallery_->addSeparator();
-    if (QAction* stretch = main_.action(QStringLiteral("actGalleryStretch"))) {
-        tbGallery_->addAction(stretch);
-        connect(stretch, &QAction::toggled, this, [this] {
-            if (zoomTag_ < 0)
-                applyLayout();
-        });
-    }
+    QAction* stretch = main_.action(ActionId::actGalleryStretch);
+    tbGallery_->addAction(stretch);
+    connect(stretch, &QAction::toggled, this, [this] {
+        if (zoomTag_ < 0)
+            applyLayout();
+    });
 
     popGalleryZoom_ = new QMenu(this);
     popGalleryZoom_->setObjectName(QStringLiteral("popGalleryZoom"));
@@ -230,13 +220,13 @@ QSize GalleryPage::zoomedSize(QSize picture, int tag)
 
 bool GalleryPage::stretchChecked()
 {
-    const QAction* a = main_.action(QStringLiteral("actGalleryStretch"));
+    const QAction* a = main_.action(ActionId::actGalleryStretch);
     return !a || a->isChecked();
 }
 
 void GalleryPage::setStretchChecked(bool checked)
 {
-    if (QAction* a = main_.action(QStringLiteral("actGalleryStretch")))
+    if (QAction* a = main_.action(ActionId::actGalleryStretch))
         a->setChecked(checked);
 }
 

@@ -5,7 +5,12 @@
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/FileUtils.h"
 #include "mainwindow/GalleryPage.h"
+#include "mainwindow/BrowserFolderModel.h"
+#include "mainwindow/CaptionBar.h"
+#include "mainwindow/FolderIconProvider.h"
+#include "mainwindow/ListViewPage.h"
 #include "mainwindow/ThumbnailPage.h"
+#include "mainwindow/WelcomePage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Ribbon.h"
@@ -14,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileSystemModel>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -32,10 +36,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kalmora {
@@ -50,19 +54,6 @@ QString& programFolderOverride()
 
 const QColor kWindowColour(199, 216, 237);
 
-// Gradient caption bar over a panel ("Browser", "List View").
-QLabel* captionBar(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);  // file names may look like markup
-    label->setObjectName("lblCaption");
-    label->setFixedHeight(24);
-    label->setStyleSheet("QLabel { color: white; font-weight: bold; padding-left: 8px;"
-                         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b86bd, stop:1 #2f5a92);"
-                         " border-bottom: 1px solid #244a7a; }");
-    return label;
-}
-
 // The drive list refills itself from the system just before it drops down.
 class DriveComboBox : public QComboBox {
 public:
@@ -73,17 +64,6 @@ public:
         if (beforePopup)
             beforePopup();
         QComboBox::showPopup();
-    }
-};
-
-// The HTML panel asks the window for the pictures (and style sheets) its pages name.
-class HtmlPanel : public QTextBrowser {
-public:
-    using QTextBrowser::QTextBrowser;
-    std::function<QVariant(int, const QUrl&)> resource;
-    QVariant loadResource(int type, const QUrl& name) override
-    {
-        return resource ? resource(type, name) : QVariant();
     }
 };
 
@@ -104,7 +84,6 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
         ownDialogs_ = std::make_unique<QtDialogs>(this);
         dialogs_ = ownDialogs_.get();
     }
-    urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     EnsureIconTheme();
     setObjectName("frmMain");
     setWindowTitle("Kalmora");
@@ -120,7 +99,13 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
 
     nbMain_ = new QStackedWidget(this);
     nbMain_->setObjectName("nbMain");
-    nbMain_->addWidget(buildWelcomePage());
+    welcome_ = new WelcomePage(*dialogs_, [] { return programFolder() + "/Help"; });
+    connect(welcome_->btnMain, &QPushButton::clicked, this, &TfrmMain::btnMainClick);
+    connect(welcome_->btnNewFile, &QPushButton::clicked, this, &TfrmMain::btnNewFileClick);
+    connect(welcome_->btnOpenFile, &QPushButton::clicked, this, &TfrmMain::btnOpenFileClick);
+    connect(welcome_->btnOpenFile1, &QPushButton::clicked, this, &TfrmMain::btnOpenFile1Click);
+    connect(welcome_->btnExit, &QPushButton::clicked, action(ActionId::actAppExit), &QAction::trigger);
+    nbMain_->addWidget(welcome_);
     nbMain_->addWidget(buildMainInterface());
     setCentralWidget(nbMain_);
 
@@ -146,10 +131,27 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     state_.FThumbsDirty = true;
     state_.FLastInfoIndex = -1;
     LoadHtmlPage(programFolder() + "/Help/Welcome.html");
-    showBrowserTab("tsBrowser");
+    showBrowserTab(BrowserTab::tsBrowser);
     LoadSettings();
-    if (args.size() > 1)
-        HandleCommandLine(args.at(1));
+    // The window shows first: listing the folder and the command line wait for the event loop.
+    QString argument;
+    if (args.size() > 1) {
+        argument = args.at(1);
+        showMainPage(1);
+    }
+    QTimer::singleShot(0, this, [this, argument] { FormStartUp(argument); });
+}
+
+void TfrmMain::FormStartUp(const QString& argument)
+{
+    if (closing_)
+        return;
+    tvBrowserClick();
+    restoreViewPage();
+    if (!argument.isEmpty())
+        HandleCommandLine(argument);
+    started_ = true;
+    emit startedUp();
 }
 
 TfrmMain::~TfrmMain()
@@ -161,6 +163,8 @@ TfrmMain::~TfrmMain()
     coll_.reset();
     delete nbMain_;
     nbMain_ = nullptr;
+    delete fsModel_;  // its gatherer thread asks folderIcons_, a member that goes next
+    fsModel_ = nullptr;
 }
 
 void TfrmMain::applyWindowColours()
@@ -178,89 +182,6 @@ void TfrmMain::applyWindowColours()
 }
 
 // ----- layout -----
-
-QWidget* TfrmMain::buildWelcomePage()
-{
-    auto* page = new QWidget;
-    page->setObjectName("pgWelcome");
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
-    auto* column = new QFrame(page);
-    column->setObjectName("welcomeButtons");
-    column->setFixedWidth(250);
-    column->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    column->setStyleSheet(
-        "QFrame#welcomeButtons { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2f5a92, stop:1 #4a78b3); }"
-        " QPushButton { text-align: left; color: white; font-size: 11pt; padding: 10px 6px; border: 1px solid transparent;"
-        " border-radius: 4px; background: transparent; }"
-        " QPushButton:hover { background: rgba(255,255,255,40); border-color: rgba(255,255,255,90); }"
-        " QLabel { color: white; }");
-    auto* buttons = new QVBoxLayout(column);
-    buttons->setContentsMargins(8, 12, 8, 12);
-    auto add = [column, buttons](const char* name, const QString& text, const char* icon) {
-        auto* b = new QPushButton(ThemeIcon(icon), text, column);
-        b->setObjectName(name);
-        b->setIconSize(QSize(32, 32));
-        b->setCursor(Qt::PointingHandCursor);
-        buttons->addWidget(b);
-        return b;
-    };
-    auto* logo = new QLabel("<span style='font-size:22pt; font-weight:bold'>Kalmora</span><br>"
-                            "<span style='font-size:10pt'>pictures and collections</span>", column);
-    logo->setAlignment(Qt::AlignCenter);
-    buttons->addWidget(logo);
-    buttons->addSpacing(16);
-    QPushButton* btnMain = add("btnMain", "     Main Interface", "image-x-generic");
-    buttons->addSpacing(24);
-    buttons->addStretch(1);  // the wide gap between the first button and the collection buttons
-    QPushButton* btnNew = add("btnNewFile", "     New Collection File", "document-new");
-    QPushButton* btnOpen = add("btnOpenFile", "     Open Collection File", "document-open");
-    // The longest caption does not fit the column on one line.
-    QPushButton* btnOpen1 = add("btnOpenFile1", "Previously Opened\nCollection File", "document-open-recent");
-    btnOpen1->setAccessibleName("Previously Opened Collection File");
-    buttons->addStretch(1);
-    QPushButton* btnExit = add("btnExit", "     Exit", "system-log-out");
-    connect(btnMain, &QPushButton::clicked, this, &TfrmMain::btnMainClick);
-    connect(btnNew, &QPushButton::clicked, this, &TfrmMain::btnNewFileClick);
-    connect(btnOpen, &QPushButton::clicked, this, &TfrmMain::btnOpenFileClick);
-    connect(btnOpen1, &QPushButton::clicked, this, &TfrmMain::btnOpenFile1Click);
-    connect(btnExit, &QPushButton::clicked, action("actAppExit"), &QAction::trigger);
-
-    auto* html = new HtmlPanel(page);
-    html->setObjectName("htmWelcome");
-    html->setOpenLinks(false);
-    html->setOpenExternalLinks(false);
-    html->setFrameShape(QFrame::NoFrame);
-    QFont font = html->font();
-    font.setPointSize(12);
-    html->setFont(font);
-    html->document()->setDefaultStyleSheet("a { color: rgb(199,216,237); } pre, code { font-family: 'Courier New', monospace; }");
-    html->resource = [this](int type, const QUrl& url) -> QVariant {
-        if (type == QTextDocument::ImageResource) {
-            const QVariant image = HTMLGetImageX(url.toString());
-            if (image.isValid())
-                return image;
-            // Left out: an empty picture, or the panel would draw its broken-image sign.
-            QImage none(1, 1, QImage::Format_ARGB32);
-            none.fill(Qt::transparent);
-            return none;
-        }
-        if (type == QTextDocument::StyleSheetResource) {
-            QFile css(programFolder() + "/Help/" + url.toString());
-            if (css.open(QIODevice::ReadOnly))
-                return QString::fromUtf8(css.readAll());
-        }
-        return {};
-    };
-    connect(html, &QTextBrowser::anchorClicked, this, &TfrmMain::htmWelcomeHotClick);
-    htmWelcome_ = html;
-
-    row->addWidget(column);
-    row->addWidget(html, 1);
-    return page;
-}
 
 QWidget* TfrmMain::buildMainInterface()
 {
@@ -309,12 +230,12 @@ QWidget* TfrmMain::buildBrowserPanel()
         holder->addWidget(panel);
     const Tab tabs[] = {
         {"tsBrowser", "folder", "Folders", buildBrowserTab()},
-        {"tsFavorites", "emblem-favorite", "Favorites", buildActionListTab("tbFavs", {"actFavAdd", "actFavDelete", "actFavAddDir", "actFavCollate"},
+        {"tsFavorites", "emblem-favorite", "Favorites", buildActionListTab("tbFavs", {ActionId::actFavAdd, ActionId::actFavDelete, ActionId::actFavAddDir, ActionId::actFavCollate},
                                                                     "lvFavs", lvFavs_)},
         {"tsSearch", "system-search", "Search", buildSearchTab()},
         {"tsCategories", "x-office-address-book", "Categories", categories},
         {"tsDirList", "folder-saved-search", "Directory List", buildDirListTab()},
-        {"tsTag", "bookmark-new", "Tags", buildActionListTab("tbTags", {"actTagFile", "actTagAdd", "actTagDelete", "actTagTidy"},
+        {"tsTag", "bookmark-new", "Tags", buildActionListTab("tbTags", {ActionId::actTagFile, ActionId::actTagAdd, ActionId::actTagDelete, ActionId::actTagTidy},
                                                      "lvTags", lvTags_)},
     };
     for (const Tab& t : tabs) {
@@ -339,13 +260,16 @@ QWidget* TfrmMain::buildBrowserTab()
     cboDrives_ = drives;
     column->addWidget(drives);
 
-    fsModel_ = new QFileSystemModel(this);
+    auto* folders = new BrowserFolderModel(this);
+    fsModel_ = folders;
     // Folders only; names starting with '.' are hidden ones and stay out.
     fsModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     fsModel_->setReadOnly(true);
+    fsModel_->setIconProvider(&folderIcons_);
     tvBrowser_ = new QTreeView(page);
     tvBrowser_->setObjectName("tvBrowser");
     tvBrowser_->setModel(fsModel_);
+    folders->freezeWhileHovered(tvBrowser_->viewport());
     tvBrowser_->setHeaderHidden(true);
     for (int c = 1; c < fsModel_->columnCount(); ++c)
         tvBrowser_->hideColumn(c);
@@ -376,7 +300,7 @@ QWidget* TfrmMain::buildBrowserTab()
     return page;
 }
 
-QWidget* TfrmMain::buildActionListTab(const char* barName, std::initializer_list<const char*> actions,
+QWidget* TfrmMain::buildActionListTab(const char* barName, std::initializer_list<ActionId> actions,
                                       const char* listName, QListWidget*& list)
 {
     auto* page = new QWidget;
@@ -385,8 +309,8 @@ QWidget* TfrmMain::buildActionListTab(const char* barName, std::initializer_list
     auto* bar = new QToolBar(page);
     bar->setObjectName(barName);
     bar->setIconSize(QSize(22, 22));
-    for (const char* name : actions)
-        bar->addAction(action(name));
+    for (const ActionId id : actions)
+        bar->addAction(action(id));
     list = new QListWidget(page);
     list->setObjectName(listName);
     column->addWidget(bar);
@@ -462,7 +386,16 @@ QWidget* TfrmMain::buildViewArea()
     column->setSpacing(0);
     nbViewStyle_ = new QStackedWidget(area);
     nbViewStyle_->setObjectName("nbViewStyle");
-    nbViewStyle_->addWidget(buildListViewPage());
+    listPage_ = new ListViewPage(*this, list_);
+    lblLVHeader_ = listPage_->lblLVHeader;
+    lvListView_ = listPage_->lvListView;
+    connect(listPage_->btnPopup, &QToolButton::clicked, this, &TfrmMain::btnPopupClick);
+    connect(lvListView_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmMain::lvListViewColumnClick);
+    connect(lvListView_, &QTableView::clicked, this, [this] { lvListViewClick(); });
+    connect(lvListView_, &QTableView::doubleClicked, this, [this] { lvListViewDblClick(); });
+    connect(lvListView_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popListView_->popup(lvListView_->viewport()->mapToGlobal(pos)); });
+    nbViewStyle_->addWidget(listPage_);
     gallery_->setObjectName("pgGallery");
     thumbs_->setObjectName("pgThumbs");
     nbViewStyle_->addWidget(gallery_);
@@ -483,72 +416,6 @@ QWidget* TfrmMain::buildViewArea()
     column->addWidget(nbViewStyle_, 1);
     column->addWidget(pbar_);
     return area;
-}
-
-QWidget* TfrmMain::buildListViewPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName("pgFileList");
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    lblLVHeader_ = captionBar("List View", page);
-    lblLVHeader_->setObjectName("lblLVHeader");
-
-    tbListView_ = new QToolBar(page);
-    tbListView_->setObjectName("tbListView");
-    tbListView_->setIconSize(QSize(22, 22));
-    tbListView_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const char* name : {"actListViewCopyTo", "actListViewMoveTo", "actListViewSelectedToList",
-                             "actListViewSelectDuplicates", "actListViewDeleteSelected"})
-        tbListView_->addAction(action(name));
-    auto* btnPopup = new QToolButton(tbListView_);
-    btnPopup->setObjectName("btnPopup");
-    btnPopup->setIcon(ThemeIcon("format-justify-fill"));
-    btnPopup->setToolTip("More commands");
-    connect(btnPopup, &QToolButton::clicked, this, &TfrmMain::btnPopupClick);
-    tbListView_->addWidget(btnPopup);
-    tbListView_->addSeparator();
-    tbListView_->addAction(action("actToolsRenamer"));
-
-    lvListView_ = new QTableView(page);
-    lvListView_->setObjectName("lvListView");
-    lvListView_->setModel(&list_);
-    lvListView_->setShowGrid(true);
-    lvListView_->setGridStyle(Qt::SolidLine);
-    lvListView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvListView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvListView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvListView_->setFrameShape(QFrame::NoFrame);
-    lvListView_->setWordWrap(false);
-    lvListView_->setCursor(Qt::PointingHandCursor);
-    lvListView_->setContextMenuPolicy(Qt::CustomContextMenu);
-    lvListView_->verticalHeader()->hide();
-    lvListView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    lvListView_->verticalHeader()->setDefaultSectionSize(22);
-    QHeaderView* header = lvListView_->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(false);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(FileList::ColName, Qt::AscendingOrder);
-    const int widths[] = {350, 400, 200, 255};
-    for (int c = 0; c < FileList::ColumnCount; ++c)
-        lvListView_->setColumnWidth(c, widths[c]);
-    lvListView_->setStyleSheet("QTableView { gridline-color: #b4c8e0; selection-background-color: #3366aa; }"
-                               " QHeaderView::section { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                               " stop:0 #f4f8fd, stop:1 #d5e2f2); border: 0; border-right: 1px solid #a9bfd6;"
-                               " border-bottom: 1px solid #a9bfd6; padding: 3px 6px; color: #1e3b61; }");
-    connect(header, &QHeaderView::sectionClicked, this, &TfrmMain::lvListViewColumnClick);
-    connect(lvListView_, &QTableView::clicked, this, [this] { lvListViewClick(); });
-    connect(lvListView_, &QTableView::doubleClicked, this, [this] { lvListViewDblClick(); });
-    connect(lvListView_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popListView_->popup(lvListView_->viewport()->mapToGlobal(pos)); });
-
-    column->addWidget(lblLVHeader_);
-    column->addWidget(tbListView_);
-    column->addWidget(lvListView_, 1);
-    return page;
 }
 
 // ----- MainContext -----
@@ -627,23 +494,14 @@ void TfrmMain::progressDone()
 
 void TfrmMain::pumpMessages() { QCoreApplication::processEvents(); }
 
-int TfrmMain::viewPage() const { return nbViewStyle_->currentIndex(); }
+ViewPage TfrmMain::viewPage() const { return ViewPage(nbViewStyle_->currentIndex()); }
 
-void TfrmMain::showViewPage(int page)
-{
-    if (page >= 0 && page < nbViewStyle_->count())
-        nbViewStyle_->setCurrentIndex(page);
-}
+void TfrmMain::showViewPage(ViewPage page) { nbViewStyle_->setCurrentIndex(int(page)); }
 
 void TfrmMain::showMainPage(int page) { nbMain_->setCurrentIndex(page); }
 int TfrmMain::mainPage() const { return nbMain_->currentIndex(); }
 
-void TfrmMain::showBrowserTab(const QString& name)
-{
-    for (int i = 0; i < pcBrowser_->count(); ++i)
-        if (pcBrowser_->widget(i)->objectName() == name)
-            pcBrowser_->setCurrentIndex(i);
-}
+void TfrmMain::showBrowserTab(BrowserTab tab) { pcBrowser_->setCurrentIndex(int(tab)); }
 
 QString TfrmMain::browserTabName() const { return pcBrowser_->currentWidget()->objectName(); }
 void TfrmMain::setBrowserEnabled(bool enabled) { pnlBrowser_->setEnabled(enabled); }
@@ -662,7 +520,7 @@ QToolButton* TfrmMain::viewStyleButton(int tag) const
 
 void TfrmMain::setWindowCaption(const QString& caption) { setWindowTitle(caption); }
 
-QAction* TfrmMain::action(const QString& name) { return actions_.value(name, nullptr); }
+QAction* TfrmMain::action(ActionId id) { return actions_.at(size_t(id)); }
 
 QString TfrmMain::listHeaderText() const { return lblLVHeader_->text(); }
 

@@ -2,11 +2,12 @@
 // The one main window: welcome page, ribbon, browser panel, the three views of FileList.
 // The subsystems reach it only through MainContext; the window composes their commands.
 
+#include "mainwindow/FolderIconProvider.h"
 #include "mainwindow/workspace/FileList.h"
 #include "mainwindow/workspace/MainContext.h"
 #include "mainwindow/workspace/WindowState.h"
 
-#include <QHash>
+#include <array>
 #include <QMainWindow>
 #include <QStringList>
 #include <QUrl>
@@ -40,12 +41,14 @@ namespace kalmora {
 
 class CollectionCommands;
 class GalleryPage;
+class ListViewPage;
 class Ribbon;
 class ThumbnailPage;
+class WelcomePage;
 
 // One row of the action table: the command tables of the design, line for line.
 struct ActionDef {
-    const char* name;
+    ActionId id;
     const char* caption;
     const char* shortcut;   // QKeySequence text, "" for none
     const char* category;
@@ -68,7 +71,7 @@ public:
     static QString programFolder();
     static void setProgramFolder(const QString& folder);
     // Opening links and documents with the desktop's programs; tests replace it.
-    void setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    void setUrlOpener(std::function<bool(const QUrl&)> opener);
 
     // MainContext
     FileList& fileList() override { return list_; }
@@ -96,17 +99,20 @@ public:
     void NavigateToPath(const std::string& folder) override;
     void SaveSettings() override;
     void AddToMRU(const std::string& path) override;
-    int viewPage() const override;
-    void showViewPage(int page) override;
+    ViewPage viewPage() const override;
+    void showViewPage(ViewPage page) override;
     void showMainPage(int page) override;
-    void showBrowserTab(const QString& name) override;
+    void showBrowserTab(BrowserTab tab) override;
     void setBrowserEnabled(bool enabled) override;
     void setViewStyleButtonsEnabled(bool enabled) override;
     void setWindowCaption(const QString& caption) override;
-    QAction* action(const QString& name) override;
+    QAction* action(ActionId id) override;
 
     // Start-up, settings, outside input.
+    // Applies Settings.cfg to the window; listing the folder and the saved view come with
+    // the start-up step that the constructor queues.
     void LoadSettings();
+    bool isStartedUp() const { return started_; }
     void HandleCommandLine(const QString& argument);
     void FormDropFiles(const QStringList& paths);
     // Desktop drops arrive as URLs: the local files and folders among them.
@@ -149,7 +155,7 @@ public:
     QStringList dirList() const;
     const std::vector<std::string>& tagList() const { return tags_; }
     const std::vector<std::string>& favorites() const { return favorites_; }
-    QString welcomeDocumentSource() const { return htmlPage_; }
+    QString welcomeDocumentSource() const;
     const std::vector<ActionDef>& actionTable() const { return actionDefs_; }
     Ribbon* ribbon() const { return tbMain_; }
     QTableView* listView() const { return lvListView_; }
@@ -158,6 +164,10 @@ public:
     QWidget* browserPanel() const { return pnlBrowser_; }
     QToolButton* viewStyleButton(int tag) const;
     CollectionCommands* collectionCommands() const { return coll_.get(); }
+
+signals:
+    // The queued start-up step ran: the folder is listed and the command line handled.
+    void startedUp();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -171,40 +181,40 @@ private:
     void buildActions();
     std::vector<ActionDef> makeActionTable();
     void buildRibbon();
-    QWidget* buildWelcomePage();
     QWidget* buildMainInterface();
     QWidget* buildBrowserPanel();
     QWidget* buildBrowserTab();
     // A tab of a tool bar over a list (favorites, tags).
-    QWidget* buildActionListTab(const char* barName, std::initializer_list<const char*> actions,
+    QWidget* buildActionListTab(const char* barName, std::initializer_list<ActionId> actions,
                                 const char* listName, QListWidget*& list);
     QWidget* buildSearchTab();
     QWidget* buildDirListTab();
     QWidget* buildViewArea();
-    QWidget* buildListViewPage();
     void buildMenus();
     void applyWindowColours();
     void updateSelectAllShortcut(QWidget* focused);
 
     void FormShowOrResize();
+    void FormStartUp(const QString& argument);
+    void restoreViewPage();
     void newListSteps(bool thumbHeader, bool galleryHeader);
     void LoadTagList();
     void SaveTagList();
     void applyBrowserTree();
     int browserPanelWidth() const;
 
+    FolderIconProvider folderIcons_;  // before the tree's model, which uses it
     WindowState state_;
     FileList list_;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
-    std::function<bool(const QUrl&)> urlOpener_;
 
     std::vector<ActionDef> actionDefs_;
-    QHash<QString, QAction*> actions_;
+    std::array<QAction*, kActionCount> actions_{};
 
     // Controls (owned by Qt's parent chain).
     QStackedWidget* nbMain_ = nullptr;
-    QTextBrowser* htmWelcome_ = nullptr;
+    WelcomePage* welcome_ = nullptr;
     Ribbon* tbMain_ = nullptr;
     QWidget* pnlBrowser_ = nullptr;
     QTabWidget* pcBrowser_ = nullptr;
@@ -214,7 +224,7 @@ private:
     QLabel* sbarText_ = nullptr;
     QLabel* lblLVHeader_ = nullptr;
     QTableView* lvListView_ = nullptr;
-    QToolBar* tbListView_ = nullptr;
+    ListViewPage* listPage_ = nullptr;
     QComboBox* cboDrives_ = nullptr;
     QTreeView* tvBrowser_ = nullptr;
     QFileSystemModel* fsModel_ = nullptr;
@@ -245,11 +255,11 @@ private:
     std::string browserPath_;
     std::vector<std::string> favorites_;
     std::vector<std::string> tags_;
-    QString htmlPage_;
     int sortColumn_ = FileList::ColName;
     int savedPanelWidth_ = 335;
     bool building_ = false;
     bool closing_ = false;
+    bool started_ = false;
 };
 
 } // namespace kalmora

@@ -27,70 +27,74 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
 
     return {
         // name, caption, key, category, icon, handler
-        {"actAppExit", "Exit", "Alt+F4", "App", "system-log-out", [this] { close(); }},
-        {"actAppSettings", "Settings", "F10", "App", "preferences-system",
+        {ActionId::actAppExit, "Exit", "Alt+F4", "App", "system-log-out", [this] { close(); }},
+        {ActionId::actAppSettings, "Settings", "F10", "App", "preferences-system",
          [this] { popOptions_->popup(QCursor::pos()); }},
-        {"actFileNew", "New", "Ctrl+N", "File", "document-new", coll(&C::actFileNewExecute)},
-        {"actFileOpen", "Open", "Ctrl+O", "File", "document-open", coll(&C::actFileOpenExecute)},
-        {"actFileSave", "Save", "Ctrl+S", "File", "document-save", coll(&C::actFileSaveExecute)},
-        {"actFileSaveAs", "Save As...", "F12", "File", "document-save-as", coll(&C::actFileSaveAsExecute)},
-        {"actFileProperties", "Properties", "F11", "File", "document-properties", coll(&C::actFilePropertiesExecute)},
-        {"actCollectionAdd", "Add To Selected", "Ctrl+Ins", "Collection", "list-add", coll(&C::actCollectionAddExecute)},
-        {"actCollectionDelete", "Delete From Selected", "Ctrl+Del", "Collection", "list-remove",
+        {ActionId::actFileNew, "New", "Ctrl+N", "File", "document-new", coll(&C::actFileNewExecute)},
+        {ActionId::actFileOpen, "Open", "Ctrl+O", "File", "document-open", coll(&C::actFileOpenExecute)},
+        {ActionId::actFileSave, "Save", "Ctrl+S", "File", "document-save", coll(&C::actFileSaveExecute)},
+        {ActionId::actFileSaveAs, "Save As...", "F12", "File", "document-save-as", coll(&C::actFileSaveAsExecute)},
+        {ActionId::actFileProperties, "Properties", "F11", "File", "document-properties", coll(&C::actFilePropertiesExecute)},
+        {ActionId::actCollectionAdd, "Add To Selected", "Ctrl+Ins", "Collection", "list-add", coll(&C::actCollectionAddExecute)},
+        {ActionId::actCollectionDelete, "Delete From Selected", "Ctrl+Del", "Collection", "list-remove",
          coll(&C::actCollectionDeleteExecute)},
         // Ctrl+A is shared with Select All: see updateSelectAllShortcut.
-        {"actCollectionAddCat", "Add Category", "", "Collection", "folder-new", coll(&C::actCollectionAddCatExecute)},
-        {"actCollectionEditCat", "Edit Category", "Ctrl+E", "Collection", "accessories-text-editor",
+        {ActionId::actCollectionAddCat, "Add Category", "", "Collection", "folder-new", coll(&C::actCollectionAddCatExecute)},
+        {ActionId::actCollectionEditCat, "Edit Category", "Ctrl+E", "Collection", "accessories-text-editor",
          coll(&C::actCollectionEditCatExecute)},
-        {"actCollectionDeleteCat", "Delete Category", "Ctrl+D", "Collection", "edit-delete",
+        {ActionId::actCollectionDeleteCat, "Delete Category", "Ctrl+D", "Collection", "edit-delete",
          coll(&C::actCollectionDeleteCatExecute)},
-        {"actCollectionPropertiesCat", "Propeties", "Ctrl+F11", "Collection", "document-properties",
+        {ActionId::actCollectionPropertiesCat, "Propeties", "Ctrl+F11", "Collection", "document-properties",
          coll(&C::actCollectionPropertiesCatExecute)},
-        {"actCollectionAddCatAll", "Add Entire List to Selected", "Ctrl+Shift+Ins", "Collection", "list-add",
+        {ActionId::actCollectionAddCatAll, "Add Entire List to Selected", "Ctrl+Shift+Ins", "Collection", "list-add",
          coll(&C::actCollectionAddCatAllExecute)},
-        {"actCollectionDelCatAll", "Delete Entire List in Seleted", "Ctrl+Shift+Del", "Collection", "list-remove",
+        {ActionId::actCollectionDelCatAll, "Delete Entire List in Seleted", "Ctrl+Shift+Del", "Collection", "list-remove",
          coll(&C::actCollectionDelCatAllExecute)},
-        {"actCatView", "View Selected Category", "Ctrl+F12", "Collection", "x-office-address-book",
+        {ActionId::actCatView, "View Selected Category", "Ctrl+F12", "Collection", "x-office-address-book",
          coll(&C::actCatViewExecute)},
-        {"actCatSort", "Sort Categories", "", "Collection", "view-sort-ascending", coll(&C::actCatSortExecute)},
-        {"actCollectionScan", "Scan", "Ctrl+F6", "Collection", "system-search", coll(&C::actCollectionScanExecute)},
-        {"actHelpContents", "Contents", "F1", "Help", "help-browser", [this] { actHelpContentsExecute(); }},
-        {"actHelpAbout", "About", "Ctrl+F1", "Help", "dialog-information", none},
-        {"actFavAdd", "Add", "Ctrl+F", "Favorites", "emblem-favorite", none},
-        {"actFavDelete", "Favorite Delete", "Ctrl+Alt+D", "Favorites", "edit-delete", none},
-        {"actFavAddDir", "Add Directory", "Ctrl+Alt+F", "Favorites", "folder-new", none},
-        {"actFavCollate", "Collate Favorites", "", "Favorites", "folder-saved-search", none},
-        {"actToolsLoadSetFile", "Open Sorvane Set", "", "Tools", "document-open", none},
-        {"actToolsLoadsvBrowseAdd", "Open svBrowseAdd File", "", "Tools", "document-open", none},
-        {"actCollectionSetToCat", "Sorvane Set to Category", "", "Collection", "go-jump", none},
-        {"actCollectionCatToSets", "Export to Sorvane Sets and Library", "", "Collection", "document-save-as", none},
-        {"actClipboardCopyFilename", "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy", none},
-        {"actClipboardCopyImage", "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste", none},
-        {"actToolsLoadListFile", "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic", none},
-        {"actToolsSaveListToFile", "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save", none},
-        {"actTagFile", "Tag File", "", "Tags", "bookmark-new", none},
-        {"actTagAdd", "Add Tag", "", "Tags", "list-add", none},
-        {"actTagDelete", "Delete Tag and Contents", "", "Tags", "edit-delete", none},
-        {"actTagTidy", "Tidy Tag File", "", "Tags", "edit-clear", none},
-        {"actListViewCopyTo", "Copy Selected To...", "", "ListView", "edit-copy", none},
-        {"actListViewMoveTo", "Move Selected To...", "", "ListView", "edit-cut", none},
-        {"actListViewDeleteSelected", "Delete Selected", "", "ListView", "edit-delete", none},
-        {"actListViewSelectedToList", "Make List of Selected Files", "F6", "ListView", "document-new", none},
-        {"actListViewSelectDuplicates", "Select Duplicate Images", "", "ListView", "edit-find", none},
-        {"actGalleryCopyTo", "Copy To...", "", "Gallery", "edit-copy", none},
-        {"actGalleryMoveTo", "Move To..", "", "Gallery", "edit-cut", none},
-        {"actGalleryDeleteCurrent", "Delete File", "", "Gallery", "edit-delete", none},
-        {"actGalleryStretch", "Stretch Image to View", "Ctrl+Alt+R", "Gallery", "view-fullscreen",
+        {ActionId::actCatSort, "Sort Categories", "", "Collection", "view-sort-ascending", coll(&C::actCatSortExecute)},
+        {ActionId::actCollectionScan, "Scan", "Ctrl+F6", "Collection", "system-search", coll(&C::actCollectionScanExecute)},
+        {ActionId::actHelpContents, "Contents", "F1", "Help", "help-browser", [this] { actHelpContentsExecute(); }},
+        {ActionId::actHelpAbout, "About", "Ctrl+F1", "Help", "dialog-information", none},
+        {ActionId::actFavAdd, "Add", "Ctrl+F", "Favorites", "emblem-favorite", none},
+        {ActionId::actFavDelete, "Favorite Delete", "Ctrl+Alt+D", "Favorites", "edit-delete", none},
+        {ActionId::actFavAddDir, "Add Directory", "Ctrl+Alt+F", "Favorites", "folder-new", none},
+        {ActionId::actFavCollate, "Collate Favorites", "", "Favorites", "folder-saved-search", none},
+        {ActionId::actToolsLoadSetFile, "Open Sorvane Set", "", "Tools", "document-open", none},
+        {ActionId::actToolsLoadsvBrowseAdd, "Open svBrowseAdd File", "", "Tools", "document-open", none},
+        {ActionId::actCollectionSetToCat, "Sorvane Set to Category", "", "Collection", "go-jump", none},
+        {ActionId::actCollectionCatToSets, "Export to Sorvane Sets and Library", "", "Collection", "document-save-as", none},
+        {ActionId::actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy", none},
+        {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste", none},
+        {ActionId::actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic", none},
+        {ActionId::actToolsSaveListToFile, "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save", none},
+        {ActionId::actTagFile, "Tag File", "", "Tags", "bookmark-new", none},
+        {ActionId::actTagAdd, "Add Tag", "", "Tags", "list-add", none},
+        {ActionId::actTagDelete, "Delete Tag and Contents", "", "Tags", "edit-delete", none},
+        {ActionId::actTagTidy, "Tidy Tag File", "", "Tags", "edit-clear", none},
+        {ActionId::actListViewCopyTo, "Copy Selected To...", "", "ListView", "edit-copy", none},
+        {ActionId::actListViewMoveTo, "Move Selected To...", "", "ListView", "edit-cut", none},
+        {ActionId::actListViewDeleteSelected, "Delete Selected", "", "ListView", "edit-delete", none},
+        {ActionId::actListViewSelectedToList, "Make List of Selected Files", "F6", "ListView", "document-new", none},
+        {ActionId::actListViewSelectDuplicates, "Select Duplicate Images", "", "ListView", "edit-find", none},
+        {ActionId::actGalleryCopyTo, "Copy To...", "", "Gallery", "edit-copy", none},
+        {ActionId::actGalleryMoveTo, "Move To..", "", "Gallery", "edit-cut", none},
+        {ActionId::actGalleryDeleteCurrent, "Delete File", "", "Gallery", "edit-delete", none},
+        {ActionId::actGalleryStretch, "Stretch Image to View", "Ctrl+Alt+R", "Gallery", "view-fullscreen",
          [this] { gallery_->actGalleryStretchExecute(); }, true, true},
-        {"actThumbsRefresh", "Refresh", "Ctrl+F5", "Thumbs", "view-refresh", [this] { thumbs_->actThumbsRefreshExecute(); }},
-        {"actOptionsUseRelative", "Use Relative Filenames in Collections", "", "Options", "",
+        {ActionId::actThumbsCopyTo, "Copy To...", "", "Thumbs", "edit-copy", none},
+        {ActionId::actThumbsMoveTo, "Move To..", "", "Thumbs", "edit-cut", none},
+        {ActionId::actThumbsDelete, "Delete File", "", "Thumbs", "edit-delete", none},
+        {ActionId::actThumbsRefresh, "Refresh", "Ctrl+F5", "Thumbs", "view-refresh", [this] { thumbs_->actThumbsRefreshExecute(); }},
+        {ActionId::actThumbsSelectDuplicates, "Select Duplicate Images", "", "Thumbs", "edit-find", none},
+        {ActionId::actOptionsUseRelative, "Use Relative Filenames in Collections", "", "Options", "",
          coll(&C::actOptionsUseRelativeExecute), true},
-        {"actEditSelectAll", "Select All", "Ctrl+A", "Edit", "edit-select-all", none},
-        {"actEditSelectNone", "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", none},
-        {"actEditSelectInvert", "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal", none},
-        {"actEditSelectBy", "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best", none},
-        {"actToolsRenamer", "Batch File Renamer", "F7", "Tools", "accessories-text-editor", none},
-        {"actTagManager", "Tag Manager", "", "Tags", "", none, false, false, false},
+        {ActionId::actEditSelectAll, "Select All", "Ctrl+A", "Edit", "edit-select-all", none},
+        {ActionId::actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", none},
+        {ActionId::actEditSelectInvert, "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal", none},
+        {ActionId::actEditSelectBy, "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best", none},
+        {ActionId::actToolsRenamer, "Batch File Renamer", "F7", "Tools", "accessories-text-editor", none},
+        {ActionId::actTagManager, "Tag Manager", "", "Tags", "", none, false, false, false},
     };
 }
 
@@ -99,7 +103,7 @@ void TfrmMain::buildActions()
     actionDefs_ = makeActionTable();
     for (const ActionDef& def : actionDefs_) {
         auto* a = new QAction(QString::fromUtf8(def.caption), this);
-        a->setObjectName(def.name);
+        a->setObjectName(QString::fromLatin1(actionName(def.id)));
         if (*def.shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
         a->setShortcutContext(Qt::WindowShortcut);
@@ -122,7 +126,8 @@ void TfrmMain::buildActions()
             connect(a, &QAction::triggered, this, [h = def.handler] { h(); });
         }
         addAction(a);  // shortcuts work wherever the window has focus
-        actions_.insert(def.name, a);
+        Q_ASSERT(!actions_.at(size_t(def.id)));
+        actions_.at(size_t(def.id)) = a;
     }
 }
 
@@ -132,15 +137,15 @@ void TfrmMain::updateSelectAllShortcut(QWidget* focused)
     QWidget* categories = coll_ ? coll_->categoriesPanel() : nullptr;
     const bool inCategories = categories && focused && (focused == categories || categories->isAncestorOf(focused));
     const QKeySequence ctrlA(QStringLiteral("Ctrl+A"));
-    action("actEditSelectAll")->setShortcut(inCategories ? QKeySequence() : ctrlA);
-    action("actCollectionAddCat")->setShortcut(inCategories ? ctrlA : QKeySequence());
+    action(ActionId::actEditSelectAll)->setShortcut(inCategories ? QKeySequence() : ctrlA);
+    action(ActionId::actCollectionAddCat)->setShortcut(inCategories ? ctrlA : QKeySequence());
 }
 
 void TfrmMain::buildMenus()
 {
     popOptions_ = new QMenu(this);
     popOptions_->setObjectName("popOptions");
-    popOptions_->addAction(action("actOptionsUseRelative"));
+    popOptions_->addAction(action(ActionId::actOptionsUseRelative));
 
     popMRU_ = new QMenu(this);
     popMRU_->setObjectName("popMRU");
@@ -149,21 +154,21 @@ void TfrmMain::buildMenus()
     popListView_ = new QMenu(this);
     popListView_->setObjectName("popListView");
     QMenu* selection = popListView_->addMenu("Selection");
-    for (const char* name : {"actEditSelectAll", "actEditSelectNone", "actEditSelectInvert", "actEditSelectBy",
-                             "actListViewSelectedToList"})
-        selection->addAction(action(name));
+    for (const ActionId id : {ActionId::actEditSelectAll, ActionId::actEditSelectNone, ActionId::actEditSelectInvert,
+                              ActionId::actEditSelectBy, ActionId::actListViewSelectedToList})
+        selection->addAction(action(id));
     popListView_->addSeparator();
-    popListView_->addAction(action("actClipboardCopyFilename"));
-    popListView_->addAction(action("actClipboardCopyImage"));
+    popListView_->addAction(action(ActionId::actClipboardCopyFilename));
+    popListView_->addAction(action(ActionId::actClipboardCopyImage));
     popListView_->addSeparator();
-    popListView_->addAction(action("actListViewCopyTo"));
-    popListView_->addAction(action("actListViewMoveTo"));
-    popListView_->addAction(action("actListViewDeleteSelected"));
+    popListView_->addAction(action(ActionId::actListViewCopyTo));
+    popListView_->addAction(action(ActionId::actListViewMoveTo));
+    popListView_->addAction(action(ActionId::actListViewDeleteSelected));
     popListView_->addSeparator();
-    popListView_->addAction(action("actListViewSelectDuplicates"));
+    popListView_->addAction(action(ActionId::actListViewSelectDuplicates));
     popListView_->addSeparator();
-    popListView_->addAction(action("actToolsLoadListFile"));
-    popListView_->addAction(action("actToolsSaveListToFile"));
+    popListView_->addAction(action(ActionId::actToolsLoadListFile));
+    popListView_->addAction(action(ActionId::actToolsSaveListToFile));
 
     // The wallpaper entries carry their placement as a tag; setting the wallpaper is not built yet.
     popWallpaper_ = new QMenu(this);
@@ -176,15 +181,15 @@ void TfrmMain::buildMenus()
     }
     popClipboard_ = new QMenu(this);
     popClipboard_->setObjectName("popClipboard");
-    popClipboard_->addAction(action("actClipboardCopyFilename"));
-    popClipboard_->addAction(action("actClipboardCopyImage"));
+    popClipboard_->addAction(action(ActionId::actClipboardCopyFilename));
+    popClipboard_->addAction(action(ActionId::actClipboardCopyImage));
     popSorvane_ = new QMenu(this);
-    popSorvane_->addAction(action("actToolsLoadSetFile"));
-    popSorvane_->addAction(action("actToolsLoadsvBrowseAdd"));
+    popSorvane_->addAction(action(ActionId::actToolsLoadSetFile));
+    popSorvane_->addAction(action(ActionId::actToolsLoadsvBrowseAdd));
     popExtraAdd_ = new QMenu(this);
-    popExtraAdd_->addAction(action("actCollectionAddCatAll"));
+    popExtraAdd_->addAction(action(ActionId::actCollectionAddCatAll));
     popExtraDelete_ = new QMenu(this);
-    popExtraDelete_->addAction(action("actCollectionDelCatAll"));
+    popExtraDelete_->addAction(action(ActionId::actCollectionDelCatAll));
 }
 
 void TfrmMain::buildRibbon()
@@ -198,19 +203,19 @@ void TfrmMain::buildRibbon()
 
     const int general = tbMain_->addTab("General");
     RibbonPane* pane = tbMain_->addPane(general, "General");
-    pane->addLargeButton(action("actAppExit"));
-    pane->addLargeButton(action("actAppSettings"), popOptions_, true);
+    pane->addLargeButton(action(ActionId::actAppExit));
+    pane->addLargeButton(action(ActionId::actAppSettings), popOptions_, true);
 
     pane = tbMain_->addPane(general, "File");
-    pane->addLargeButton(action("actFileNew"));
-    pane->addLargeButton(action("actFileOpen"), popMRU_);
-    pane->addSmallButton(action("actFileSave"));
-    pane->addSmallButton(action("actFileSaveAs"));
-    pane->addSmallButton(action("actFileProperties"));
+    pane->addLargeButton(action(ActionId::actFileNew));
+    pane->addLargeButton(action(ActionId::actFileOpen), popMRU_);
+    pane->addSmallButton(action(ActionId::actFileSave));
+    pane->addSmallButton(action(ActionId::actFileSaveAs));
+    pane->addSmallButton(action(ActionId::actFileProperties));
 
     pane = tbMain_->addPane(general, "Collection Actions");
-    pane->addLargeButton(action("actCollectionAdd"));
-    pane->addLargeButton(action("actCollectionDelete"));
+    pane->addLargeButton(action(ActionId::actCollectionAdd));
+    pane->addLargeButton(action(ActionId::actCollectionDelete));
 
     pane = tbMain_->addPane(general, "View Styles");
     struct ViewButton { const char* name; const char* caption; const char* icon; };
@@ -235,17 +240,17 @@ void TfrmMain::buildRibbon()
     menuOnly(pane->addLargeButton("Clipboard", ThemeIcon("edit-paste"), popClipboard_))->setObjectName("btnClipboard");
 
     pane = tbMain_->addPane(general, "Help");
-    pane->addLargeButton(action("actHelpContents"));
-    pane->addLargeButton(action("actHelpAbout"));
+    pane->addLargeButton(action(ActionId::actHelpContents));
+    pane->addLargeButton(action(ActionId::actHelpAbout));
 
     const int collection = tbMain_->addTab("Collection");
     pane = tbMain_->addPane(collection, "More");
-    pane->addLargeButton(action("actCollectionPropertiesCat"));
-    pane->addLargeButton(action("actCatView"));
+    pane->addLargeButton(action(ActionId::actCollectionPropertiesCat));
+    pane->addLargeButton(action(ActionId::actCatView));
     pane = tbMain_->addPane(collection, "Supported File Forrmats");
     menuOnly(pane->addLargeButton("Sorvane Related", ThemeIcon("package-x-generic"), popSorvane_));
-    pane->addSmallButton(action("actCollectionSetToCat"));
-    pane->addSmallButton(action("actCollectionCatToSets"));
+    pane->addSmallButton(action(ActionId::actCollectionSetToCat));
+    pane->addSmallButton(action(ActionId::actCollectionCatToSets));
     pane = tbMain_->addPane(collection, "Extra Actions");
     menuOnly(pane->addLargeButton("Extra Add Actions", ThemeIcon("list-add"), popExtraAdd_));
     menuOnly(pane->addLargeButton("Extra Delete Actions", ThemeIcon("list-remove"), popExtraDelete_));
@@ -253,10 +258,10 @@ void TfrmMain::buildRibbon()
 
     const int tools = tbMain_->addTab("Tools");
     pane = tbMain_->addPane(tools, "Various");
-    pane->addLargeButton(action("actToolsLoadListFile"));
-    pane->addLargeButton(action("actToolsSaveListToFile"));
+    pane->addLargeButton(action(ActionId::actToolsLoadListFile));
+    pane->addLargeButton(action(ActionId::actToolsSaveListToFile));
     pane = tbMain_->addPane(tools, "Tools");
-    pane->addLargeButton(action("actToolsRenamer"));
+    pane->addLargeButton(action(ActionId::actToolsRenamer));
 }
 
 } // namespace kalmora

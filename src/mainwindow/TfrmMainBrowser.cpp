@@ -2,6 +2,8 @@
 #include "mainwindow/TfrmMain.h"
 
 #include "foundation/FileUtils.h"
+#include "mainwindow/WelcomePage.h"
+#include "mainwindow/workspace/FileListBuild.h"
 #include "mainwindow/workspace/FileTypes.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/Platform.h"
@@ -19,19 +21,11 @@
 #include <QMenu>
 #include <QTextBrowser>
 #include <QTreeView>
-#include <filesystem>
 
 namespace kalmora {
 
 namespace {
 
-bool isFolder(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(path, ec);
-}
-
-std::string homeFolder() { return IncludeTrailingDelimiter(pathFromQ(QDir::homePath())); }
 
 // The model names folders without a trailing separator, except the root.
 QString modelPath(const std::string& folder)
@@ -49,8 +43,6 @@ std::string driveRootOf(const QString& entry)
     return pathFromQ(dash < 0 ? entry : entry.left(dash));
 }
 
-const char* const kLinkBreak = "\n\r";  // line feed, then carriage return, as the messages have it
-
 } // namespace
 
 // ----- browser tree -----
@@ -59,7 +51,7 @@ void TfrmMain::setBrowserRootAndPath(const std::string& root, const std::string&
 {
     std::string r = IncludeTrailingDelimiter(root.empty() ? std::string("/") : root);
     std::string p = IncludeTrailingDelimiter(path.empty() ? r : path);
-    if (!isFolder(r))
+    if (!IsFolder(r))
         r = "/";
     // The tree shows only folders below its root; a path elsewhere takes its own drive.
     if (p.rfind(r, 0) != 0)
@@ -113,7 +105,12 @@ void TfrmMain::tvBrowserClick()
     pumpMessages();
     const std::string folder = IncludeTrailingDelimiter(browserPath_);
     std::vector<std::string> files;
-    FindFiles(folder, files, SupportedExtensions, false);
+    std::string error;
+    if (!listFolderPictures(folder, files, &error)) {
+        state_.FLastBrowsedPath.clear();  // a later click tries again
+        dialogs_->showMessage(QString("Kalmora could not read the folder %1\n\n%2")
+                                  .arg(pathToQ(folder), QString::fromLocal8Bit(error.c_str())));
+    }
     setStatus("Filtering and Building List...");
     BuildFileList(&files, 0, false);
 }
@@ -144,7 +141,7 @@ void TfrmMain::cboDrivesClick(int index)
         return;
     const std::string root = IncludeTrailingDelimiter(driveRootOf(cboDrives_->itemText(index)));
     // A volume that went away meanwhile leaves the tree as it was.
-    if (!isFolder(root))
+    if (!IsFolder(root))
         return;
     setBrowserRootAndPath(root, root);
     tvBrowserClick();
@@ -154,14 +151,14 @@ void TfrmMain::NavigateToPath(const std::string& folder)
 {
     if (folder.empty())
         return;
-    if (isFolder(folder)) {
+    if (IsFolder(folder)) {
         setBrowserRootAndPath(DriveOfPath(folder), folder);
     } else {
         dialogs_->showMessage("Path invalid, going to default!");
-        setBrowserRootAndPath("/", homeFolder());
+        setBrowserRootAndPath("/", HomeFolder());
     }
-    showBrowserTab("tsBrowser");
-    showViewPage(0);
+    showBrowserTab(BrowserTab::tsBrowser);
+    showViewPage(ViewPage::List);
     tvBrowserClick();
     SyncViewStyleButtons();
     pumpMessages();
@@ -169,61 +166,18 @@ void TfrmMain::NavigateToPath(const std::string& folder)
 
 // ----- welcome page and help -----
 
-void TfrmMain::LoadHtmlPage(const QString& path)
-{
-    if (!QFileInfo::exists(path)) {
-        dialogs_->showMessage("Missing " + path + kLinkBreak + "For Loading into HTML Viewer");
-        return;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dialogs_->showMessage(QString("Unable to open HTML File") + kLinkBreak + QFileInfo(path).fileName());
-        return;
-    }
-    htmWelcome_->setHtml(QString::fromUtf8(file.readAll()));
-    htmlPage_ = path;
-}
-
-QVariant TfrmMain::HTMLGetImageX(const QString& name) const
-{
-    const QString file = programFolder() + "/Help/" + name;
-    if (!QFileInfo::exists(file))
-        return {};
-    QImage image;
-    if (!image.load(file))
-        return {};  // an unreadable picture is left out of the page
-    return image;
-}
-
-void TfrmMain::htmWelcomeHotClick(const QUrl& link)
-{
-    const QString target = link.toString();
-    // Only the link's own scheme counts: "http:" elsewhere in a file link must not send
-    // that file to the desktop's opener.
-    const QString scheme = link.scheme().toUpper();
-    if (scheme == "HTTP" || scheme == "HTTPS" || scheme == "MAILTO") {
-        urlOpener_(link);
-        return;
-    }
-    if (target.startsWith('#')) {
-        htmWelcome_->scrollToAnchor(target.mid(1));
-        return;
-    }
-    QString page = target;
-    if (!page.contains('/'))
-        page = programFolder() + "/Help/" + page;
-    if (QFileInfo::exists(page))
-        LoadHtmlPage(page);
-    else
-        dialogs_->showMessage("File Missing" + QString(kLinkBreak) + page);
-}
+void TfrmMain::LoadHtmlPage(const QString& path) { welcome_->LoadHtmlPage(path); }
+void TfrmMain::htmWelcomeHotClick(const QUrl& link) { welcome_->htmWelcomeHotClick(link); }
+QVariant TfrmMain::HTMLGetImageX(const QString& name) const { return welcome_->HTMLGetImageX(name); }
+QString TfrmMain::welcomeDocumentSource() const { return welcome_->documentSource(); }
+void TfrmMain::setUrlOpener(std::function<bool(const QUrl&)> opener) { welcome_->setUrlOpener(std::move(opener)); }
 
 void TfrmMain::actHelpContentsExecute()
 {
     const QString compiled =
         programFolder() + "/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".chm";
     if (QFileInfo::exists(compiled)) {
-        urlOpener_(QUrl::fromLocalFile(compiled));
+        welcome_->urlOpener()(QUrl::fromLocalFile(compiled));
         return;
     }
     showMainPage(0);
@@ -235,13 +189,13 @@ void TfrmMain::btnMainClick() { showMainPage(1); }
 void TfrmMain::btnNewFileClick()
 {
     showMainPage(1);
-    action("actFileNew")->trigger();
+    action(ActionId::actFileNew)->trigger();
 }
 
 void TfrmMain::btnOpenFileClick()
 {
     showMainPage(1);
-    action("actFileOpen")->trigger();
+    action(ActionId::actFileOpen)->trigger();
 }
 
 void TfrmMain::btnOpenFile1Click()

@@ -1,12 +1,11 @@
 // FileList building, the list view's events and the switching between the three views.
 #include "mainwindow/TfrmMain.h"
 
-#include "foundation/BigIniFile.h"
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/ThumbnailPage.h"
-#include "mainwindow/workspace/FileTypes.h"
+#include "mainwindow/workspace/FileListBuild.h"
+#include "mainwindow/workspace/ThumbnailLoader.h"
 #include "platform/QtBridge.h"
-#include "tags/TagRegistry.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -46,16 +45,10 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
         return;
     }
 
-    TagLookup tags;
-    try {
-        TBigIniFile store(TagRegistryFile());
-        std::vector<std::string> registry;
-        store.ReadList("TagRegistry", registry, "");
-        tags = TagLookup(store, registry);
-    } catch (const IniFileError& e) {
-        // Without a readable tag file every row simply shows no tags.
-        setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
+    std::string tagError;
+    const TagLookup tags = loadTagLookup(&tagError);
+    if (!tagError.empty())  // without a readable tag file every row simply shows no tags
+        setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(tagError.c_str())));
 
     lvListView_->hide();
     list_.clear();
@@ -71,18 +64,8 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
     QElapsedTimer sincePump;
     sincePump.start();
     for (int i = 0; i < n; ++i) {
-        const std::string& p = (*paths)[size_t(i)];
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(p, ec)) {
-            const size_t slash = p.find_last_of('/');
-            FileRow row;
-            row.fileName = slash == std::string::npos ? p : p.substr(slash + 1);
-            row.folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-            row.type = FileTypeDescription(ExtractFileExt(row.fileName));
-            row.tags = tags.TagsOfFile(p);
-            row.icon = icon;
-            rows.push_back(std::move(row));
-        }
+        if (std::optional<FileRow> row = makeFileRow((*paths)[size_t(i)], icon, tags))
+            rows.push_back(std::move(*row));
         if (sincePump.elapsed() >= kPumpIntervalMs || i == n - 1) {
             pbar_->setValue(i);
             setStatus(QString("Processing file... %1").arg(i));
@@ -100,7 +83,7 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
     lblLVHeader_->setText("List View");
     pbar_->setValue(0);
     if (showListView) {
-        showViewPage(0);
+        showViewPage(ViewPage::List);
         SyncViewStyleButtons();
     }
     newListSteps(true, true);
@@ -124,7 +107,7 @@ void TfrmMain::newListSteps(bool thumbHeader, bool galleryHeader)
     thumbs_->setPageLabel("");
     state_.FLastInfoIndex = -1;
     state_.FThumbPageStart = 0;
-    if (viewPage() == 2)
+    if (viewPage() == ViewPage::Thumbs)
         BuildThumbnailPage();
 }
 
@@ -137,19 +120,8 @@ void TfrmMain::lvListViewClick()
     const std::string path = list_.fullPath(row);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
-        // The header only needs the size: read it from the file's header, decode only when
-        // the format cannot tell it otherwise.
-        QImageReader reader(pathToQ(path));
-        QSize size = reader.size();
-        QString error = reader.errorString();
-        if (!size.isValid()) {
-            QImageReader decoder(pathToQ(path));
-            QImage image;
-            if (decoder.read(&image))
-                size = image.size();
-            else
-                error = decoder.errorString();
-        }
+        QString error;
+        const QSize size = readPictureSize(pathToQ(path), &error);
         if (!size.isValid()) {
             setStatus(QString("Unable to read picture %1: %2").arg(pathToQ(list_.row(row).fileName), error));
             return;
@@ -177,13 +149,13 @@ void TfrmMain::lvListViewDblClick()
         return;
     state_.FCurrentIndex = row;
     DisplayPicture(row);
-    showViewPage(1);
+    showViewPage(ViewPage::Gallery);
     SyncViewStyleButtons();
 }
 
 void TfrmMain::SyncViewStyleButtons()
 {
-    const int page = viewPage();
+    const int page = int(viewPage());
     for (int tag = 0; tag < 4; ++tag)
         if (viewButtons_[tag])
             viewButtons_[tag]->setChecked(tag == page);
@@ -191,7 +163,7 @@ void TfrmMain::SyncViewStyleButtons()
 
 void TfrmMain::btnViewStyle_FileListClick(int tag)
 {
-    showViewPage(tag);
+    showViewPage(ViewPage(tag));
     if (viewButtons_[tag])
         viewButtons_[tag]->setChecked(true);
     if (tag == 2 && state_.FThumbsDirty) {

@@ -5,9 +5,13 @@
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/workspace/FileTypes.h"
+#include "mainwindow/workspace/RecentFiles.h"
+#include "mainwindow/workspace/Settings.h"
+#include "mainwindow/workspace/ToolTipText.h"
 #include "platform/Platform.h"
 #include "platform/QtBridge.h"
 #include "tags/TagRegistry.h"
@@ -26,100 +30,71 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <filesystem>
 
 namespace kalmora {
 
 namespace {
 
-bool isFolder(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(path, ec);
-}
-
-bool fileExists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(path, ec);
-}
-
-std::string homeFolder() { return IncludeTrailingDelimiter(pathFromQ(QDir::homePath())); }
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string settingsFolder(const std::string& settingsFile) { return folderOf(settingsFile); }
+std::string folderOf(const std::string& path) { return SplitPath(path).folder; }
+std::string nameOf(const std::string& path) { return SplitPath(path).name; }
 
 } // namespace
 
 void TfrmMain::LoadSettings()
 {
-    QDir().mkpath(pathToQ(settingsFolder(state_.FSettingsFile)));
-    std::unique_ptr<TBigIniFile> ini;
-    try {
-        ini = std::make_unique<TBigIniFile>(state_.FSettingsFile);
-    } catch (const IniFileError& e) {
-        // An unreadable settings file starts the program on the defaults.
-        setStatus(QString("Settings could not be read: %1").arg(QString::fromLocal8Bit(e.what())));
-        ini = std::make_unique<TBigIniFile>(std::string());
-    }
+    Settings st;
+    std::string error;
+    if (!st.load(state_.FSettingsFile, HomeFolder(), &error))  // unreadable: start on the defaults
+        setStatus(QString("Settings could not be read: %1").arg(QString::fromLocal8Bit(error.c_str())));
 
     // Search tab.
-    cboSearchType_->setCurrentIndex(std::clamp(ini->ReadInteger("Search", "Type", 0), 0, 1));
-    std::vector<std::string> terms;
-    ini->ReadList("SearchMRU", terms, "");
-    for (const std::string& t : terms)
+    cboSearchType_->setCurrentIndex(st.searchType);
+    for (const std::string& t : st.searchMRU)
         txtSearchTerm_->addItem(toQ(t));
-    txtSearchTerm_->setEditText(toQ(ini->ReadString("Search", "LastTerm", "")));
-    chkRecurse_->setChecked(ini->ReadBool("Search", "Recurse", false));
-    deDir_->setText(pathToQ(ini->ReadString("Search", "LastPath", "")));
+    txtSearchTerm_->setEditText(toQ(st.lastTerm));
+    chkRecurse_->setChecked(st.recurse);
+    deDir_->setText(pathToQ(st.lastPath));
 
-    ini->ReadList("FileMRU", state_.FMRUList, "");
+    state_.FMRUList.insert(state_.FMRUList.end(), st.fileMRU.begin(), st.fileMRU.end());
 
     // Browser folder: the saved one when it still exists, else the platform's defaults.
-    const std::string root = ini->ReadString("Browser", "Root", "/");
-    const std::string path = ini->ReadString("Browser", "Path", homeFolder());
-    if (isFolder(path))
-        setBrowserRootAndPath(root, path);
+    if (IsFolder(st.browserPath))
+        setBrowserRootAndPath(st.browserRoot, st.browserPath);
     else
-        setBrowserRootAndPath("/", homeFolder());
-    tvBrowserClick();
+        setBrowserRootAndPath("/", HomeFolder());
 
-    state_.FUseRelativePaths = ini->ReadBool("Settings", "UseRelativePaths", false);
-    std::vector<std::string> dirs;
-    ini->ReadList("DirCollate", dirs, "");
-    for (const std::string& d : dirs)
+    state_.FUseRelativePaths = st.useRelativePaths;
+    for (const std::string& d : st.dirCollate)
         memDirs_->appendPlainText(pathToQ(d));
-    state_.FThumbSize = ini->ReadInteger("Settings", "ThumbSize", 150);
-    ini->ReadList("Favorites", favorites_, "");
-    savedPanelWidth_ = std::max(335, int(ini->ReadInteger("Settings", "BrowsePanelWidth", 335)));
+    state_.FThumbSize = st.thumbSize;
+    favorites_.insert(favorites_.end(), st.favorites.begin(), st.favorites.end());
+    savedPanelWidth_ = st.browsePanelWidth;
     sptMain_->setSizes({savedPanelWidth_, std::max(1, sptMain_->width() - savedPanelWidth_)});
-    int page = ini->ReadInteger("ViewStyle", "Page", 0);
-    if (page < 0 || page > 2)
-        page = 0;  // the other pages are empty; an odd value must not leave the user there
-    showViewPage(page);
-    action("actGalleryStretch")->setChecked(ini->ReadBool("Gallery", "Stretch", true));
+    showViewPage(ViewPage(st.viewPage));
+    action(ActionId::actGalleryStretch)->setChecked(st.galleryStretch);
     SyncViewStyleButtons();
 
-    if (page == 1) {
+    lvFavs_->clear();
+    for (const std::string& f : favorites_)
+        new QListWidgetItem(FileList::sourceIcon(5), pathToQ(f), lvFavs_);
+    LoadTagList();
+    action(ActionId::actOptionsUseRelative)->setChecked(state_.FUseRelativePaths);
+    showBrowserTab(BrowserTab::tsBrowser);
+}
+
+// The saved view, once the browser's folder is listed.
+void TfrmMain::restoreViewPage()
+{
+    const ViewPage page = viewPage();
+    if (page == ViewPage::Gallery) {
         state_.FCurrentIndex = 0;
         if (!list_.isEmpty())
             selectRow(0, true);
         DisplayPicture(0);
-    } else if (page == 2) {
+    } else if (page == ViewPage::Thumbs) {
         state_.FThumbPageStart = 0;
         state_.FLastInfoIndex = -1;
-        showViewPage(0);
+        showViewPage(ViewPage::List);
         pumpMessages();
         tvBrowserClick();
         // No fixed pause here: the thumbnail page lays itself out once the window has its size.
@@ -128,52 +103,43 @@ void TfrmMain::LoadSettings()
             state_.FLastInfoIndex = 0;
             state_.FCurrentIndex = 0;
         }
-        showViewPage(2);
+        showViewPage(ViewPage::Thumbs);
         pumpMessages();
         state_.FThumbsDirty = true;
         BuildThumbnailPage();
     }
-    ini.reset();  // nothing changed: writes nothing
-
-    lvFavs_->clear();
-    for (const std::string& f : favorites_)
-        new QListWidgetItem(FileList::sourceIcon(5), pathToQ(f), lvFavs_);
-    LoadTagList();
-    action("actOptionsUseRelative")->setChecked(state_.FUseRelativePaths);
-    showBrowserTab("tsBrowser");
 }
 
 void TfrmMain::SaveSettings()
 {
-    QDir().mkpath(pathToQ(settingsFolder(state_.FSettingsFile)));
+    Settings st;
+    st.searchType = cboSearchType_->currentIndex();
+    for (int i = 0; i < txtSearchTerm_->count(); ++i)
+        st.searchMRU.push_back(fromQ(txtSearchTerm_->itemText(i)));
+    st.lastTerm = fromQ(txtSearchTerm_->currentText());
+    st.recurse = chkRecurse_->isChecked();
+    st.lastPath = pathFromQ(deDir_->text());
+    st.fileMRU = state_.FMRUList;
+    st.browserRoot = browserRoot_;
+    st.browserPath = browserPath_;
+    st.viewPage = int(viewPage());
+    st.favorites = favorites_;
+    st.useRelativePaths = state_.FUseRelativePaths;
+    for (const QString& line : dirList())
+        st.dirCollate.push_back(pathFromQ(line));
+    st.thumbSize = state_.FThumbSize;
+    st.browsePanelWidth = browserPanelWidth();
+    st.galleryStretch = action(ActionId::actGalleryStretch)->isChecked();
+    std::string error;
+    bool saved = st.save(state_.FSettingsFile, &error);
     try {
-        TBigIniFile ini(state_.FSettingsFile);
-        ini.WriteInteger("Search", "Type", cboSearchType_->currentIndex());
-        std::vector<std::string> terms;
-        for (int i = 0; i < txtSearchTerm_->count(); ++i)
-            terms.push_back(fromQ(txtSearchTerm_->itemText(i)));
-        ini.WriteList("SearchMRU", terms);
-        ini.WriteString("Search", "LastTerm", fromQ(txtSearchTerm_->currentText()));
-        ini.WriteBool("Search", "Recurse", chkRecurse_->isChecked());
-        ini.WriteString("Search", "LastPath", pathFromQ(deDir_->text()));
-        ini.WriteList("FileMRU", state_.FMRUList);
-        ini.WriteString("Browser", "Root", browserRoot_);
-        ini.WriteString("Browser", "Path", browserPath_);
-        ini.WriteInteger("ViewStyle", "Page", viewPage());
-        ini.WriteList("Favorites", favorites_);
-        ini.WriteBool("Settings", "UseRelativePaths", state_.FUseRelativePaths);
-        std::vector<std::string> dirs;
-        for (const QString& line : dirList())
-            dirs.push_back(pathFromQ(line));
-        ini.WriteList("DirCollate", dirs);
-        ini.WriteInteger("Settings", "ThumbSize", state_.FThumbSize);
-        ini.WriteInteger("Settings", "BrowsePanelWidth", browserPanelWidth());
-        ini.WriteBool("Gallery", "Stretch", action("actGalleryStretch")->isChecked());
         SaveTagList();
-        ini.UpdateFile();
     } catch (const std::exception& e) {
-        setStatus(QString("Settings could not be saved: %1").arg(QString::fromLocal8Bit(e.what())));
+        saved = false;
+        error = e.what();
     }
+    if (!saved)
+        setStatus(QString("Settings could not be saved: %1").arg(QString::fromLocal8Bit(error.c_str())));
 }
 
 int TfrmMain::browserPanelWidth() const
@@ -185,7 +151,7 @@ int TfrmMain::browserPanelWidth() const
 void TfrmMain::LoadTagList()
 {
     const std::string file = TagRegistryFile();
-    if (!fileExists(file))
+    if (!FileExists(file))
         return;
     try {
         TBigIniFile store(file);
@@ -204,7 +170,7 @@ void TfrmMain::LoadTagList()
 void TfrmMain::SaveTagList()
 {
     const std::string file = TagRegistryFile();
-    if (!fileExists(file))
+    if (!FileExists(file))
         return;
     TBigIniFile store(file);
     store.WriteList("TagRegistry", tags_);
@@ -213,15 +179,7 @@ void TfrmMain::SaveTagList()
 
 void TfrmMain::AddToMRU(const std::string& path)
 {
-    std::vector<std::string> kept;
-    for (const std::string& p : state_.FMRUList)
-        if (fileExists(p))
-            kept.push_back(p);
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
-    if (std::none_of(kept.begin(), kept.end(), [&](const std::string& p) { return SamePath(p, path); }))
-        kept.push_back(path);
-    state_.FMRUList = std::move(kept);
+    RecentFiles(state_.FMRUList).add(path);
     SaveSettings();
 }
 
@@ -229,10 +187,9 @@ void TfrmMain::popMRUPopup()
 {
     popMRU_->clear();
     for (const std::string& path : state_.FMRUList) {
-        // Doubled so that an ampersand in a file name shows instead of marking a mnemonic.
-        QAction* entry = popMRU_->addAction(pathToQ(nameOf(path)).replace('&', QLatin1String("&&")));
+        QAction* entry = popMRU_->addAction(pathToQ(RecentFiles::caption(path)));
         entry->setData(pathToQ(path));
-        entry->setToolTip(pathToQ(path));
+        entry->setToolTip(ToolTipText(pathToQ(path)));
         connect(entry, &QAction::triggered, this, [this, entry] { mnuItemClick(entry->data().toString()); });
     }
 }
@@ -254,10 +211,10 @@ void TfrmMain::HandleCommandLine(const QString& argument)
     }
     if (IsSupportedExtension(ext)) {
         const std::string folder = folderOf(a);
-        if (isFolder(folder)) {
+        if (IsFolder(folder)) {
             setBrowserRootAndPath(DriveOfPath(folder), folder);
             tvBrowserClick();  // lists the folder unless start-up listed it already
-            showViewPage(1);
+            showViewPage(ViewPage::Gallery);
             SyncViewStyleButtons();
         }
         state_.FCurrentIndex = -1;
@@ -275,7 +232,7 @@ void TfrmMain::HandleCommandLine(const QString& argument)
             selectRow(0, true);
         return;
     }
-    if (isFolder(a))
+    if (IsFolder(a))
         NavigateToPath(IncludeTrailingDelimiter(a));
 }
 
@@ -291,7 +248,7 @@ void TfrmMain::FormDropFiles(const QStringList& paths)
         const std::string ext = ExtractFileExt(p);
         if (IsSupportedExtension(ext)) {
             pictures.push_back(p);
-        } else if (ext.empty() && isFolder(p)) {
+        } else if (ext.empty() && IsFolder(p)) {
             const QString line = paths.at(i);
             const QStringList lines = dirList();
             if (std::none_of(lines.begin(), lines.end(),
@@ -308,7 +265,7 @@ void TfrmMain::FormDropFiles(const QStringList& paths)
 
 void TfrmMain::FormShowOrResize()
 {
-    if (state_.FThumbLayoutPending && viewPage() == 2) {
+    if (state_.FThumbLayoutPending && viewPage() == ViewPage::Thumbs) {
         state_.FThumbLayoutPending = false;
         state_.FLastInfoIndex = -1;
         state_.FThumbsDirty = true;

@@ -5,12 +5,12 @@
 #include "mainwindow/workspace/MainContext.h"
 #include "mainwindow/workspace/ThumbLayout.h"
 #include "mainwindow/workspace/ThumbnailLoader.h"
+#include "mainwindow/workspace/ToolTipText.h"
 #include "platform/QtBridge.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -62,20 +62,12 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
     tbThumbs_->setObjectName(QStringLiteral("tbThumbs"));
     tbThumbs_->setIconSize(QSize(22, 22));
     tbThumbs_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // Copy, move, delete and duplicates come with the file tools; disabled until then.
-    const auto disabledCommand = [this](const char* name, const char* caption, const char* icon) {
-        QAction* a = tbThumbs_->addAction(QIcon::fromTheme(QLatin1String(icon)), QString::fromLatin1(caption));
-        a->setObjectName(QLatin1String(name));
-        a->setEnabled(false);
-    };
-    disabledCommand("actThumbsCopyTo", "Copy To...", "edit-copy");
-    disabledCommand("actThumbsMoveTo", "Move To..", "go-jump");
-    disabledCommand("actThumbsDelete", "Delete File", "edit-delete");
+    for (const ActionId id : {ActionId::actThumbsCopyTo, ActionId::actThumbsMoveTo, ActionId::actThumbsDelete})
+        tbThumbs_->addAction(main_.action(id));
     tbThumbs_->addSeparator();
-    if (QAction* refresh = main_.action(QStringLiteral("actThumbsRefresh")))
-        tbThumbs_->addAction(refresh);
+    tbThumbs_->addAction(main_.action(ActionId::actThumbsRefresh));
     tbThumbs_->addSeparator();
-    disabledCommand("actThumbsSelectDuplicates", "Select Duplicate Images", "edit-find");
+    tbThumbs_->addAction(main_.action(ActionId::actThumbsSelectDuplicates));
     layout->addWidget(tbThumbs_);
 
     sbThumbs_ = new QScrollArea(this);
@@ -127,6 +119,8 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
 
     sbThumbs_->installEventFilter(this);
     loader_ = new ThumbnailLoader(this);
+    connect(loader_, &ThumbnailLoader::thumbnailReady, this, &ThumbnailPage::addThumbnail);
+    connect(loader_, &ThumbnailLoader::finished, this, &ThumbnailPage::finishBuild);
     clickTimer_.setSingleShot(true);
     clickTimer_.setInterval(ClickWaitMs);
     connect(&clickTimer_, &QTimer::timeout, this, &ThumbnailPage::finishClick);
@@ -135,8 +129,6 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
 ThumbnailPage::~ThumbnailPage()
 {
     loader_->cancel();
-    if (buildLoop_)
-        buildLoop_->quit();
 }
 
 QMenu* ThumbnailPage::popThumbSize() { return popThumbSize_; }
@@ -202,7 +194,7 @@ void ThumbnailPage::syncSizeMenu()
 
 std::optional<QColor> ThumbnailPage::imgDummyPaintBackground(int index) const
 {
-    if (main_.viewPage() != 2)
+    if (main_.viewPage() != ViewPage::Thumbs)
         return std::nullopt;
     return main_.isRowSelected(index) ? kSelectedColour : kPanelColour;
 }
@@ -226,42 +218,18 @@ void ThumbnailPage::discardPanel()
 
 void ThumbnailPage::BuildThumbnailPage()
 {
-    if (building_) {
-        // Asked again while a page is filling in (a new list, a new size): start over
-        // once the running build has unwound.
-        restart_ = true;
-        loader_->cancel();
-        if (buildLoop_)
-            buildLoop_->quit();
-        return;
-    }
-    const QPointer<ThumbnailPage> alive(this);
-    building_ = true;
-    do {
-        restart_ = false;
-        buildOnce();
-        if (!alive)
-            return;
-    } while (restart_);
-    building_ = false;
+    // Asked again while a page is filling in (a new list, a new size): the loader drops
+    // the old page's results and the new page starts at once.
+    loader_->cancel();
+    startBuild();
 }
 
-void ThumbnailPage::restoreControls()
+void ThumbnailPage::startBuild()
 {
-    main_.setBrowserEnabled(true);
-    pnlThumbIndex_->setEnabled(true);
-    main_.setViewStyleButtonsEnabled(true);
-    tbThumbs_->setEnabled(true);
-    main_.progressDone();
-}
-
-bool ThumbnailPage::buildOnce()
-{
-    const QPointer<ThumbnailPage> alive(this);
     cancelPendingClick();
     WindowState& s = main_.state();
     const FileList& list = main_.fileList();
-    const int thumb = thumbSize();
+    buildThumb_ = thumbSize();
 
     main_.ClearSelection();
     discardPanel();
@@ -274,7 +242,7 @@ bool ThumbnailPage::buildOnce()
     panel->setGeometry(0, 0, width, height + ThumbGrid::Gap);
     sbThumbs_->setWidget(panel);
     pnlThumbs_ = panel;
-    ThumbGrid grid(width, height, thumb);
+    grid_ = std::make_unique<ThumbGrid>(width, height, buildThumb_);
 
     const int rows = list.count();
     // A page made while hidden (behind the welcome page at start-up) used a box that
@@ -282,96 +250,71 @@ bool ThumbnailPage::buildOnce()
     builtBox_ = {width, height};
     builtHidden_ = !sbThumbs_->isVisible();
     rebuildOnShow_ = false;
-    const int capacity = thumbPageCapacity(width, height, thumb);
+    const int capacity = thumbPageCapacity(width, height, buildThumb_);
     const ThumbPageRange page = thumbPageRange(s.FThumbPageStart, capacity, rows);
     builtCapacity_ = capacity;
     s.FThumbPageStart = page.start;
+    builtLabel_ = thumbPageLabel(page, rows);
 
     main_.progressStart(std::max(page.end, 0));
     pnlThumbIndex_->setEnabled(false);
     main_.setBrowserEnabled(false);
     main_.setViewStyleButtonsEnabled(false);
-    main_.pumpMessages();
-    if (!alive)
-        return false;
-    if (restart_) {
-        restoreControls();
-        return false;
-    }
+    building_ = true;
 
     QList<ThumbJob> jobs;
     jobs.reserve(page.count());
     for (int i = page.start; i <= page.end; ++i)
         jobs.push_back({i, pathToQ(list.fullPath(i)), keepsTransparency(list.row(i).fileName)});
-
-    QEventLoop loop;
-    buildLoop_ = &loop;
-    const auto ready = connect(loader_, &ThumbnailLoader::thumbnailReady, this,
-                               [&](const ThumbResult& r) { addThumbnail(r, grid, width, thumb); });
-    const auto done = connect(loader_, &ThumbnailLoader::finished, &loop, &QEventLoop::quit);
-    // Decoding runs on the pool; the page fills in here, in index order, while the window stays live.
-    loader_->start(jobs, thumb - 2);
-    if (loader_->isRunning())
-        loop.exec();
-    if (!alive)
-        return false;
-    buildLoop_ = nullptr;
-    disconnect(ready);
-    disconnect(done);
-    if (restart_ || loader_->isRunning()) {
-        // Interrupted by a newer request, or the application is quitting.
-        loader_->cancel();
-        restoreControls();
-        return false;
-    }
-
-    s.FCurrentIndex = 0;
-    if (rows > 0)
-        main_.selectRow(0, true);
-    panel->show();
-    main_.setBrowserEnabled(true);
-    pnlThumbIndex_->setEnabled(true);
-    main_.setViewStyleButtonsEnabled(true);
-    lblThumbIndex_->setText(thumbPageLabel(page, rows));
-    lblThumbIndex_->repaint();
-    main_.pumpMessages();
-    if (!alive)
-        return false;
-    s.FThumbsDirty = false;
-    main_.pumpMessages();
-    if (!alive)
-        return false;
-    tbThumbs_->setEnabled(true);
-    main_.progressDone();
-    repaintPanel();
-    return true;
+    // Decoding runs on the pool; addThumbnail places the results in index order and
+    // finishBuild follows the last one (at once for an empty page).
+    loader_->start(jobs, buildThumb_ - 2);
 }
 
-void ThumbnailPage::addThumbnail(const ThumbResult& result, ThumbGrid& grid, int panelWidth, int thumb)
+void ThumbnailPage::addThumbnail(const ThumbResult& result)
 {
     const int i = result.index;
     lblThumbIndex_->setText(i % 2 == 0 ? QStringLiteral("Working....") : QStringLiteral("Working......"));
-    main_.pumpMessages();
-    if (restart_ || !pnlThumbs_)
-        return;
     const FileList& list = main_.fileList();
     // Missing or undecodable pictures take no place in the grid.
-    if (result.ok && list.validIndex(i)) {
+    if (result.ok && pnlThumbs_ && grid_ && list.validIndex(i)) {
         const FileRow& row = list.row(i);
-        auto* t = new ThumbImage(i, thumb, pnlThumbs_);
+        auto* t = new ThumbImage(i, buildThumb_, pnlThumbs_);
         t->setObjectName(QStringLiteral("imgThumb%1").arg(i));
-        t->move(grid.place());
+        t->move(grid_->place());
         t->setBitmap(result.bitmap);
-        t->setToolTip(pathToQ(row.folder) + pathToQ(row.fileName) + QStringLiteral("\r\n")
-                      + QStringLiteral(" (%1 x %2)").arg(result.pictureSize.width()).arg(result.pictureSize.height()));
+        // The path on one line and the size on the next; the name never read as markup.
+        t->setToolTip(ToolTipText(pathToQ(row.folder) + pathToQ(row.fileName)
+                                  + QStringLiteral("\n(%1 x %2)").arg(result.pictureSize.width()).arg(result.pictureSize.height())));
         t->paintBackground = [this](int k) { return imgDummyPaintBackground(k); };
         connect(t, &ThumbImage::pressed, this, &ThumbnailPage::imgDummyMouseDown);
         connect(t, &ThumbImage::doubleClicked, this, &ThumbnailPage::imgDummyDblClick);
         t->show();
-        pnlThumbs_->resize(panelWidth, grid.panelHeight());
+        pnlThumbs_->resize(builtBox_.width(), grid_->panelHeight());
     }
+    // Last: whatever the step sets off (a new build) finds this thumbnail done.
     main_.progressStep(i);
-    main_.pumpMessages();
+}
+
+void ThumbnailPage::finishBuild()
+{
+    WindowState& s = main_.state();
+    building_ = false;
+    grid_.reset();
+    s.FCurrentIndex = 0;
+    if (main_.fileList().count() > 0)
+        main_.selectRow(0, true);
+    if (pnlThumbs_)
+        pnlThumbs_->show();
+    main_.setBrowserEnabled(true);
+    pnlThumbIndex_->setEnabled(true);
+    main_.setViewStyleButtonsEnabled(true);
+    lblThumbIndex_->setText(builtLabel_);
+    s.FThumbsDirty = false;
+    tbThumbs_->setEnabled(true);
+    main_.progressDone();
+    repaintPanel();
+    emit pageBuilt();
 }
 
 int ThumbnailPage::pagingCapacity() const
@@ -401,7 +344,7 @@ void ThumbnailPage::mnuThumbSizeClick(int size)
     main_.state().FThumbSize = size;
     syncSizeMenu();
     main_.SaveSettings();
-    if (main_.viewPage() == 2)
+    if (main_.viewPage() == ViewPage::Thumbs)
         actThumbsRefreshExecute();
 }
 
@@ -494,7 +437,7 @@ void ThumbnailPage::imgDummyDblClick(int index)
     if (building_)
         return;
     flushPendingClick();
-    main_.showViewPage(1);
+    main_.showViewPage(ViewPage::Gallery);
     main_.state().FCurrentIndex = index;
     main_.DisplayPicture(index);
     main_.SyncViewStyleButtons();

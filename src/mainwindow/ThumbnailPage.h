@@ -7,11 +7,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QAction;
 class QActionGroup;
-class QEventLoop;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -33,6 +33,8 @@ public:
     ThumbnailPage(MainContext& main, QWidget* parent = nullptr);
     ~ThumbnailPage() override;
 
+    // Starts filling the page in: thumbnails arrive from the loader in index order and
+    // pageBuilt follows the last one. Asked again meanwhile, it starts over.
     void BuildThumbnailPage();
     void setHeader(const QString& text);
     void setPageLabel(const QString& text);
@@ -56,6 +58,9 @@ public:
 
     static constexpr int ClickWaitMs = 500;
 
+signals:
+    void pageBuilt();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,10 +75,10 @@ public slots:
 
 private:
     int thumbSize();                 // FThumbSize, a stored value of 0 or below read as 150
-    bool buildOnce();
-    void restoreControls();
+    void startBuild();
+    void addThumbnail(const ThumbResult& result);
+    void finishBuild();
     int pagingCapacity() const;
-    void addThumbnail(const ThumbResult& result, ThumbGrid& grid, int panelWidth, int thumb);
     void discardPanel();
     void finishClick();
     void flushPendingClick();
@@ -93,7 +98,10 @@ private:
     QMenu* popThumbSize_;
     QActionGroup* sizeGroup_;
     ThumbnailLoader* loader_;
-    QEventLoop* buildLoop_ = nullptr;
+    // The page being filled in: where the next thumbnail goes, and what it will show.
+    std::unique_ptr<ThumbGrid> grid_;
+    int buildThumb_ = 0;
+    QString builtLabel_;
     QTimer clickTimer_;
     int pendingClick_ = -1;
     int builtCapacity_ = -1;
@@ -101,7 +109,6 @@ private:
     bool builtHidden_ = false;
     bool rebuildOnShow_ = false;   // capacity of the page on show, -1 before the first
     bool building_ = false;
-    bool restart_ = false;
 };
 
 } // namespace kalmora

@@ -37,12 +37,6 @@ std::string absoluteEnv(const char* name)
     return value && value[0] == '/' ? std::string(value) : std::string();
 }
 
-bool isFolder(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
-}
-
 std::string homeFolder()
 {
     std::string home = absoluteEnv("HOME");
@@ -180,16 +174,16 @@ std::string HostName()
 #endif
 }
 
-std::string OsFolder() { return isFolder("/usr") ? "/usr" : ""; }
+std::string OsFolder() { return IsFolder("/usr") ? "/usr" : ""; }
 
-std::string OsLibraryFolder() { return isFolder("/usr/lib") ? "/usr/lib" : ""; }
+std::string OsLibraryFolder() { return IsFolder("/usr/lib") ? "/usr/lib" : ""; }
 
 std::string TempFolder()
 {
     const std::string tmp = absoluteEnv("TMPDIR");
-    if (isFolder(tmp))
+    if (IsFolder(tmp))
         return withSlash(tmp);
-    return isFolder("/tmp") ? "/tmp/" : "";
+    return IsFolder("/tmp") ? "/tmp/" : "";
 }
 
 std::vector<MountEntry> ParseMounts(std::string_view text)
@@ -231,7 +225,7 @@ std::vector<MountEntry> MountTable()
 
 DriveProbe SystemDriveProbe()
 {
-    return {deviceIsRemovable, isFolder};
+    return {deviceIsRemovable, IsFolder};
 }
 
 DriveKind KindOfMount(const MountEntry& entry, const DriveProbe& probe)
@@ -312,6 +306,18 @@ std::string DriveOfPath(const std::string& path)
     if (ec)
         full = fs::path(path).lexically_normal();
     return DriveOfPath(trimTrailingSlashes(full.string()), MountTable());
+}
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::string HomeFolder()
+{
+    const std::string home = homeFolder();
+    return home.empty() ? std::string("/") : withSlash(home);
 }
 
 } // namespace kalmora

@@ -15,6 +15,12 @@ std::string AppDataFolder();
 // "Local AppData"); unknown names give the empty text.
 std::string ShellFolder(const std::string& name);
 
+// True when `path` names a folder, symbolic links followed.
+bool IsFolder(const std::string& path);
+// The user's home folder ($HOME when absolute, else the password database), ending with
+// '/'; the root "/" when neither knows it.
+std::string HomeFolder();
+
 // Login name of the effective user and the host name; empty when unknown.
 std::string LoginName();
 std::string HostName();

@@ -1,4 +1,5 @@
 #include "foundation/AtomicFile.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,18 +19,8 @@ using namespace kalmora;
 
 namespace {
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::readBytes;
+using test::writeBytes;
 
 void ageBy(const std::string& path, time_t seconds)
 {
@@ -94,17 +85,11 @@ TEST_F(AtomicFileTest, FailuresLeaveTheOldFileWholeAndNoTemporaryFile)
         EXPECT_NE(error.find(c.target), std::string::npos) << error;
     }
 
-    // A full disk, as far as the writer can tell; works for root too.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteFileAtomically(path("keep.txt"), "much longer", ReplaceMode::Replace, &error);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(written);
+    {
+        const test::ScopedFileSizeLimit diskFull(4);
+        ASSERT_TRUE(diskFull.ok());
+        EXPECT_FALSE(WriteFileAtomically(path("keep.txt"), "much longer", ReplaceMode::Replace, &error));
+    }
     EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
 
     EXPECT_EQ(readBytes(path("keep.txt")), "old");

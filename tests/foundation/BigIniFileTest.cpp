@@ -1,4 +1,5 @@
 #include "foundation/BigIniFile.h"
+#include "support/FileBytes.h"
 #include "foundation/TextUtils.h"
 
 #include <QDir>
@@ -18,26 +19,12 @@ using namespace kalmora;
 
 namespace {
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::readBytes;
+using test::writeBytes;
 
 std::string goldenPath(const std::string& name)
 {
-    const QByteArray root = qgetenv("KALMORA_SOURCE_DIR");
-    const std::string base = root.isEmpty()
-        ? std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/data/ini/"
-        : root.toStdString() + "/tests/foundation/data/ini/";
-    return base + name;
+    return qgetenv("KALMORA_SOURCE_DIR").toStdString() + "/tests/foundation/data/ini/" + name;
 }
 
 // What the store would write, one element per line, joined by '|'.
@@ -665,21 +652,16 @@ TEST_F(BigIniFileTest, FailedWriteKeepsTheOldFileAndTheFlag)
     TBigIniFile ini(path("keep.ini"));
     ini.WriteString("S", "big", std::string(200, 'x'));
 
-    // A full disk, as far as the writer can tell; works for root too.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    try {
-        ini.UpdateFile();
-        ADD_FAILURE() << "no exception";
-    } catch (const IniFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+    {
+        const test::ScopedFileSizeLimit diskFull(16);
+        ASSERT_TRUE(diskFull.ok());
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << "no exception";
+        } catch (const IniFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(ini.Modified());
     EXPECT_EQ(readBytes(path("keep.ini")), original);

@@ -1,4 +1,5 @@
 #include "foundation/FileUtils.h"
+#include "support/ScopedEnv.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,20 +63,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using EnvVar = kalmora::test::ScopedEnv;
 
 } // namespace
 
@@ -219,6 +207,9 @@ class FindFilesTest : public TempFolder {
 protected:
     void SetUp() override
     {
+#ifndef __linux__
+        GTEST_SKIP() << "FindFiles lists folders on Linux only; elsewhere it finds nothing";
+#endif
         for (const char* name : {"a.JPG", "b.jp", "c.tif", "d", ".e.jpg", "x.", "y.jpgx", "sub/f.png",
                                  "sub/deeper/g.Jpeg", ".hidden/h.jpg", "sub2/i.gif"})
             write(name, "x");

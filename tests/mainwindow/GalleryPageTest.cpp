@@ -1,6 +1,7 @@
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/TfrmViewer.h"
 
+#include "support/ExifJpeg.h"
 #include "support/FakeMainContext.h"
 
 #include <QAction>
@@ -36,8 +37,8 @@ protected:
         bad.close();
         brokenPath = dir.filePath("broken.png").toStdString();
         main.setFiles(paths);
-        main.action("actGalleryStretch")->setCheckable(true);
-        main.action("actGalleryStretch")->setChecked(true);
+        main.action(ActionId::actGalleryStretch)->setCheckable(true);
+        main.action(ActionId::actGalleryStretch)->setChecked(true);
         page = std::make_unique<GalleryPage>(main);
         page->resize(800, 600);
     }
@@ -114,10 +115,10 @@ TEST_F(GalleryPageTest, ZoomSizesThePictureFromItsOwnSize)
     };
     for (const Case& c : cases) {
         main.state().FCurrentIndex = c.index;
-        main.action("actGalleryStretch")->setChecked(true);
+        main.action(ActionId::actGalleryStretch)->setChecked(true);
         page->mnuGalleryZoomClick(c.tag);
         EXPECT_EQ(page->imgGallery()->size(), c.expected) << c.index << " tag " << c.tag;
-        EXPECT_FALSE(main.action("actGalleryStretch")->isChecked());
+        EXPECT_FALSE(main.action(ActionId::actGalleryStretch)->isChecked());
         for (QAction* a : page->popGalleryZoom()->actions()) {
             if (!a->isSeparator()) {
                 EXPECT_EQ(a->isChecked(), a->data().toInt() == c.tag) << a->text().toStdString();
@@ -132,7 +133,7 @@ TEST_F(GalleryPageTest, ZoomSizesThePictureFromItsOwnSize)
 
     // Stretch ends the zoom: the picture fills the page again.
     page->actGalleryStretchExecute();
-    EXPECT_TRUE(main.action("actGalleryStretch")->isChecked());
+    EXPECT_TRUE(main.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(page->zoomTag(), -1);
     EXPECT_EQ(page->popGalleryZoom()->actions().size(), 7);
     for (QAction* a : page->popGalleryZoom()->actions())
@@ -155,11 +156,11 @@ TEST_F(GalleryPageTest, StretchFlipsTheActionAndRedisplays)
     main.setRowSelected(1, false);
     EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(0, 0));   // fits the page
     page->actGalleryStretchExecute();
-    EXPECT_FALSE(main.action("actGalleryStretch")->isChecked());
+    EXPECT_FALSE(main.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(main.selectedRows(), std::vector<int>{1});   // DisplayPicture ran again
     EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(333, 101));   // real size, scrolled if larger
     page->actGalleryStretchExecute();
-    EXPECT_TRUE(main.action("actGalleryStretch")->isChecked());
+    EXPECT_TRUE(main.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(0, 0));
 }
 
@@ -205,4 +206,31 @@ TEST_F(GalleryPageTest, ClickOpensTheViewerAndEscapeClosesIt)
     main.setFiles({dir.filePath("gone.png").toStdString()});
     main.selectRow(0, true);
     page->imgGalleryDblClick();
+}
+
+TEST_F(GalleryPageTest, PortraitPhotosShowUprightInTheGalleryAndTheViewer)
+{
+    // Stored sideways (80 x 40, red left), tagged to be turned a quarter clockwise.
+    const QString path = dir.filePath("portrait.jpg");
+    ASSERT_TRUE(test::saveJpegWithOrientation(test::halvesPicture({80, 40}), path, 6));
+    main.setFiles({path.toStdString()});
+    page->show();
+    show(0);
+    EXPECT_EQ(page->header(), "portrait.jpg (40 x 80) pixels");
+    EXPECT_EQ(page->pictureSize(), QSize(40, 80));
+    const QImage shown = page->imgGallery()->grab().toImage();
+    const QPoint centre = shown.rect().center();
+    // The left side was turned to the top: red above the middle, blue below.
+    EXPECT_GT(shown.pixelColor(centre - QPoint(0, 20)).red(), 200);
+    EXPECT_GT(shown.pixelColor(centre + QPoint(0, 20)).blue(), 200);
+
+    main.script().answerDialog([](QDialog& dialog) {
+        const QImage viewed = static_cast<TfrmViewer&>(dialog).imgViewer()->pixmap().toImage();
+        EXPECT_EQ(viewed.size(), QSize(40, 80));
+        EXPECT_GT(viewed.pixelColor(20, 10).red(), 200);
+        EXPECT_GT(viewed.pixelColor(20, 70).blue(), 200);
+        return int(QDialog::Accepted);
+    });
+    page->imgGalleryDblClick();
+    EXPECT_TRUE(main.script().allAnswered());
 }

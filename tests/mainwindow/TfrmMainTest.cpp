@@ -1,7 +1,6 @@
-// The real main window on the offscreen platform, with a private settings folder, home
-// folder and Help folder per test, and dialogs answered by the scripted double.
+// The main window: start-up, settings, lists, views, browser, help and the window itself.
 
-#include "support/ScriptedDialogs.h"
+#include "mainwindow/MainWindowFixture.h"
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
 #include "mainwindow/TfrmMain.h"
@@ -21,6 +20,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -29,78 +30,7 @@
 namespace kalmora {
 namespace {
 
-using test::ScriptedDialogs;
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-void makePicture(const QString& path, int w, int h)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    if (path.endsWith(".gif", Qt::CaseInsensitive)) {
-        // Qt reads GIF but cannot write it: a 1 x 1 picture.
-        static const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00"
-                                  "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;";
-        writeFile(path, QByteArray(gif, sizeof gif - 1));
-        return;
-    }
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(path)) << path.toStdString();
-}
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        qputenv("HOME", home.path().toLocal8Bit());
-        QDir(program.path()).mkpath("Help");
-        writeFile(helpPath("Welcome.html"), "<html><body><h1>Welcome</h1><img src=\"pic.png\"></body></html>");
-        writeFile(helpPath("help2.html"), "<html><body><h1>Second page</h1></body></html>");
-        makePicture(helpPath("pic.png"), 8, 6);
-        TfrmMain::setProgramFolder(program.path());
-    }
-    void TearDown() override
-    {
-        win.reset();
-        EXPECT_TRUE(dialogs.allAnswered()) << "a scripted answer was not asked for";
-        TfrmMain::setProgramFolder({});
-    }
-
-    TfrmMain& start(const QStringList& args = {})
-    {
-        win = std::make_unique<TfrmMain>(QStringList{"Kalmora"} + args, &dialogs);
-        win->setUrlOpener([this](const QUrl& url) {
-            opened << url.toString();
-            return true;
-        });
-        return *win;
-    }
-
-    QString helpPath(const QString& name) const { return program.path() + "/Help/" + name; }
-    QString settingsPath() const { return config.path() + "/Kalmora/Settings.cfg"; }
-    QString pic(const QString& name) const { return pics.path() + "/" + name; }
-    std::string picsFolder() const { return pathFromQ(pics.path()) + "/"; }
-
-    QStringList names() const
-    {
-        QStringList out;
-        for (const FileRow& r : win->fileList().rows())
-            out << pathToQ(r.fileName);
-        return out;
-    }
-
-    QTemporaryDir config, home, program, pics;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmMain> win;
-    QStringList opened;
-};
+using namespace test;
 
 // ----- start, settings, close -----
 
@@ -113,10 +43,10 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesEveryKey)
     EXPECT_EQ(w.browserRoot(), "/");
     EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"at-home.png"});  // the start lists the restored folder
-    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_EQ(w.viewPage(), ViewPage::List);
     EXPECT_EQ(w.state().FThumbSize, 150);
     EXPECT_FALSE(w.state().FUseRelativePaths);
-    EXPECT_TRUE(w.action("actGalleryStretch")->isChecked());
+    EXPECT_TRUE(w.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(w.browserTabName(), "tsBrowser");
     EXPECT_TRUE(w.welcomeDocumentSource().endsWith("/Help/Welcome.html"));
     EXPECT_FALSE(QFile::exists(settingsPath()));
@@ -138,6 +68,22 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesEveryKey)
     EXPECT_TRUE(ini.ReadBool("Gallery", "Stretch", false));
 }
 
+TEST_F(MainWindowTest, TheConstructorNeitherListsNorPumpsMessages)
+{
+    makePicture(home.path() + "/first.png", 2, 2);
+    bool pumped = false;
+    QTimer::singleShot(0, [&] { pumped = true; });
+    win = std::make_unique<TfrmMain>(QStringList{"Kalmora", home.path()}, &dialogs);
+    EXPECT_FALSE(pumped);
+    EXPECT_TRUE(win->fileList().isEmpty());
+    EXPECT_FALSE(win->isStartedUp());
+    EXPECT_EQ(win->mainPage(), 1);  // an argument shows the main interface from the first paint
+
+    ASSERT_TRUE(waitFor([this] { return win->isStartedUp(); }));
+    EXPECT_TRUE(pumped);
+    EXPECT_EQ(names(), QStringList{"first.png"});
+}
+
 TEST_F(MainWindowTest, SavedSettingsAreRestoredAndOtherKeysKept)
 {
     makePicture(pic("a.png"), 5, 5);
@@ -157,15 +103,15 @@ TEST_F(MainWindowTest, SavedSettingsAreRestoredAndOtherKeysKept)
     TfrmMain& w = start();
     EXPECT_EQ(w.browserPath(), folder.toStdString());
     EXPECT_EQ(names().size(), 2);
-    EXPECT_EQ(w.viewPage(), 1);
+    EXPECT_EQ(w.viewPage(), ViewPage::Gallery);
     EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
     EXPECT_FALSE(w.viewStyleButton(0)->isChecked());
     EXPECT_EQ(w.state().FCurrentIndex, 0);
     EXPECT_EQ(w.selectedRow(), 0);
     EXPECT_EQ(w.state().FThumbSize, 200);
     EXPECT_TRUE(w.state().FUseRelativePaths);
-    EXPECT_TRUE(w.action("actOptionsUseRelative")->isChecked());
-    EXPECT_FALSE(w.action("actGalleryStretch")->isChecked());
+    EXPECT_TRUE(w.action(ActionId::actOptionsUseRelative)->isChecked());
+    EXPECT_FALSE(w.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(w.state().FMRUList, std::vector<std::string>{"/nowhere/x.Kalmora"});
     EXPECT_EQ(w.favorites(), std::vector<std::string>{"/srv/fav/"});
     EXPECT_EQ(w.dirList(), (QStringList{"/srv/a/", "/srv/b/"}));
@@ -195,9 +141,10 @@ TEST_F(MainWindowTest, RestoredThumbnailViewStartsOnTheFirstPicture)
     makePicture(pic("b.png"), 5, 5);
     writeFile(settingsPath(), "[Browser]\r\nPath=" + pics.path().toUtf8() + "/\r\n\r\n[ViewStyle]\r\nPage=2\r\n");
     TfrmMain& w = start();
-    EXPECT_EQ(w.viewPage(), 2);
+    EXPECT_EQ(w.viewPage(), ViewPage::Thumbs);
     EXPECT_TRUE(w.viewStyleButton(2)->isChecked());
-    EXPECT_EQ(w.selectedRow(), 0);
+    // The thumbnail page fills in after the window is up, then selects the first picture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.selectedRow() == 0; }, 20000));
     EXPECT_EQ(w.state().FCurrentIndex, 0);
     EXPECT_EQ(w.state().FThumbPageStart, 0);
 }
@@ -282,7 +229,7 @@ TEST_F(MainWindowTest, CommandLinePictureSelectsItsRowInTheGallery)
     TfrmMain& w = start({pic("b.JPG")});
     EXPECT_EQ(w.mainPage(), 1);
     EXPECT_EQ(w.browserPath(), picsFolder());
-    EXPECT_EQ(w.viewPage(), 1);
+    EXPECT_EQ(w.viewPage(), ViewPage::Gallery);
     EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
     ASSERT_GE(w.state().FCurrentIndex, 0);
     EXPECT_EQ(pathToQ(w.fileList().row(w.state().FCurrentIndex).fileName), "b.JPG");
@@ -304,7 +251,7 @@ TEST_F(MainWindowTest, CommandLineFolderAndOtherArguments)
     {
         TfrmMain& w = start({pics.path()});  // no trailing separator
         EXPECT_EQ(w.browserPath(), picsFolder());
-        EXPECT_EQ(w.viewPage(), 0);
+        EXPECT_EQ(w.viewPage(), ViewPage::List);
         EXPECT_EQ(names(), QStringList{"a.png"});
     }
     writeFile(pic("notes.txt"), "x");
@@ -315,30 +262,56 @@ TEST_F(MainWindowTest, CommandLineFolderAndOtherArguments)
 
 // ----- drops -----
 
+// Drags the files onto the window as the desktop does: enter, then drop. True when the
+// window accepted the drag.
+bool dropOnto(QWidget& target, const QList<QUrl>& urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
 TEST_F(MainWindowTest, DroppedPicturesBecomeTheListAndFoldersTheDirList)
 {
+    const auto files = [this](std::initializer_list<const char*> names) {
+        QList<QUrl> urls;
+        for (const char* n : names)
+            urls << QUrl::fromLocalFile(pic(n));
+        return urls;
+    };
     makePicture(pic("one.png"), 4, 4);
     makePicture(pic("two.jpg"), 4, 4);
     QDir(pics.path()).mkpath("sub");
     QDir(pics.path()).mkpath("dotted.folder");
     writeFile(pic("readme.txt"), "x");
     TfrmMain& w = start();
-    w.showViewPage(1);
-    w.FormDropFiles({pic("one.png"), pic("sub"), pic("two.jpg"), pic("dotted.folder"), pic("readme.txt")});
+    w.showViewPage(ViewPage::Gallery);
+    EXPECT_TRUE(dropOnto(w, files({"one.png", "sub", "two.jpg", "dotted.folder", "readme.txt"})));
     EXPECT_EQ(names(), (QStringList{"one.png", "two.jpg"}));
-    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_EQ(w.viewPage(), ViewPage::List);
     EXPECT_EQ(w.dirList(), QStringList{pic("sub")});
     EXPECT_FALSE(w.progressBar()->isVisible());
 
-    w.FormDropFiles({pic("sub")});
+    dropOnto(w, files({"sub"}));
     EXPECT_EQ(w.dirList(), QStringList{pic("sub")});  // once only
-    w.FormDropFiles({pic("readme.txt")});
+    dropOnto(w, files({"readme.txt"}));
     EXPECT_EQ(names(), (QStringList{"one.png", "two.jpg"}));  // nothing changes
 
-    // A drop from the desktop arrives as URLs.
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(pic("two.jpg")), QUrl("https://example.org/x.jpg")});
-    EXPECT_EQ(TfrmMain::localPathsOf(mime), QStringList{pic("two.jpg")});
+    // Only local files count; a web address among them is left out.
+    EXPECT_TRUE(dropOnto(w, {QUrl::fromLocalFile(pic("two.jpg")), QUrl("https://example.org/x.jpg")}));
+    EXPECT_EQ(names(), QStringList{"two.jpg"});
+    // Text without addresses is refused at the door.
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 // ----- list building, tags, clicks, sorting -----
@@ -432,6 +405,29 @@ TEST_F(MainWindowTest, FileNamesInCaptionsAreNotReadAsMarkup)
     EXPECT_TRUE(plain("sbarText"));
 }
 
+TEST_F(MainWindowTest, FileNamesInTooltipsAreNotReadAsMarkup)
+{
+    // What a tooltip shows is its text as rich text would render it.
+    const auto shown = [](const QString& tip) {
+        QTextDocument doc;
+        doc.setHtml(tip);
+        return doc.toPlainText();
+    };
+    makePicture(pic("<b>x.png"), 2, 2);
+    TfrmMain& w = start({pics.path()});
+    const int row = int(names().indexOf("<b>x.png"));
+    ASSERT_GE(row, 0);
+    const FileList& list = w.fileList();
+    EXPECT_EQ(shown(list.data(list.index(row, FileList::ColName), Qt::ToolTipRole).toString()), "<b>x.png");
+    EXPECT_EQ(shown(list.data(list.index(row, FileList::ColPath), Qt::ToolTipRole).toString()), pics.path() + "/");
+
+    const QString trip = pics.path() + "/<i>trip</i>.Kalmora";
+    w.state().FMRUList = {pathFromQ(trip)};
+    w.popMRUPopup();
+    ASSERT_EQ(w.mruMenu()->actions().size(), 1);
+    EXPECT_EQ(shown(w.mruMenu()->actions().front()->toolTip()), trip);
+}
+
 TEST_F(MainWindowTest, SortingFollowsTheHeaderRule)
 {
     TfrmMain& w = start();
@@ -482,19 +478,19 @@ TEST_F(MainWindowTest, DoubleClickOpensTheGalleryAndButtonsFollowThePage)
     TfrmMain& w = start({pics.path()});
     w.selectRow(1, true);
     w.lvListViewDblClick();
-    EXPECT_EQ(w.viewPage(), 1);
+    EXPECT_EQ(w.viewPage(), ViewPage::Gallery);
     EXPECT_EQ(w.state().FCurrentIndex, 1);
     EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
     EXPECT_FALSE(w.viewStyleButton(0)->isChecked());
 
     w.viewStyleButton(0)->click();
-    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_EQ(w.viewPage(), ViewPage::List);
     EXPECT_TRUE(w.viewStyleButton(0)->isChecked());
     EXPECT_FALSE(w.viewStyleButton(1)->isChecked());
 
     ASSERT_TRUE(w.state().FThumbsDirty);
     w.viewStyleButton(2)->click();
-    EXPECT_EQ(w.viewPage(), 2);
+    EXPECT_EQ(w.viewPage(), ViewPage::Thumbs);
     EXPECT_TRUE(w.viewStyleButton(2)->isChecked());
     EXPECT_EQ(w.state().FThumbPageStart, 0);
     EXPECT_FALSE(w.viewStyleButton(3)->isVisible());
@@ -562,7 +558,7 @@ TEST_F(MainWindowTest, HelpLinksPagesAndPictures)
 
     // F1 goes back to the welcome page from anywhere.
     w.showMainPage(1);
-    w.action("actHelpContents")->trigger();
+    w.action(ActionId::actHelpContents)->trigger();
     EXPECT_EQ(w.mainPage(), 0);
     EXPECT_EQ(w.welcomeDocumentSource(), helpPath("Welcome.html"));
 }
@@ -581,6 +577,36 @@ TEST_F(MainWindowTest, OnlyWebAndMailLinksGoToOtherPrograms)
     }
 }
 
+TEST_F(MainWindowTest, AFolderThatCannotBeReadSaysSo)
+{
+    makePicture(pic("a.png"), 2, 2);
+    TfrmMain& w = start();
+    w.setBrowserRootAndPath("/", picsFolder());
+    w.tvBrowserClick();
+    EXPECT_EQ(names(), QStringList{"a.png"});
+
+    // A folder that went away after it was chosen: a message, and no stale list.
+    w.setBrowserRootAndPath("/", picsFolder() + "gone/");
+    dialogs.expectMessage("gone");
+    w.tvBrowserClick();
+    EXPECT_TRUE(names().isEmpty());
+
+    // A folder without read permission.
+    const QString locked = pic("locked");
+    makePicture(locked + "/x.png", 2, 2);
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    struct Restore {
+        QString path;
+        ~Restore() { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+    } restore{locked};
+    if (QDir(locked).entryList(QDir::Files).size() > 0)
+        GTEST_SKIP() << "permissions are not enforced for this user";
+    w.setBrowserRootAndPath("/", pathFromQ(locked) + "/");
+    dialogs.expectMessage("locked");
+    w.tvBrowserClick();
+    EXPECT_TRUE(names().isEmpty());
+}
+
 TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
 {
     makePicture(home.path() + "/h.png", 2, 2);
@@ -596,7 +622,7 @@ TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
     EXPECT_EQ(w.browserRoot(), "/");
     EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"h.png"});
-    EXPECT_EQ(w.viewPage(), 0);
+    EXPECT_EQ(w.viewPage(), ViewPage::List);
 
     // The listed folder again: nothing; a double click lists it anew.
     makePicture(home.path() + "/new.png", 2, 2);
@@ -606,48 +632,6 @@ TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
     EXPECT_EQ(names().size(), 2);
 }
 
-// ----- the action table -----
-
-TEST_F(MainWindowTest, EveryActionIsEitherBoundOrDisabled)
-{
-    TfrmMain& w = start();
-    QSet<QString> seen;
-    for (const ActionDef& def : w.actionTable()) {
-        QAction* a = w.action(def.name);
-        ASSERT_NE(a, nullptr) << def.name;
-        EXPECT_FALSE(seen.contains(def.name)) << "twice: " << def.name;
-        seen.insert(def.name);
-        EXPECT_EQ(a->text(), QString::fromUtf8(def.caption)) << def.name;
-        EXPECT_EQ(a->isEnabled(), bool(def.handler)) << def.name;
-        if (QString(def.name) != "actCollectionAddCat" && QString(def.name) != "actEditSelectAll") {
-            EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(def.shortcut))) << def.name;
-        }
-        if (!def.handler) {
-            a->trigger();  // a disabled action runs nothing
-            EXPECT_EQ(w.mainPage(), 0) << def.name;
-        }
-    }
-    EXPECT_EQ(seen.size(), 53);
-
-    // One visible effect for each command of this window and of the views.
-    const bool stretch = w.action("actGalleryStretch")->isChecked();
-    w.action("actGalleryStretch")->trigger();
-    EXPECT_NE(w.action("actGalleryStretch")->isChecked(), stretch);
-    const bool relative = w.state().FUseRelativePaths;
-    w.action("actOptionsUseRelative")->trigger();
-    EXPECT_NE(w.state().FUseRelativePaths, relative);
-    w.showMainPage(1);
-    w.action("actHelpContents")->trigger();
-    EXPECT_EQ(w.mainPage(), 0);
-    w.show();
-    w.action("actAppSettings")->trigger();
-    QMenu* options = w.findChild<QMenu*>("popOptions");
-    EXPECT_TRUE(options->isVisible());
-    options->close();
-    w.action("actAppExit")->trigger();
-    EXPECT_FALSE(w.isVisible());
-}
-
 TEST_F(MainWindowTest, CtrlAIsSelectAllExceptInTheCategoryList)
 {
     TfrmMain& w = start();
@@ -655,11 +639,11 @@ TEST_F(MainWindowTest, CtrlAIsSelectAllExceptInTheCategoryList)
     const QKeySequence ctrlA("Ctrl+A");
     w.listView()->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(w.action("actEditSelectAll")->shortcut(), ctrlA);
-    EXPECT_TRUE(w.action("actCollectionAddCat")->shortcut().isEmpty());
+    EXPECT_EQ(w.action(ActionId::actEditSelectAll)->shortcut(), ctrlA);
+    EXPECT_TRUE(w.action(ActionId::actCollectionAddCat)->shortcut().isEmpty());
     QWidget* categories = w.collectionCommands()->categoriesPanel();
     ASSERT_NE(categories, nullptr);
-    w.showBrowserTab("tsCategories");
+    w.showBrowserTab(BrowserTab::tsCategories);
     QWidget* focusable = categories;
     for (QWidget* child : categories->findChildren<QWidget*>())
         if (child->focusPolicy() != Qt::NoFocus) {
@@ -669,8 +653,8 @@ TEST_F(MainWindowTest, CtrlAIsSelectAllExceptInTheCategoryList)
     focusable->setFocus();
     QApplication::processEvents();
     if (QApplication::focusWidget() == focusable) {
-        EXPECT_EQ(w.action("actCollectionAddCat")->shortcut(), ctrlA);
-        EXPECT_TRUE(w.action("actEditSelectAll")->shortcut().isEmpty());
+        EXPECT_EQ(w.action(ActionId::actCollectionAddCat)->shortcut(), ctrlA);
+        EXPECT_TRUE(w.action(ActionId::actEditSelectAll)->shortcut().isEmpty());
     }
 }
 

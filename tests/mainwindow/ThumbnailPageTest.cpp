@@ -1,15 +1,18 @@
 #include "mainwindow/ThumbImage.h"
 #include "mainwindow/ThumbnailPage.h"
 
+#include "support/ExifJpeg.h"
 #include "support/FakeMainContext.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolBar>
 #include <functional>
 #include <gtest/gtest.h>
@@ -22,21 +25,27 @@ namespace {
 class PageMain : public test::FakeMainContext {
 public:
     ThumbnailPage* page = nullptr;
-    std::function<void()> onPump;
+    std::function<void()> onStep;
     std::function<void()> onBrowserClick;
-    QStringList labelsAtPumps;
-    int pumpsWhileBrowserEnabled = 0;
+    QStringList labelsAtSteps;
+    int stepsWhileControlsEnabled = 0;
+    int pumpsWhileBuilding = 0;
 
+    // Each thumbnail placed steps the progress bar: what the page shows meanwhile.
+    void progressStep(int value) override
+    {
+        FakeMainContext::progressStep(value);
+        if (page && page->isBuilding()) {
+            labelsAtSteps << page->pageLabel();
+            stepsWhileControlsEnabled += browserEnabled || viewButtonsEnabled || page->tbThumbs()->isEnabled();
+        }
+        if (onStep)
+            onStep();
+    }
     void pumpMessages() override
     {
         FakeMainContext::pumpMessages();
-        if (page && page->isBuilding()) {
-            labelsAtPumps << page->pageLabel();
-            if (page->pageLabel().startsWith("Working"))
-                pumpsWhileBrowserEnabled += browserEnabled || viewButtonsEnabled;
-        }
-        if (onPump)
-            onPump();
+        pumpsWhileBuilding += page && page->isBuilding();
     }
     void BuildThumbnailPage() override
     {
@@ -58,7 +67,7 @@ protected:
     {
         page = std::make_unique<ThumbnailPage>(main);
         main.page = page.get();
-        main.showViewPage(2);
+        main.showViewPage(ViewPage::Thumbs);
         page->resize(1000, 700);
         // A page box of 955 x 578 beside the vertical scroll bar.
         const int bar = page->sbThumbs()->verticalScrollBar()->sizeHint().width();
@@ -81,6 +90,17 @@ protected:
         return paths;
     }
 
+    // The page fills in as results arrive; wait for the last.
+    void waitBuilt()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isBuilding(); }, 20000));
+    }
+    void build()
+    {
+        page->BuildThumbnailPage();
+        waitBuilt();
+    }
+
     QList<int> shownIndexes() const
     {
         QList<int> indexes;
@@ -96,6 +116,16 @@ protected:
             if (t->index() == index)
                 return t;
         return nullptr;
+    }
+
+    // A tooltip as the user reads it: Qt shows text that might be markup as rich text.
+    static QString shownText(const QString& toolTip)
+    {
+        if (!Qt::mightBeRichText(toolTip))
+            return toolTip;
+        QTextDocument doc;
+        doc.setHtml(toolTip);
+        return doc.toPlainText();
     }
 
     static QColor squareColour(ThumbImage* t) { return t->grab().toImage().pixelColor(1, 1); }
@@ -119,7 +149,7 @@ TEST_F(ThumbnailPageTest, FortyPicturesInPagesOfEighteen)
 {
     main.setFiles(pictures(40));
     main.selectRow(5, true);
-    page->BuildThumbnailPage();
+    build();
 
     EXPECT_EQ(page->pageCapacity(), 18);
     EXPECT_EQ(shownIndexes(), range(0, 17));
@@ -138,22 +168,31 @@ TEST_F(ThumbnailPageTest, FortyPicturesInPagesOfEighteen)
     EXPECT_FALSE(main.progressVisible);
     EXPECT_EQ(main.progressMax, 17);
     // While it filled in: the working label alternated and the controls stayed disabled.
-    EXPECT_TRUE(main.labelsAtPumps.contains("Working...."));
-    EXPECT_TRUE(main.labelsAtPumps.contains("Working......"));
-    EXPECT_EQ(main.pumpsWhileBrowserEnabled, 0);
+    EXPECT_TRUE(main.labelsAtSteps.contains("Working...."));
+    EXPECT_TRUE(main.labelsAtSteps.contains("Working......"));
+    EXPECT_EQ(main.labelsAtSteps.size(), 18);
+    EXPECT_EQ(main.stepsWhileControlsEnabled, 0);
+    // The window's own event loop delivers the results: nothing is pumped from inside.
+    EXPECT_EQ(main.pumpsWhileBuilding, 0);
 
     page->btnThumbsNextClick();
+    waitBuilt();
     EXPECT_EQ(page->pageLabel(), "Image (18 to 35) of 40 Images");
     EXPECT_EQ(shownIndexes(), range(17, 34));
     page->btnThumbsNextClick();
+    waitBuilt();
     EXPECT_EQ(page->pageLabel(), "Image (35 to 40) of 40 Images");
     EXPECT_EQ(shownIndexes(), range(34, 39));
     EXPECT_EQ(page->pnlThumbs()->height(), 583);   // one row: the box height + 5
     page->btnThumbsBackClick();                     // 34 - 19 = 15: the first page
+    waitBuilt();
     EXPECT_EQ(page->pageLabel(), "Image (1 to 18) of 40 Images");
     page->btnThumbsNextClick();
+    waitBuilt();
     page->btnThumbsNextClick();
+    waitBuilt();
     page->btnThumbsNextClick();                     // past the last page: the first again
+    waitBuilt();
     EXPECT_EQ(main.state().FThumbPageStart, 0);
     EXPECT_EQ(shownIndexes(), range(0, 17));
 }
@@ -161,11 +200,12 @@ TEST_F(ThumbnailPageTest, FortyPicturesInPagesOfEighteen)
 TEST_F(ThumbnailPageTest, NextPagesByThePageOnShow)
 {
     main.setFiles(pictures(40));
-    page->BuildThumbnailPage();
+    build();
     // The box shrinks after the page was made (a progress bar, a resize): no picture is skipped.
     page->sbThumbs()->setFixedHeight(320);
-    QTRY_COMPARE(page->pageCapacity(), 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->pageCapacity() == 12; }, 5000));
     page->btnThumbsNextClick();
+    waitBuilt();
     EXPECT_EQ(page->pageLabel(), "Image (18 to 29) of 40 Images");
 }
 
@@ -175,21 +215,21 @@ TEST_F(ThumbnailPageTest, APageMadeWhileHiddenIsMadeAgainWhenShown)
     page->hide();
     const QSize shown = page->sbThumbs()->size();
     page->sbThumbs()->setFixedSize(shown.width() - 655, 200);   // 300 x 200 beside the bar
-    page->BuildThumbnailPage();
+    build();
     EXPECT_EQ(page->pageLabel(), "Image (1 to 2) of 40 Images");
     page->sbThumbs()->setFixedSize(shown);
     page->show();
-    QTRY_COMPARE(page->pageLabel(), QString("Image (1 to 18) of 40 Images"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->pageLabel() == "Image (1 to 18) of 40 Images"; }, 20000));
     EXPECT_EQ(page->thumbnails().size(), 18);
 
     // Shown and built at once (a view switch with a new list): built once only.
     page->hide();
     page->sbThumbs()->setFixedSize(shown.width() - 655, 200);
-    page->BuildThumbnailPage();
+    build();
     page->sbThumbs()->setFixedSize(shown);
     page->show();
     main.setFiles({});
-    page->BuildThumbnailPage();
+    build();
     EXPECT_EQ(page->pageLabel(), "Image (1 to 0) of 0 Images");
     const QWidget* panel = page->pnlThumbs();
     QCoreApplication::processEvents();
@@ -197,7 +237,7 @@ TEST_F(ThumbnailPageTest, APageMadeWhileHiddenIsMadeAgainWhenShown)
     EXPECT_EQ(page->pnlThumbs(), panel);   // no second page was made
 
     main.setFiles(pictures(5, "new"));
-    page->BuildThumbnailPage();
+    build();
     main.selectRow(3, true);
 
     // Resizing a page made on show does not rebuild it (a build would select row 0 again).
@@ -217,30 +257,30 @@ TEST_F(ThumbnailPageTest, MissingAndBrokenPicturesTakeNoPlace)
     broken.close();
     files[2] = broken.fileName().toStdString();
     main.setFiles(files);
-    page->BuildThumbnailPage();
+    build();
     EXPECT_EQ(shownIndexes(), (QList<int>{0, 3, 4}));
     EXPECT_EQ(thumb(3)->pos(), QPoint(160, 5));
     EXPECT_EQ(page->pageLabel(), "Image (1 to 5) of 5 Images");
     const FileRow& row = main.fileList().row(3);
-    EXPECT_EQ(thumb(3)->toolTip(), QString::fromStdString(row.folder + row.fileName) + "\r\n (67 x 48)");
+    EXPECT_EQ(shownText(thumb(3)->toolTip()).toStdString(), row.folder + row.fileName + "\n(67 x 48)");
     EXPECT_EQ(thumb(3)->cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST_F(ThumbnailPageTest, EmptyPagesAndOddSizes)
 {
-    page->BuildThumbnailPage();
+    build();
     EXPECT_TRUE(page->thumbnails().isEmpty());
     EXPECT_EQ(page->pageLabel(), "Image (1 to 0) of 0 Images");
     EXPECT_EQ(main.selectedRow(), -1);
 
     main.setFiles(pictures(3));
     main.state().FThumbSize = 600;   // taller than the box: nothing fits
-    page->BuildThumbnailPage();
+    build();
     EXPECT_TRUE(page->thumbnails().isEmpty());
     EXPECT_EQ(page->pageLabel(), "Image (1 to 0) of 3 Images");
 
     main.state().FThumbSize = 0;     // a stored size of 0 or below counts as the default
-    page->BuildThumbnailPage();
+    build();
     EXPECT_EQ(main.state().FThumbSize, 150);
     EXPECT_EQ(shownIndexes(), range(0, 2));
 }
@@ -248,7 +288,7 @@ TEST_F(ThumbnailPageTest, EmptyPagesAndOddSizes)
 TEST_F(ThumbnailPageTest, CtrlClickAddsAndAPlainClickSelectsOneAfterTheWait)
 {
     main.setFiles(pictures(6));
-    page->BuildThumbnailPage();
+    build();
     const QColor selected(237, 242, 248), plain(199, 216, 237);
 
     QTest::mouseClick(thumb(1), Qt::LeftButton, Qt::ControlModifier);
@@ -264,7 +304,7 @@ TEST_F(ThumbnailPageTest, CtrlClickAddsAndAPlainClickSelectsOneAfterTheWait)
     EXPECT_LT(clock.elapsed(), ThumbnailPage::ClickWaitMs);   // the wait does not block
     EXPECT_TRUE(main.selectedRows().empty());
     EXPECT_EQ(main.state().FLastInfoIndex, -1);
-    QTRY_COMPARE(main.state().FLastInfoIndex, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.state().FLastInfoIndex == 4; }, 5000));
     EXPECT_GE(clock.elapsed(), ThumbnailPage::ClickWaitMs - 50);
     EXPECT_EQ(main.selectedRows(), std::vector<int>{4});
     EXPECT_EQ(main.state().FCurrentIndex, 4);
@@ -278,18 +318,18 @@ TEST_F(ThumbnailPageTest, CtrlClickAddsAndAPlainClickSelectsOneAfterTheWait)
     EXPECT_EQ(main.selectedRows(), std::vector<int>{2});
 
     // Squares are painted only while the thumbnail page is the shown one.
-    main.showViewPage(0);
+    main.showViewPage(ViewPage::List);
     EXPECT_FALSE(page->imgDummyPaintBackground(2).has_value());
 }
 
 TEST_F(ThumbnailPageTest, DoubleClickOpensTheGalleryAfterTheClick)
 {
     main.setFiles(pictures(4));
-    page->BuildThumbnailPage();
+    build();
     // What the window system sends: press, release, then the double click.
     QTest::mouseClick(thumb(2), Qt::LeftButton);
     QTest::mouseDClick(thumb(2), Qt::LeftButton);
-    EXPECT_EQ(main.viewPage(), 1);
+    EXPECT_EQ(main.viewPage(), ViewPage::Gallery);
     EXPECT_EQ(main.state().FCurrentIndex, 2);
     EXPECT_EQ(main.displayed.last(), 2);
     // The first press's click completed before the gallery opened.
@@ -319,12 +359,13 @@ TEST_F(ThumbnailPageTest, SizeMenuSavesAndRebuildsFromTheBrowserFolder)
     const std::vector<std::string> folder = pictures(25, "folder", {300, 200});
     main.onBrowserClick = [&] {
         main.BuildFileList(&folder, 0, false);
-        if (main.viewPage() == 2)
+        if (main.viewPage() == ViewPage::Thumbs)
             main.BuildThumbnailPage();
     };
     for (QAction* a : page->popThumbSize()->actions())
         if (a->text() == "64px")
             a->trigger();
+    waitBuilt();
     EXPECT_EQ(main.state().FThumbSize, 64);
     EXPECT_EQ(checked(), 64);
     EXPECT_EQ(main.settingsSaves, 1);
@@ -337,7 +378,7 @@ TEST_F(ThumbnailPageTest, SizeMenuSavesAndRebuildsFromTheBrowserFolder)
     EXPECT_EQ(thumb(1)->pos(), QPoint(74, 5));
 
     // Not on the thumbnail page: saved, no rebuild.
-    main.showViewPage(0);
+    main.showViewPage(ViewPage::List);
     page->mnuThumbSizeClick(96);
     EXPECT_EQ(main.settingsSaves, 2);
     EXPECT_EQ(main.browserClicks, 1);
@@ -347,7 +388,7 @@ TEST_F(ThumbnailPageTest, ANewRequestDuringABuildStartsOver)
 {
     main.setFiles(pictures(30));
     const std::vector<std::string> other = pictures(4, "other");
-    main.onPump = [&] {
+    main.onStep = [&] {
         // A new list arrives while the first page is filling in, a few thumbnails in.
         if (page->thumbnails().size() != 3 || main.fileList().count() != 30)
             return;
@@ -355,7 +396,7 @@ TEST_F(ThumbnailPageTest, ANewRequestDuringABuildStartsOver)
         main.state().FThumbPageStart = 0;
         main.BuildThumbnailPage();
     };
-    page->BuildThumbnailPage();
+    build();
     EXPECT_FALSE(page->isBuilding());
     EXPECT_EQ(shownIndexes(), range(0, 3));
     EXPECT_EQ(page->pageLabel(), "Image (1 to 4) of 4 Images");
@@ -374,4 +415,55 @@ TEST_F(ThumbnailPageTest, RefreshListsTheBrowserFolderAgain)
     EXPECT_TRUE(main.state().FThumbsDirty);
     EXPECT_EQ(main.state().FLastBrowsedPath, "");
     EXPECT_EQ(main.browserClicks, 1);
+}
+
+TEST_F(ThumbnailPageTest, HintsShowFileNamesAsWritten)
+{
+    // A folder "<i>trip<" holding "i>.png" makes the path end in "<i>trip</i>.png".
+    ASSERT_TRUE(QDir(dir.path()).mkdir("<i>trip<"));
+    std::vector<std::string> files;
+    for (const QString& name : {QStringLiteral("<b>x.png"), QStringLiteral("<i>trip</i>.png"), QStringLiteral("a&amp;b.png")}) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        ASSERT_TRUE(image.save(dir.filePath(name), "PNG"));
+        files.push_back(dir.filePath(name).toStdString());
+    }
+    main.setFiles(files);
+    build();
+    ASSERT_EQ(shownIndexes(), range(0, 2));
+    for (int i = 0; i < 3; ++i) {
+        const FileRow& row = main.fileList().row(i);
+        EXPECT_EQ(shownText(thumb(i)->toolTip()).toStdString(), row.folder + row.fileName + "\n(40 x 30)");
+    }
+}
+
+TEST_F(ThumbnailPageTest, APageClosedWhileFillingInStopsQuietly)
+{
+    main.setFiles(pictures(8, "big", {1200, 900}));
+    page->BuildThumbnailPage();
+    ASSERT_TRUE(page->isBuilding());
+    const int steps = main.progressValue;
+    main.page = nullptr;
+    page.reset();   // decodes still running in the pool are dropped, none is delivered
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main.progressValue, steps);
+}
+
+TEST_F(ThumbnailPageTest, PortraitPhotosShowUpright)
+{
+    const QString path = dir.filePath("portrait.jpg");
+    ASSERT_TRUE(test::saveJpegWithOrientation(test::halvesPicture({800, 400}), path, 6));
+    main.setFiles({path.toStdString()});
+    build();
+    ASSERT_NE(thumb(0), nullptr);
+    const QImage bitmap = thumb(0)->bitmap().toImage();
+    EXPECT_EQ(bitmap.size(), QSize(74, 148));
+    EXPECT_GT(QColor(bitmap.pixel(37, 20)).red(), 200);    // the left side turned to the top
+    EXPECT_GT(QColor(bitmap.pixel(37, 128)).blue(), 200);
+    EXPECT_TRUE(shownText(thumb(0)->toolTip()).endsWith("\n(400 x 800)"));
+
+    QTest::mouseClick(thumb(0), Qt::LeftButton);
+    main.selectRow(0, true);
+    page->imgDummyDblClick(0);   // completes the click at once
+    EXPECT_EQ(page->header(), "portrait.jpg (400 x 800) pixels");
 }

@@ -56,7 +56,7 @@ void FakeMainContext::BuildFileList(const std::vector<std::string>* paths, int i
             existing.push_back(p);
     setFiles(existing, icon);
     if (showListView)
-        viewPage_ = 0;
+        viewPage_ = ViewPage::List;
     NewListContract(true);
 }
 
@@ -72,14 +72,14 @@ void FakeMainContext::NewListContract(bool)
     state_.FThumbPageStart = 0;
 }
 
-QAction* FakeMainContext::action(const QString& name)
+QAction* FakeMainContext::action(ActionId id)
 {
-    auto it = actions_.find(name);
+    auto it = actions_.find(id);
     if (it != actions_.end())
         return *it;
-    auto* a = new QAction(name, window_.get());
-    a->setObjectName(name);
-    actions_.insert(name, a);
+    auto* a = new QAction(QString::fromLatin1(actionName(id)), window_.get());
+    a->setObjectName(QString::fromLatin1(actionName(id)));
+    actions_.insert(id, a);
     return a;
 }
 

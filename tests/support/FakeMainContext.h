@@ -6,6 +6,7 @@
 #include "mainwindow/workspace/MainContext.h"
 
 #include <QAction>
+#include <optional>
 #include <QMap>
 #include <QStringList>
 #include <QWidget>
@@ -53,23 +54,23 @@ public:
     void SaveSettings() override { ++settingsSaves; }
     void AddToMRU(const std::string& path) override { mru.push_back(path); }
 
-    int viewPage() const override { return viewPage_; }
-    void showViewPage(int page) override { viewPage_ = page; }
+    ViewPage viewPage() const override { return viewPage_; }
+    void showViewPage(ViewPage page) override { viewPage_ = page; }
     void showMainPage(int page) override { mainPage = page; }
-    void showBrowserTab(const QString& name) override { browserTab = name; }
+    void showBrowserTab(BrowserTab tab) override { browserTab = tab; }
     void setBrowserEnabled(bool enabled) override { browserEnabled = enabled; }
     void setViewStyleButtonsEnabled(bool enabled) override { viewButtonsEnabled = enabled; }
     void setWindowCaption(const QString& caption) override { caption_ = caption; }
     QString caption() const { return caption_; }
 
-    QAction* action(const QString& name) override;
+    QAction* action(ActionId id) override;
 
     // What the commands did.
     QStringList statusLines;
     int progressMax = 0, progressValue = 0, pumps = 0, thumbBuilds = 0, browserClicks = 0, settingsSaves = 0;
     bool progressVisible = false, browserEnabled = true, viewButtonsEnabled = true;
     int mainPage = 0;
-    QString browserTab;
+    std::optional<BrowserTab> browserTab;
     QList<int> displayed;
     std::vector<std::string> navigated, mru;
     std::vector<int> lastBuildIcons;
@@ -80,9 +81,9 @@ private:
     WindowState state_;
     ScriptedDialogs dialogs_;
     std::unique_ptr<QWidget> window_;
-    int viewPage_ = 0;
+    ViewPage viewPage_ = ViewPage::List;
     QString caption_;
-    QMap<QString, QAction*> actions_;
+    QMap<ActionId, QAction*> actions_;
 };
 
 } // namespace kalmora::test

@@ -9,6 +9,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Test data is found through the source folder, whatever folder a test runs in.
+    if (qEnvironmentVariableIsEmpty("KALMORA_SOURCE_DIR"))
+        qputenv("KALMORA_SOURCE_DIR", KALMORA_TEST_SOURCE_DIR);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);

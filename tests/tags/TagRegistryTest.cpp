@@ -1,5 +1,6 @@
 #include "TagTestSupport.h"
 #include "foundation/BigIniFile.h"
+#include "support/ScopedEnv.h"
 #include "tags/TagRegistry.h"
 
 #include <QTemporaryDir>
@@ -32,7 +33,7 @@ TEST(TagRegistry, LookupAgreesWithReadingEveryList)
 
 TEST(TagRegistry, FileLivesBesideTheSettings)
 {
-    qputenv("XDG_CONFIG_HOME", "/tmp/kalmora-tags-test");
+    const test::ScopedEnv config("XDG_CONFIG_HOME", "/tmp/kalmora-tags-test");
     EXPECT_EQ(TagRegistryFile(), "/tmp/kalmora-tags-test/Kalmora/TagRegistry.cfg");
 }
 

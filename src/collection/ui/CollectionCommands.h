@@ -1,13 +1,13 @@
 #pragma once
-// The collection commands of the main window: the open collection, its category list
-// (lbCategories on the categories tab) and the commands that change them.
+// The collection commands of the main window. The open collection's life cycle lives in
+// CollectionSession, the categories tab in CategoriesPanel and the whole-list add in
+// WholeListAdd; this class carries the handlers and ties them together.
 
 #include "collection/CollectionFile.h"
 
 #include <QListWidget>
 #include <QObject>
 #include <QPointer>
-#include <QToolBar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +16,10 @@ class QWidget;
 
 namespace kalmora {
 
+class CategoriesPanel;
+class CollectionSession;
 class MainContext;
+class WholeListAdd;
 
 class CollectionCommands : public QObject {
     Q_OBJECT
@@ -26,13 +29,13 @@ public:
 
     // Widget holding tbCollectionViewer and lbCategories; the window places and owns it.
     QWidget* categoriesPanel();
-    QListWidget* lbCategories() const { return lbCategories_; }
+    QListWidget* lbCategories() const;
 
     void OpenCollection(const std::string& path);
     void closeCollection();
-    const std::string& collectionFile() const { return FCollectionFile; }
-    bool isOpen() const { return !FCollectionFile.empty() && FCollectionStore; }
-    CollectionFile* collection() { return FCollectionStore.get(); }
+    const std::string& collectionFile() const;
+    bool isOpen() const;
+    CollectionFile* collection();
 
     // Binds a fresh store to the path and writes the category list into it; false when
     // that failed (the user has been told).
@@ -45,7 +48,7 @@ public:
     bool RemoveFromCategory(const std::string& category, const std::string& text);
 
     // The category list, the working copy of the collection's "Categories".
-    const std::vector<std::string>& categories() const { return categories_; }
+    const std::vector<std::string>& categories() const;
     // Appends the name unless the list holds it (without regard to case); true when added.
     bool addCategoryName(const std::string& name);
     int selectedCategoryIndex() const;
@@ -53,10 +56,14 @@ public:
     void selectCategory(int row);
 
     // Tests pin down the user, the clock and the file facts.
-    void setEnvironment(CollectionEnvironment env) { env_ = std::move(env); }
-    const CollectionEnvironment& environment() const { return env_; }
+    void setEnvironment(CollectionEnvironment env);
+    const CollectionEnvironment& environment() const;
     // True while a whole-list command runs; the other collection commands wait it out.
     bool busy() const { return busy_; }
+
+signals:
+    // A whole-list add ended (written, or stopped by the collection closing).
+    void wholeListAddFinished();
 
 public slots:
     void actFileNewExecute();
@@ -78,36 +85,23 @@ public slots:
     void actOptionsUseRelativeExecute();
     void lbCategoriesDblClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void save();
     void saveAs();
-    void releaseStore();
-    void clearCategories();
-    void refreshCategoryList(int selectRow = -1);
-    bool bindStore(const std::string& path);
-    bool refuseLongPath(const std::string& path);
     void attachToolbarActions();
+    // The category list follows the store after it was read again from disk.
+    void reloadCategories();
+    // True (and the user told) when the name's lines would not fit in the store.
+    bool refuseLongCategoryName(const std::string& name, const QString& refused);
     // Where the file pickers start: the open collection's folder, the last one's, or home.
     QString pickerFolder();
-    // Runs f; errors of the file system become a message naming what was being done.
-    template <class F>
-    bool guarded(const QString& doing, F&& f);
 
     MainContext& main_;
-    CollectionEnvironment env_;
-    std::string FCollectionFile;
-    std::unique_ptr<CollectionFile> FCollectionStore;
-    std::vector<std::string> categories_;
-    QPointer<QWidget> panel_;
-    QPointer<QToolBar> tbCollectionViewer_;
-    QPointer<QListWidget> lbCategories_;
-    QObject* listViewport_ = nullptr;
+    std::unique_ptr<CollectionSession> session_;
+    std::unique_ptr<CategoriesPanel> categories_;
+    QPointer<WholeListAdd> addJob_;  // a child, deleted once it has finished
     bool toolbarAttached_ = false;
     bool busy_ = false;
-    unsigned generation_ = 0;  // bumps whenever the store is released
 };
 
 } // namespace kalmora

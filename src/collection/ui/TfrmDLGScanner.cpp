@@ -1,4 +1,5 @@
 #include "collection/ui/TfrmDLGScanner.h"
+#include "foundation/Paths.h"
 
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
@@ -14,7 +15,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <filesystem>
 
 namespace kalmora {
 
@@ -28,12 +28,6 @@ QLabel* boldLabel(const QString& text, QWidget* parent)
     label->setFrameShape(QFrame::StyledPanel);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
-}
-
-bool fileExists(const QString& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(pathFromQ(path)), ec);
 }
 } // namespace
 
@@ -151,7 +145,7 @@ void TfrmDLGScanner::btnOKClick()
         AddLogLine(QStringLiteral("Unable to continue...No collection file given!"));
         return;
     }
-    if (!fileExists(feCollectionFile->text())) {
+    if (!FileExists(pathFromQ(feCollectionFile->text()))) {
         AddLogLine(QStringLiteral("Unable to continue...Collection file doesn't exist!"));
         return;
     }

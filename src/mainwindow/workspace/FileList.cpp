@@ -1,5 +1,7 @@
 #include "mainwindow/workspace/FileList.h"
 
+#include "mainwindow/workspace/ToolTipText.h"
+
 #include "platform/QtBridge.h"
 
 #include <QBrush>
@@ -116,10 +118,11 @@ QVariant FileList::data(const QModelIndex& index, int role) const
     const FileRow& r = row(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         if (index.column() == ColName || index.column() == ColPath)
             return pathToQ(columnText(r, index.column()));
         return toQ(columnText(r, index.column()));
+    case Qt::ToolTipRole:
+        return ToolTipText(data(index, Qt::DisplayRole).toString());
     case Qt::BackgroundRole:
         // Alternating row colours of the list view, by the row's index parity.
         return QBrush(index.row() % 2 ? QColor(199, 216, 237) : QColor(222, 232, 245));

@@ -2,6 +2,7 @@
 // The narrow door into the main window: what the subsystem commands may see and do.
 // TfrmMain implements it; tests may implement it with a small fake.
 
+#include "mainwindow/workspace/ActionIds.h"
 #include "mainwindow/workspace/FileList.h"
 #include "mainwindow/workspace/WindowState.h"
 
@@ -55,19 +56,18 @@ public:
     virtual void SaveSettings() = 0;
     virtual void AddToMRU(const std::string& path) = 0;
 
-    // View pages: nbViewStyle 0 list, 1 gallery, 2 thumbnails; nbMain 0 welcome, 1 main.
-    virtual int viewPage() const = 0;
-    virtual void showViewPage(int page) = 0;
+    // View pages of nbViewStyle; nbMain 0 welcome, 1 main.
+    virtual ViewPage viewPage() const = 0;
+    virtual void showViewPage(ViewPage page) = 0;
     virtual void showMainPage(int page) = 0;
-    // Browser tabs by name: "tsBrowser", "tsFavorites", "tsSearch", "tsCategories", "tsDirList", "tsTag".
-    virtual void showBrowserTab(const QString& name) = 0;
+    virtual void showBrowserTab(BrowserTab tab) = 0;
     virtual void setBrowserEnabled(bool enabled) = 0;
     // The four view-style buttons of the ribbon (disabled while a thumbnail page builds).
     virtual void setViewStyleButtonsEnabled(bool enabled) = 0;
     virtual void setWindowCaption(const QString& caption) = 0;
 
-    // The action of the action table with this name, or nullptr.
-    virtual QAction* action(const QString& name) = 0;
+    // The action of the action table with this id; every id has one.
+    virtual QAction* action(ActionId id) = 0;
 };
 
 } // namespace kalmora

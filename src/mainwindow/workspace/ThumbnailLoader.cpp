@@ -1,106 +1,21 @@
 #include "mainwindow/workspace/ThumbnailLoader.h"
 
-#include "mainwindow/workspace/ThumbLayout.h"
-
-#include <QFileInfo>
-#include <QImageReader>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 
 namespace kalmora {
 
-namespace {
-
-// The decoder follows the extension; one we have no decoder for fails up front
-// rather than being guessed from the content.
-bool openReader(QImageReader& reader, const QString& path, QString* error)
-{
-    // The readers' default ceiling (128 MB decoded) turns away ordinary camera pictures of
-    // 36 megapixels and more; 512 MB still refuses absurd ones. Raised once, before any read.
-    static const bool raised = [] {
-        QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), 512));
-        return true;
-    }();
-    (void)raised;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    if (!suffix.isEmpty() && suffix != QLatin1String("jpe") && !formats.contains(suffix.toLatin1())) {
-        if (error)
-            *error = QStringLiteral("Unknown picture extension");
-        return false;
-    }
-    reader.setFileName(path);
-    reader.setAutoTransform(false);
-    if (!QFileInfo::exists(path)) {
-        if (error)
-            *error = QStringLiteral("Cannot open file %1").arg(path);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-QSize readPictureSize(const QString& path, QString* error)
-{
-    QImageReader reader;
-    if (!openReader(reader, path, error))
-        return {};
-    QSize size = reader.size();
-    if (!size.isValid()) {
-        const QImage image = reader.read();
-        if (image.isNull()) {
-            if (error)
-                *error = reader.errorString();
-            return {};
-        }
-        size = image.size();
-    }
-    return size;
-}
-
-QImage loadPicture(const QString& path, QString* error)
-{
-    QImageReader reader;
-    if (!openReader(reader, path, error))
-        return {};
-    QImage image = reader.read();
-    if (image.isNull() && error)
-        *error = reader.errorString();
-    return image;
-}
-
 ThumbResult makeThumbnail(const ThumbJob& job, int box)
 {
     ThumbResult result;
     result.index = job.index;
-    QImageReader reader;
-    if (!openReader(reader, job.path, &result.error))
+    QImage image = loadPictureFitted(job.path, box, &result.pictureSize, &result.error);
+    if (image.isNull())
         return result;
-
-    QImage image;
-    QSize size = reader.size();
-    if (size.isValid()) {
-        const QSize fit = FitWithin(size.width(), size.height(), box, box);
-        // JPEG scales while decoding; the others are decoded whole and scaled by the reader.
-        reader.setScaledSize(fit.expandedTo(QSize(1, 1)));
-        image = reader.read();
-    } else {
-        image = reader.read();
-        size = image.size();
-    }
-    if (image.isNull()) {
-        result.error = reader.errorString();
-        return result;
-    }
-    const QSize fit = FitWithin(size.width(), size.height(), box, box).expandedTo(QSize(1, 1));
-    if (image.size() != fit)
-        image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!job.keepAlpha && image.hasAlphaChannel())
         image = image.convertToFormat(QImage::Format_RGB32);
     result.ok = true;
-    result.pictureSize = size;
     result.bitmap = std::move(image);
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Decoding pictures for the views: sizes from the file header, whole pictures for
-// the gallery, and thumbnails decoded at reduced size on a thread pool.
+// Thumbnails decoded at reduced size on a thread pool, delivered in page order.
+
+#include "mainwindow/workspace/PictureReader.h"
 
 #include <QFutureWatcher>
 #include <QImage>
@@ -12,13 +13,6 @@
 
 namespace kalmora {
 
-// Width and height read from the file header where the format allows it, else by
-// decoding. Invalid size on failure, with the reason in error.
-QSize readPictureSize(const QString& path, QString* error = nullptr);
-
-// The whole picture at its own size; a null image on failure.
-QImage loadPicture(const QString& path, QString* error = nullptr);
-
 struct ThumbJob {
     int index = -1;        // FileList index
     QString path;
@@ -28,7 +22,7 @@ struct ThumbJob {
 struct ThumbResult {
     int index = -1;
     bool ok = false;
-    QSize pictureSize;     // the picture's own width and height
+    QSize pictureSize;     // the picture's own width and height, as shown
     QImage bitmap;         // FitWithin(pictureSize, box) sized
     QString error;
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/TextWrap.h"
 #include "platform/ui/TfrmAsk.h"
 
 #include <QApplication>
@@ -15,9 +16,10 @@ bool QtDialogs::askQuestion(const QString& text)
 
 void QtDialogs::showMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent_);
-    // Messages carry file names, which may look like markup.
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), QString(), QMessageBox::Ok, parent_);
+    // Messages carry file names, which may look like markup, and may be long paths.
     box.setTextFormat(Qt::PlainText);
+    box.setText(BreakLongRuns(text, box.fontMetrics(), MessageTextWidth(parent_)));
     box.exec();
 }
 

@@ -33,6 +33,7 @@ TfrmAsk::TfrmAsk(QWidget* parent)
     memQuestion_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     memQuestion_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memQuestion_->setLineWrapMode(QTextEdit::WidgetWidth);
+    memQuestion_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);  // long paths too
     QFont font("Arial");
     font.setStyleHint(QFont::SansSerif);
     memQuestion_->setFont(font);

@@ -10,15 +10,54 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <sys/resource.h>
 
 namespace kalmora::test {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Add Entire List runs on while the window takes events: start it and let it finish.
+bool addWholeList(CollectionCommands& cmds)
+{
+    QSignalSpy done(&cmds, &CollectionCommands::wholeListAddFinished);
+    cmds.actCollectionAddCatAllExecute();
+    return !cmds.busy() || done.wait(10000);
+}
+
+// Holds a worker thread until the test lets it go (bounded, so that a fault fails, not hangs).
+class Gate {
+public:
+    void pass()
+    {
+        std::unique_lock lock(m_);
+        cv_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
 
 class CollectionCommandsTest : public ::testing::Test {
 protected:
@@ -95,7 +134,7 @@ TEST_F(CollectionCommandsTest, WorkedExampleComesOutByteForByte)
     cmds->actCollectionAddCatExecute();
     cmds->selectCategory(0);
     cmds->actOptionsUseRelativeExecute();
-    EXPECT_TRUE(main.action("actOptionsUseRelative")->isChecked());
+    EXPECT_TRUE(main.action(ActionId::actOptionsUseRelative)->isChecked());
 
     main.setFiles({shell, sunset});
     main.selectRow(0, true);
@@ -162,7 +201,7 @@ TEST_F(CollectionCommandsTest, OpenSelectsFirstCategoryAndLeavesTheWorkingList)
     openCollection();
     EXPECT_EQ(cmds->categories(), (std::vector<std::string>{"Beach", "Hills"}));
     EXPECT_EQ(cmds->selectedCategory(), "Beach");
-    EXPECT_EQ(main.browserTab, "tsCategories");
+    EXPECT_EQ(main.browserTab, BrowserTab::tsCategories);
     EXPECT_EQ(main.fileList().count(), 1);
     EXPECT_TRUE(main.state().FThumbsDirty);
     EXPECT_EQ(main.mru, std::vector<std::string>{file});
@@ -176,12 +215,12 @@ TEST_F(CollectionCommandsTest, OpenSelectsFirstCategoryAndLeavesTheWorkingList)
     EXPECT_EQ(cmds->categories(), std::vector<std::string>{"Sea"});
     EXPECT_EQ(cmds->selectedCategoryIndex(), -1);
 
-    // A chosen file that does not exist leaves nothing open.
+    // A chosen file that does not exist leaves nothing open, and the caption names none.
     main.script().answerOpenFile(q(tmp.path("missing.Kalmora")));
     cmds->actFileOpenExecute();
     EXPECT_FALSE(cmds->isOpen());
     EXPECT_TRUE(cmds->categories().empty());
-    EXPECT_EQ(main.caption(), "Kalmora - " + q(other));
+    EXPECT_EQ(main.caption(), "Kalmora");
 }
 
 TEST_F(CollectionCommandsTest, NewThenCancelLeavesNoCollectionOpen)
@@ -192,7 +231,7 @@ TEST_F(CollectionCommandsTest, NewThenCancelLeavesNoCollectionOpen)
     cmds->actFileNewExecute();
     EXPECT_FALSE(cmds->isOpen());
     EXPECT_TRUE(cmds->categories().empty());
-    EXPECT_EQ(main.caption(), "Kalmora - " + q(file));
+    EXPECT_EQ(main.caption(), "Kalmora");
     // Category commands need a collection: no dialog, no change.
     cmds->actCollectionAddCatExecute();
     cmds->actCollectionEditCatExecute();
@@ -270,7 +309,7 @@ TEST_F(CollectionCommandsTest, DeleteCategoryKeepsPropertiesForANewCategoryOfTha
                "Count=1", "1=5", "", "[Properties_Beach]", "Count=1", "1=note", "Subject=", "URL=", ""}));
     openCollection();
     main.setFiles({tmp.write("a.jpg")});
-    main.showViewPage(2);
+    main.showViewPage(ViewPage::Thumbs);
 
     main.script().answerQuestion(false);
     cmds->actCollectionDeleteCatExecute();
@@ -281,8 +320,8 @@ TEST_F(CollectionCommandsTest, DeleteCategoryKeepsPropertiesForANewCategoryOfTha
     EXPECT_EQ(main.script().shown().last(), "Are You Sure?");
     EXPECT_EQ(cmds->categories(), std::vector<std::string>{"Hills"});
     EXPECT_TRUE(main.fileList().isEmpty());
-    EXPECT_EQ(main.viewPage(), 0);
-    EXPECT_EQ(main.browserTab, "tsBrowser");
+    EXPECT_EQ(main.viewPage(), ViewPage::List);
+    EXPECT_EQ(main.browserTab, BrowserTab::tsBrowser);
     const std::string afterDelete = text();
     for (const char* gone : {"[Cat_Beach]", "[Notes_Beach]", "[CRC_Beach]", "[Check_Beach]", "1=Beach"})
         EXPECT_EQ(afterDelete.find(gone), std::string::npos) << gone;
@@ -366,7 +405,7 @@ TEST_F(CollectionCommandsTest, WholeListAddSkipsMissingFilesAndWholeListDeleteRe
     openCollection();
     main.setFiles({a, tmp.path("Albums/gone1.jpg"), b, tmp.path("Albums/gone2.jpg")});
     main.statusLines.clear();
-    cmds->actCollectionAddCatAllExecute();
+    ASSERT_TRUE(addWholeList(*cmds));
     EXPECT_EQ(entries("Beach"), (std::vector<std::string>{a, b}));
     EXPECT_EQ(cmds->collection()->readCategory("Beach").crcs, (std::vector<std::string>{FileCRC(a), FileCRC(b)}));
     EXPECT_EQ(main.statusLines.filter("Adding....").join('|'), "Adding.... a.jpg|Adding.... b.jpg");
@@ -383,57 +422,97 @@ TEST_F(CollectionCommandsTest, WholeListAddSkipsMissingFilesAndWholeListDeleteRe
     EXPECT_NE(text().find("[Cat_Beach]\r\nCount=1\r\n1=" + b + "\r\n"), std::string::npos);
 }
 
-// The window pumps messages between rows; a command that arrives meanwhile must not
-// corrupt the loop, and closing the collection stops it without a partial write.
-class PumpingContext : public FakeMainContext {
-public:
-    std::function<void()> onPump;
-    void pumpMessages() override
-    {
-        FakeMainContext::pumpMessages();
-        if (onPump)
-            onPump();
-    }
-};
-
-TEST(CollectionCommandsLoop, CommandsDuringAWholeListAddWaitAndACloseStopsIt)
+// The pictures are read on worker threads while the window takes events: commands that
+// arrive meanwhile must not corrupt the job, results apply in row order whatever order
+// they come in, and closing the collection stops the job without a partial write.
+TEST_F(CollectionCommandsTest, WholeListAddNeverWaitsForASlowFileAndAppliesRowsInOrder)
 {
-    TempFolder tmp;
     std::vector<std::string> pics;
-    for (int i = 0; i < 6; ++i)
-        pics.push_back(tmp.write("p" + std::to_string(i) + ".jpg"));
-    const std::string file = tmp.write("C.Kalmora", crlf({"[Categories]", "Count=1", "1=Beach", ""}));
-    PumpingContext main;
-    CollectionCommands cmds(main);
-    cmds.setEnvironment(fixedEnvironment());
-    cmds.OpenCollection(file);
-    cmds.selectCategory(0);
+    for (int i = 0; i < 4; ++i)
+        pics.push_back(tmp.write("Albums/p" + std::to_string(i) + ".jpg"));
+    Gate gate;
+    std::atomic<int> read{0};
+    CollectionEnvironment env = fixedEnvironment();
+    env.fileFacts = [&, slow = pics[0]](const std::string& p) {
+        if (p == slow)
+            gate.pass();
+        ++read;
+        return CollectionEnvironment::FileFacts{"00000001", 1};
+    };
+    cmds->setEnvironment(env);
+    // The held picture takes one worker; the others need a second.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(2, threads));
+    seed(crlf({"[Categories]", "Count=1", "1=Beach", ""}));
+    openCollection();
+    cmds->selectCategory(0);
     main.setFiles(pics);
-    main.selectRow(0, true);
+    main.selectRow(1, true);
+    const std::string before = text();
+    main.statusLines.clear();
 
-    // Other collection commands started from inside the loop do nothing (no dialog is asked).
-    main.onPump = [&] {
-        cmds.actCollectionAddExecute();
-        cmds.actCollectionAddCatExecute();
-        cmds.actFileNewExecute();
-        cmds.actCollectionAddCatAllExecute();
-    };
-    cmds.actCollectionAddCatAllExecute();
-    EXPECT_EQ(cmds.collection()->readCategory("Beach").entries, pics);
+    QSignalSpy done(cmds.get(), &CollectionCommands::wholeListAddFinished);
+    cmds->actCollectionAddCatAllExecute();
+    ASSERT_TRUE(cmds->busy());
+    // The window runs on while the first picture is held: a timer fires and the later
+    // rows are read, but none is applied before the first.
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired && read == 3; }, 10000));
+    EXPECT_TRUE(main.statusLines.filter("Adding....").isEmpty());
+    EXPECT_TRUE(main.progressVisible);
 
-    const std::string before = readFile(file);
-    main.setFiles({tmp.write("q.jpg")});
-    int pumps = 0;
-    main.onPump = [&] {
-        if (++pumps == 2)
-            cmds.closeCollection();
+    // Other collection commands started meanwhile do nothing (no dialog is asked).
+    cmds->actCollectionAddExecute();
+    cmds->actCollectionAddCatExecute();
+    cmds->actFileNewExecute();
+    cmds->actCollectionAddCatAllExecute();
+    cmds->actFileSaveExecute();
+    EXPECT_EQ(text(), before);
+
+    gate.open();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_FALSE(cmds->busy());
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(entries("Beach"), pics);
+    EXPECT_EQ(main.statusLines.filter("Adding....").join('|'),
+              "Adding.... p0.jpg|Adding.... p1.jpg|Adding.... p2.jpg|Adding.... p3.jpg");
+    EXPECT_NE(text().find("[Cat_Beach]\r\nCount=4\r\n"), std::string::npos);
+    pool.setMaxThreadCount(threads);
+}
+
+TEST_F(CollectionCommandsTest, ClosingTheCollectionStopsAWholeListAddWithoutAWrite)
+{
+    const std::vector<std::string> pics = {tmp.write("Albums/fast.jpg"), tmp.write("Albums/slow.jpg")};
+    Gate gate;
+    CollectionEnvironment env = fixedEnvironment();
+    env.fileFacts = [&, slow = pics[1]](const std::string& p) {
+        if (p == slow)
+            gate.pass();
+        return CollectionEnvironment::FileFacts{"00000001", 1};
     };
-    cmds.actCollectionAddCatAllExecute();
-    EXPECT_FALSE(cmds.isOpen());
-    EXPECT_FALSE(cmds.busy());
+    cmds->setEnvironment(env);
+    seed(crlf({"[Categories]", "Count=1", "1=Beach", ""}));
+    openCollection();
+    cmds->selectCategory(0);
+    main.setFiles(pics);
+    const std::string before = text();
+
+    QSignalSpy done(cmds.get(), &CollectionCommands::wholeListAddFinished);
+    cmds->actCollectionAddCatAllExecute();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.statusLines.contains("Adding.... fast.jpg"); }, 10000));
+    cmds->closeCollection();
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_FALSE(cmds->isOpen());
+    EXPECT_FALSE(cmds->busy());
     EXPECT_FALSE(main.progressVisible);
-    EXPECT_EQ(readFile(file), before);
-    EXPECT_TRUE(main.script().allAnswered());
+
+    gate.open();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(done.count(), 1);
 }
 
 TEST_F(CollectionCommandsTest, PicturesThatCannotBeStoredAreNamedAndLeaveTheRestAlone)
@@ -464,7 +543,7 @@ TEST_F(CollectionCommandsTest, PicturesThatCannotBeStoredAreNamedAndLeaveTheRest
     main.setFiles({deep, ok, bad});
     main.script().expectMessage("255");
     main.script().expectMessage("could not be read");
-    cmds->actCollectionAddCatAllExecute();
+    ASSERT_TRUE(addWholeList(*cmds));
     EXPECT_EQ(entries("Beach"), std::vector<std::string>{ok});
 }
 
@@ -477,10 +556,12 @@ TEST_F(CollectionCommandsTest, FileSystemErrorsReachTheUser)
     main.script().expectMessage("could not write");
     cmds->actCollectionAddCatExecute();
     EXPECT_FALSE(std::filesystem::exists(file));
-    // The change waits in memory and reaches the file once it can be written.
+    // What was reported as not written is not kept for later: the list shows what is on
+    // disk, and the close writes nothing behind the user's back.
+    EXPECT_TRUE(cmds->categories().empty());
     std::filesystem::create_directories(tmp.path("Albums"));
     cmds->closeCollection();
-    EXPECT_NE(text().find("2=Hills"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file));
 
     // A collection path the store cannot hold is refused on open and on save.
     const std::string longPath = tmp.write(std::string(130, 'a') + "/" + std::string(130, 'b') + "/L.Kalmora", "");
@@ -508,6 +589,154 @@ TEST_F(CollectionCommandsTest, SaveAsCopiesTheCollectionAndCarriesOn)
     EXPECT_EQ(cmds->collectionFile(), copy);
     EXPECT_EQ(entries("Beach"), std::vector<std::string>{a});
     EXPECT_EQ(main.mru.back(), copy);
+    EXPECT_EQ(main.caption(), "Kalmora - " + q(copy));
+}
+
+// A category name is refused when a section header of its lists ("[Properties_" + name +
+// "]") would not fit on one line of the store: such a name lost its lists on reopening.
+TEST_F(CollectionCommandsTest, CategoryNamesTooLongForTheirSectionHeadersAreRefused)
+{
+    const std::string pic = tmp.write("Albums/a.jpg");
+    const std::string longest(collection::kMaxCategoryName, 'n');
+    std::string accents;
+    while (accents.size() + 2 <= collection::kMaxCategoryName)
+        accents += "\xC3\xA9";  // bytes count, not characters
+    const struct {
+        std::string name;
+        bool kept;
+    } cases[] = {
+        {longest, true},
+        {longest + "x", false},
+        {accents, true},
+        {accents + "\xC3\xA9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        seed(crlf({"[Categories]", "Count=1", "1=Beach", ""}));
+        openCollection();
+        answerCategoryName(q(c.name));
+        if (!c.kept)
+            main.script().expectMessage("was not added");
+        cmds->actCollectionAddCatExecute();
+        ASSERT_EQ(cmds->categories().size(), c.kept ? 2u : 1u);
+
+        // Renaming to it is refused alike.
+        cmds->selectCategory(0);
+        answerCategoryName(q(c.name + "2"));
+        main.script().expectMessage("was not renamed");
+        cmds->actCollectionEditCatExecute();
+        EXPECT_EQ(cmds->categories()[0], "Beach");
+        if (!c.kept)
+            continue;
+
+        // A name that fits keeps its lists and properties when the file is opened again.
+        cmds->selectCategory(1);
+        main.setFiles({pic});
+        main.selectRow(0, true);
+        cmds->actCollectionAddExecute();
+        main.script().answerDialog([](QDialog& d) {
+            dynamic_cast<TfrmDLGCatProp&>(d).memNotes->setPlainText("kept");
+            return QDialog::Accepted;
+        });
+        cmds->actCollectionPropertiesCatExecute();
+        cmds->closeCollection();
+        openCollection();
+        EXPECT_EQ(entries(c.name), std::vector<std::string>{pic});
+        EXPECT_EQ(cmds->collection()->readProperties(c.name).notes, std::vector<std::string>{"kept"});
+        cmds->closeCollection();
+    }
+}
+
+// A write that fails (a full disk) leaves the document as the file is, so that the message
+// and the file agree, and nothing the user was told is lost reaches the file later.
+TEST_F(CollectionCommandsTest, AFailedWriteLeavesTheCollectionAsItIsOnDisk)
+{
+    const std::string pic = tmp.write("Albums/a.jpg");
+    seed(crlf({"[Categories]", "Count=1", "1=Beach", ""}));
+    const std::string before = text();
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"add a picture", [&] {
+             main.script().expectMessage("could not add the picture");
+             cmds->actCollectionAddExecute();
+         }},
+        {"add a category", [&] {
+             answerCategoryName("Hills");
+             main.script().expectMessage("could not write");
+             cmds->actCollectionAddCatExecute();
+         }},
+        {"add the whole list", [&] {
+             main.script().expectMessage("could not write");
+             ASSERT_TRUE(addWholeList(*cmds));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openCollection();
+        cmds->selectCategory(0);
+        main.setFiles({pic});
+        main.selectRow(0, true);
+
+        // A full disk, as far as the writer can tell: no file may grow past the old size.
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = before.size();
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        c.run();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_EQ(cmds->categories(), std::vector<std::string>{"Beach"});
+        EXPECT_TRUE(entries("Beach").empty());
+        cmds->closeCollection();
+        EXPECT_EQ(text(), before);
+    }
+}
+
+// A file that holds data but no section is no collection: it is refused, not overwritten.
+// An empty file (or one of blank lines) is a new collection.
+TEST_F(CollectionCommandsTest, AFileWithoutSectionsIsRefusedAndAnEmptyOneOpens)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool opens;
+    } cases[] = {
+        {"random bytes", std::string("\x93\x07\xFE\x00\x41\x1A\xC8", 7), false},
+        {"a picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), false},
+        {"a text", "Shopping list\r\n- bread\r\n", false},
+        {"an empty file", "", true},
+        {"blank lines", "\r\n\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        seed(c.bytes);
+        if (c.opens) {
+            openCollection();
+            EXPECT_TRUE(cmds->categories().empty());
+            answerCategoryName("Beach");
+            cmds->actCollectionAddCatExecute();
+            cmds->closeCollection();
+            EXPECT_NE(text().find("[Categories]\r\nCount=1\r\n1=Beach\r\n"), std::string::npos);
+            continue;
+        }
+        main.script().answerOpenFile(q(file));
+        main.script().expectMessage("holds no collection");
+        cmds->actFileOpenExecute();
+        EXPECT_FALSE(cmds->isOpen());
+        EXPECT_EQ(main.caption(), "Kalmora");
+        // Nor does New take it over.
+        main.script().answerSaveFile(q(file));
+        main.script().expectMessage("holds no collection");
+        cmds->actFileNewExecute();
+        EXPECT_FALSE(cmds->isOpen());
+        cmds->closeCollection();
+        EXPECT_EQ(text(), c.bytes);
+    }
 }
 
 TEST_F(CollectionCommandsTest, LastStampReachesTheFileWhenTheCommandsGo)

@@ -1,0 +1,34 @@
+# Installed like the desktop's other picture programs: program, help, menu entry,
+# collection file type, icon and software-centre metadata; cpack makes a .deb of it.
+include(GNUInstallDirs)
+
+set(KALMORA_APP_ID org.kalmora.Kalmora)
+set(_data ${PROJECT_SOURCE_DIR}/data)
+
+install(PROGRAMS $<TARGET_FILE:kalmora> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME kalmora)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kalmora/Help)
+install(FILES ${_data}/${KALMORA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_data}/${KALMORA_APP_ID}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME ${KALMORA_APP_ID}.xml)
+configure_file(${_data}/${KALMORA_APP_ID}.metainfo.xml ${CMAKE_BINARY_DIR}/${KALMORA_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${KALMORA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_data}/icons/kalmora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${KALMORA_APP_ID}.svg)
+foreach(size 16 24 32 48 64 128 256 512)
+  install(FILES ${_data}/icons/${size}x${size}/kalmora.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${KALMORA_APP_ID}.png)
+endforeach()
+
+set(CPACK_PACKAGE_NAME kalmora)
+set(CPACK_PACKAGE_VENDOR "Kalmora")
+set(CPACK_PACKAGE_CONTACT "Kalmora developers <kalmora@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Browse pictures and keep them in collections")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# Library packages come from the linked libraries; the platform and image plugins are
+# loaded at run time, so no tool can see them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, adwaita-icon-theme, hicolor-icon-theme")
+include(CPack)

@@ -1,0 +1,58 @@
+#include "mainwindow/workspace/FileListBuild.h"
+
+#include "foundation/BigIniFile.h"
+#include "foundation/FileUtils.h"
+#include "mainwindow/workspace/FileTypes.h"
+
+#include <filesystem>
+
+namespace kalmora {
+
+TagLookup loadTagLookup(std::string* error)
+{
+    try {
+        TBigIniFile store(TagRegistryFile());
+        std::vector<std::string> registry;
+        store.ReadList("TagRegistry", registry, "");
+        return TagLookup(store, registry);
+    } catch (const IniFileError& e) {
+        if (error)
+            *error = e.what();
+        return {};
+    }
+}
+
+std::optional<FileRow> makeFileRow(const std::string& path, int icon, const TagLookup& tags)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::nullopt;
+    const size_t slash = path.find_last_of('/');
+    FileRow row;
+    row.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    row.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    row.type = FileTypeDescription(ExtractFileExt(row.fileName));
+    row.tags = tags.TagsOfFile(path);
+    row.icon = icon;
+    return row;
+}
+
+bool listFolderPictures(const std::string& folder, std::vector<std::string>& files, std::string* error)
+{
+    // The finder counts an unreadable folder as an empty one; the user is to hear of it.
+    std::error_code ec;
+    std::filesystem::directory_iterator probe(folder, ec);
+    if (ec) {
+        if (error)
+            *error = ec.message();
+        return false;
+    }
+    if (!FindFiles(folder, files, SupportedExtensions, false)) {
+        if (error)
+            *error = "the folder could not be listed";
+        return false;
+    }
+    return true;
+}
+
+} // namespace kalmora

@@ -1,0 +1,86 @@
+#include "mainwindow/workspace/Settings.h"
+
+#include "foundation/BigIniFile.h"
+
+#include <QDir>
+#include <algorithm>
+#include <exception>
+
+namespace kalmora {
+
+namespace {
+
+void makeFolderOf(const std::string& file)
+{
+    const size_t slash = file.find_last_of('/');
+    if (slash != std::string::npos)
+        QDir().mkpath(QString::fromLocal8Bit(file.substr(0, slash + 1)));
+}
+
+} // namespace
+
+bool Settings::load(const std::string& file, const std::string& defaultPath, std::string* error)
+{
+    *this = Settings();
+    browserPath = defaultPath;
+    makeFolderOf(file);
+    try {
+        TBigIniFile ini(file);
+        searchType = std::clamp(int(ini.ReadInteger("Search", "Type", 0)), 0, 1);
+        ini.ReadList("SearchMRU", searchMRU, "");
+        lastTerm = ini.ReadString("Search", "LastTerm", "");
+        recurse = ini.ReadBool("Search", "Recurse", false);
+        lastPath = ini.ReadString("Search", "LastPath", "");
+        ini.ReadList("FileMRU", fileMRU, "");
+        browserRoot = ini.ReadString("Browser", "Root", "/");
+        browserPath = ini.ReadString("Browser", "Path", defaultPath);
+        viewPage = ini.ReadInteger("ViewStyle", "Page", 0);
+        if (viewPage < 0 || viewPage > 2)
+            viewPage = 0;  // the other pages are empty; an odd value must not leave the user there
+        ini.ReadList("Favorites", favorites, "");
+        useRelativePaths = ini.ReadBool("Settings", "UseRelativePaths", false);
+        ini.ReadList("DirCollate", dirCollate, "");
+        thumbSize = std::clamp(int(ini.ReadInteger("Settings", "ThumbSize", 150)), kMinThumbSize, kMaxThumbSize);
+        browsePanelWidth =
+            std::clamp(int(ini.ReadInteger("Settings", "BrowsePanelWidth", kMinPanelWidth)), kMinPanelWidth, kMaxPanelWidth);
+        galleryStretch = ini.ReadBool("Gallery", "Stretch", true);
+        return true;  // nothing changed: closing the store writes nothing
+    } catch (const std::exception& e) {
+        *this = Settings();
+        browserPath = defaultPath;
+        if (error)
+            *error = e.what();
+        return false;
+    }
+}
+
+bool Settings::save(const std::string& file, std::string* error) const
+{
+    makeFolderOf(file);
+    try {
+        TBigIniFile ini(file);
+        ini.WriteInteger("Search", "Type", searchType);
+        ini.WriteList("SearchMRU", searchMRU);
+        ini.WriteString("Search", "LastTerm", lastTerm);
+        ini.WriteBool("Search", "Recurse", recurse);
+        ini.WriteString("Search", "LastPath", lastPath);
+        ini.WriteList("FileMRU", fileMRU);
+        ini.WriteString("Browser", "Root", browserRoot);
+        ini.WriteString("Browser", "Path", browserPath);
+        ini.WriteInteger("ViewStyle", "Page", viewPage);
+        ini.WriteList("Favorites", favorites);
+        ini.WriteBool("Settings", "UseRelativePaths", useRelativePaths);
+        ini.WriteList("DirCollate", dirCollate);
+        ini.WriteInteger("Settings", "ThumbSize", thumbSize);
+        ini.WriteInteger("Settings", "BrowsePanelWidth", browsePanelWidth);
+        ini.WriteBool("Gallery", "Stretch", galleryStretch);
+        ini.UpdateFile();
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        return false;
+    }
+}
+
+} // namespace kalmora

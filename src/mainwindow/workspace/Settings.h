@@ -1,0 +1,39 @@
+#pragma once
+// The window's working state as kept in Settings.cfg: a plain structure that reads and
+// writes itself through the INI store, with no widget in sight.
+
+#include <string>
+#include <vector>
+
+namespace kalmora {
+
+struct Settings {
+    // Bounds of what the window can show: a stored value outside them is brought inside.
+    static constexpr int kMinThumbSize = 32, kMaxThumbSize = 512;
+    static constexpr int kMinPanelWidth = 335, kMaxPanelWidth = 4000;
+
+    int searchType = 0;                    // Search/Type: 0 "Exact", 1 "Containing"
+    std::vector<std::string> searchMRU;    // SearchMRU
+    std::string lastTerm;                  // Search/LastTerm
+    bool recurse = false;                  // Search/Recurse
+    std::string lastPath;                  // Search/LastPath
+    std::vector<std::string> fileMRU;      // FileMRU
+    std::string browserRoot = "/";         // Browser/Root
+    std::string browserPath;               // Browser/Path
+    int viewPage = 0;                      // ViewStyle/Page: 0 list, 1 gallery, 2 thumbnails
+    std::vector<std::string> favorites;    // Favorites
+    bool useRelativePaths = false;         // Settings/UseRelativePaths
+    std::vector<std::string> dirCollate;   // DirCollate
+    int thumbSize = 150;                   // Settings/ThumbSize
+    int browsePanelWidth = kMinPanelWidth; // Settings/BrowsePanelWidth
+    bool galleryStretch = true;            // Gallery/Stretch
+
+    // Reads the file (a missing one gives the defaults; browserPath defaults to
+    // defaultPath). False with the reason in error when the file cannot be read; the
+    // values are then the defaults.
+    bool load(const std::string& file, const std::string& defaultPath, std::string* error = nullptr);
+    // Writes every key in the file's order, keeping keys of others; false with the reason.
+    bool save(const std::string& file, std::string* error = nullptr) const;
+};
+
+} // namespace kalmora

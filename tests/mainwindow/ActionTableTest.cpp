@@ -1,0 +1,242 @@
+// The action table: every id has one action, and every bound action runs its own handler.
+// Each case triggers one action and checks an effect only that handler has; the scripted
+// dialogs fail any dialog the case did not expect, so a handler bound to the wrong action
+// fails its case.
+
+#include "mainwindow/MainWindowFixture.h"
+
+#include "collection/ui/CollectionCommands.h"
+#include "collection/ui/TfrmDLGCat.h"
+#include "collection/ui/TfrmDLGCatProp.h"
+#include "collection/ui/TfrmDLGCollectionProperties.h"
+#include "collection/ui/TfrmDLGScanner.h"
+#include "foundation/BigIniFile.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSet>
+
+namespace kalmora {
+namespace {
+
+using namespace test;
+
+TEST_F(MainWindowTest, EveryIdHasOneActionWithItsCaptionAndKey)
+{
+    TfrmMain& w = start();
+    QSet<int> rows;
+    for (const ActionDef& def : w.actionTable()) {
+        const char* name = actionName(def.id);
+        EXPECT_FALSE(rows.contains(int(def.id))) << "twice: " << name;
+        rows.insert(int(def.id));
+        QAction* a = w.action(def.id);
+        EXPECT_EQ(a->objectName(), QString::fromLatin1(name));
+        EXPECT_EQ(a->text(), QString::fromUtf8(def.caption)) << name;
+        EXPECT_EQ(a->isEnabled(), bool(def.handler)) << name;
+        if (def.id != ActionId::actCollectionAddCat && def.id != ActionId::actEditSelectAll) {
+            EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(def.shortcut))) << name;
+        }
+        EXPECT_EQ(actionIdByName(name), def.id);
+    }
+    for (int i = 0; i < kActionCount; ++i)
+        EXPECT_TRUE(rows.contains(i)) << "no row for " << actionName(ActionId(i));
+    EXPECT_THROW(actionIdByName("actNoSuchThing"), std::invalid_argument);
+
+    // The pages show the table's actions, not copies of their own.
+    for (const char* name : {"actGalleryCopyTo", "actGalleryMoveTo", "actGalleryDeleteCurrent", "actThumbsCopyTo",
+                             "actThumbsMoveTo", "actThumbsDelete", "actThumbsSelectDuplicates"}) {
+        const QList<QAction*> found = w.findChildren<QAction*>(name);
+        ASSERT_EQ(found.size(), 1) << name;
+        EXPECT_EQ(found.front(), w.action(actionIdByName(name)));
+    }
+    // A disabled action runs nothing.
+    w.action(ActionId::actFavAdd)->trigger();
+    EXPECT_EQ(w.mainPage(), 0);
+}
+
+// A window on a folder of two pictures (row 0 selected) with a collection open whose
+// categories are, in order: Zed {b}, A {a, b}, B {}.
+class ActionCaseTest : public MainWindowTest {
+public:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        resetFiles();
+    }
+
+    void resetFiles()
+    {
+        QDir(pics.path()).removeRecursively();
+        QDir().mkpath(pics.path());
+        makePicture(pic("a.png"), 4, 4);
+        makePicture(pic("b.png"), 4, 4);
+        collection = pics.path() + "/coll/c.Kalmora";
+        const QByteArray a = pic("a.png").toUtf8(), b = pic("b.png").toUtf8();
+        writeFile(collection, "[Categories]\r\nCount=3\r\n1=Zed\r\n2=A\r\n3=B\r\n\r\n"
+                              "[Cat_Zed]\r\nCount=1\r\n1=" + b + "\r\n\r\n"
+                              "[Cat_A]\r\nCount=2\r\n1=" + a + "\r\n2=" + b + "\r\n\r\n");
+    }
+
+    TfrmMain& prepare(int category)
+    {
+        TfrmMain& w = start();
+        EXPECT_TRUE(waitFor([&] { return !w.isBuildingList() && w.state().FLastBrowsedPath.size(); }));
+        w.setBrowserRootAndPath("/", picsFolder());
+        w.tvBrowserClick();
+        w.collectionCommands()->OpenCollection(pathFromQ(collection));
+        w.collectionCommands()->selectCategory(category);
+        w.selectRow(0, true);
+        w.showMainPage(1);
+        return w;
+    }
+
+    std::vector<std::string> entries(const char* category) const
+    {
+        TBigIniFile ini(pathFromQ(collection));
+        std::vector<std::string> out;
+        ini.ReadList(std::string("Cat_") + category, out, "");
+        return out;
+    }
+    QByteArray collectionText() const
+    {
+        QFile f(collection);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    std::vector<std::string> categories() const { return win->collectionCommands()->categories(); }
+    std::string a() const { return picsFolder() + "a.png"; }
+    std::string b() const { return picsFolder() + "b.png"; }
+
+    QString collection;
+};
+
+using Strings = std::vector<std::string>;
+
+struct ActionCase {
+    ActionId id;
+    int category;  // selected category: 0 Zed, 1 A, 2 B
+    std::function<void(ActionCaseTest&, ScriptedDialogs&)> before;
+    std::function<void(ActionCaseTest&, TfrmMain&)> check;
+};
+
+// A scripted dialog answer that fails unless the program shows a dialog of class D.
+template <class D>
+std::function<int(QDialog&)> expectDialog(std::function<void(D&)> fill, int result = QDialog::Accepted)
+{
+    return [fill, result](QDialog& d) {
+        auto* dlg = dynamic_cast<D*>(&d);
+        EXPECT_NE(dlg, nullptr) << "another dialog: " << d.metaObject()->className();
+        if (!dlg)
+            return int(QDialog::Rejected);
+        fill(*dlg);
+        return result;
+    };
+}
+
+TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
+{
+    using T = ActionCaseTest;
+    const auto nothing = [](T&, ScriptedDialogs&) {};
+    const ActionCase cases[] = {
+        {ActionId::actAppExit, 1, nothing, [](T&, TfrmMain& w) { EXPECT_FALSE(w.isVisible()); }},
+        {ActionId::actAppSettings, 1, nothing,
+         [](T&, TfrmMain& w) {
+             auto* options = w.findChild<QMenu*>("popOptions");
+             EXPECT_TRUE(options->isVisible());
+             options->close();
+         }},
+        {ActionId::actFileNew, 1, [](T&, ScriptedDialogs& d) { d.answerSaveFile({}); },
+         [](T& t, TfrmMain&) { EXPECT_FALSE(t.win->collectionCommands()->isOpen()); }},
+        {ActionId::actFileOpen, 1,
+         [](T& t, ScriptedDialogs& d) {
+             writeFile(t.pic("other.Kalmora"), "[Categories]\r\nCount=1\r\n1=Sea\r\n\r\n");
+             d.answerOpenFile(t.pic("other.Kalmora"));
+         },
+         [](T& t, TfrmMain&) { EXPECT_EQ(t.categories(), Strings{"Sea"}); }},
+        {ActionId::actFileSave, 1, [](T& t, ScriptedDialogs&) { QFile::remove(t.collection); },
+         [](T& t, TfrmMain&) { EXPECT_TRUE(t.collectionText().startsWith("[Categories]")); }},
+        {ActionId::actFileSaveAs, 1, [](T& t, ScriptedDialogs& d) { d.answerSaveFile(t.pic("copy.Kalmora")); },
+         [](T& t, TfrmMain&) {
+             EXPECT_TRUE(QFileInfo::exists(t.pic("copy.Kalmora")));
+             EXPECT_EQ(t.win->collectionCommands()->collectionFile(), pathFromQ(t.pic("copy.Kalmora")));
+         }},
+        {ActionId::actFileProperties, 1,
+         [](T&, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGCollectionProperties>(
+                 [](TfrmDLGCollectionProperties& p) { p.txtProp_Title->setText("Holiday"); }));
+         },
+         [](T& t, TfrmMain&) { EXPECT_TRUE(t.collectionText().contains("Title=Holiday")); }},
+        {ActionId::actCollectionAdd, 2, nothing, [](T& t, TfrmMain&) { EXPECT_EQ(t.entries("B"), Strings{t.a()}); }},
+        {ActionId::actCollectionDelete, 1, [](T&, ScriptedDialogs& d) { d.answerQuestion(true); },
+         [](T& t, TfrmMain&) {
+             EXPECT_EQ(t.entries("A"), Strings{t.b()});
+             EXPECT_EQ(t.categories().size(), 3u);
+         }},
+        {ActionId::actCollectionAddCat, 1,
+         [](T&, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGCat>([](TfrmDLGCat& c) { c.setCategoryName("Cliffs"); }));
+         },
+         [](T& t, TfrmMain&) { EXPECT_EQ(t.categories(), (Strings{"Zed", "A", "B", "Cliffs"})); }},
+        {ActionId::actCollectionEditCat, 1,
+         [](T&, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGCat>([](TfrmDLGCat& c) { c.setCategoryName("Renamed"); }));
+         },
+         [](T& t, TfrmMain&) { EXPECT_EQ(t.categories(), (Strings{"Zed", "Renamed", "B"})); }},
+        {ActionId::actCollectionDeleteCat, 1, [](T&, ScriptedDialogs& d) { d.answerQuestion(true); },
+         [](T& t, TfrmMain&) { EXPECT_EQ(t.categories(), (Strings{"Zed", "B"})); }},
+        {ActionId::actCollectionPropertiesCat, 1,
+         [](T&, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGCatProp>([](TfrmDLGCatProp& p) { p.memNotes->setPlainText("Low tide"); }));
+         },
+         [](T& t, TfrmMain&) { EXPECT_TRUE(t.collectionText().contains("Low tide")); }},
+        {ActionId::actCollectionAddCatAll, 2, nothing,
+         [](T& t, TfrmMain&) { EXPECT_TRUE(waitFor([&] { return t.entries("B") == Strings{t.a(), t.b()}; })); }},
+        {ActionId::actCollectionDelCatAll, 1, [](T&, ScriptedDialogs& d) { d.answerQuestion(true); },
+         [](T& t, TfrmMain&) { EXPECT_TRUE(waitFor([&] { return t.entries("A").empty(); })); }},
+        {ActionId::actCatView, 0, nothing,
+         [](T& t, TfrmMain& w) {
+             ASSERT_EQ(w.fileList().count(), 1);
+             EXPECT_EQ(w.fileList().fullPath(0), t.b());
+         }},
+        {ActionId::actCatSort, 1, nothing, [](T& t, TfrmMain&) { EXPECT_EQ(t.categories(), (Strings{"A", "B", "Zed"})); }},
+        {ActionId::actCollectionScan, 1,
+         [](T&, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGScanner>([](TfrmDLGScanner&) {}, QDialog::Rejected));
+         },
+         [](T& t, TfrmMain&) { EXPECT_EQ(t.categories().size(), 3u); }},
+        {ActionId::actHelpContents, 1, nothing, [](T&, TfrmMain& w) { EXPECT_EQ(w.mainPage(), 0); }},
+        {ActionId::actGalleryStretch, 1, nothing,
+         [](T&, TfrmMain& w) { EXPECT_FALSE(w.action(ActionId::actGalleryStretch)->isChecked()); }},
+        {ActionId::actThumbsRefresh, 1, [](T& t, ScriptedDialogs&) { makePicture(t.pic("c.png"), 2, 2); },
+         [](T&, TfrmMain& w) { EXPECT_EQ(w.fileList().count(), 3); }},
+        {ActionId::actOptionsUseRelative, 1, nothing, [](T&, TfrmMain& w) {
+             EXPECT_TRUE(w.state().FUseRelativePaths);
+             EXPECT_TRUE(w.action(ActionId::actOptionsUseRelative)->isChecked());
+         }},
+    };
+
+    QSet<int> covered;
+    for (const ActionCase& c : cases) {
+        SCOPED_TRACE(actionName(c.id));
+        covered.insert(int(c.id));
+        resetFiles();
+        dialogs = ScriptedDialogs();  // what one case left unanswered must not answer the next
+        TfrmMain& w = prepare(c.category);
+        w.show();
+        c.before(*this, dialogs);
+        w.action(c.id)->trigger();
+        c.check(*this, w);
+        win.reset();
+        EXPECT_TRUE(dialogs.allAnswered()) << "a scripted dialog was not shown";
+    }
+    // Every bound action has its case.
+    for (const ActionDef& def : start().actionTable()) {
+        if (def.handler) {
+            EXPECT_TRUE(covered.contains(int(def.id))) << "no case for " << actionName(def.id);
+        }
+    }
+}
+
+} // namespace
+} // namespace kalmora

@@ -1,0 +1,101 @@
+#include "mainwindow/workspace/PictureReader.h"
+#include "mainwindow/workspace/ThumbnailLoader.h"
+
+#include "support/ExifJpeg.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace kalmora;
+
+namespace {
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+const QRgb kRed = qRgb(255, 0, 0), kBlue = qRgb(0, 0, 255);
+
+} // namespace
+
+TEST(PictureReaderTest, PicturesComeUprightWithTheirShownSize)
+{
+    QTemporaryDir dir;
+    // Stored 80 x 40, red left and blue right; the sample is near the top left of the shown picture.
+    struct Case { int orientation; QSize shown; QRgb topLeft; };
+    const Case cases[] = {
+        {1, {80, 40}, kRed},
+        {3, {80, 40}, kBlue},   // turned half round
+        {6, {40, 80}, kRed},    // turned a quarter clockwise: the left side on top
+        {8, {40, 80}, kBlue},   // a quarter anticlockwise: the right side on top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const QString path = dir.filePath(QStringLiteral("o%1.jpg").arg(c.orientation));
+        ASSERT_TRUE(test::saveJpegWithOrientation(test::halvesPicture({80, 40}), path, c.orientation));
+
+        QString error;
+        EXPECT_EQ(readPictureSize(path, &error), c.shown) << error.toStdString();
+        const QImage whole = loadPicture(path, &error);
+        ASSERT_EQ(whole.size(), c.shown) << error.toStdString();
+        EXPECT_TRUE(near(whole.pixel(8, 8), c.topLeft));
+
+        QSize shown;
+        const QImage fitted = loadPictureFitted(path, 20, &shown, &error);
+        EXPECT_EQ(shown, c.shown);
+        ASSERT_EQ(fitted.size(), c.shown / 4);
+        EXPECT_TRUE(near(fitted.pixel(2, 2), c.topLeft));
+
+        const ThumbResult thumb = makeThumbnail({0, path, false}, 20);
+        EXPECT_EQ(thumb.pictureSize, c.shown);
+        EXPECT_EQ(thumb.bitmap.size(), c.shown / 4);
+    }
+}
+
+TEST(PictureReaderTest, OneColourPaletteAndMonoPicturesKeepTheirColour)
+{
+    QTemporaryDir dir;
+    const QColor colour(200, 40, 90);
+    QImage mono(300, 200, QImage::Format_Mono);
+    mono.setColorTable({colour.rgb(), qRgb(0, 0, 0)});
+    mono.fill(0);
+    QImage indexed(300, 200, QImage::Format_Indexed8);
+    indexed.setColorTable({colour.rgb()});
+    indexed.fill(0);
+    const std::pair<QString, QImage> pictures[] = {{"mono.png", mono}, {"palette.png", indexed}, {"palette.bmp", indexed}};
+    for (const auto& [name, image] : pictures) {
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(image.save(path)) << name.toStdString();
+        for (const int box : {30, 46, 62, 126, 148, 254, 510}) {
+            SCOPED_TRACE(name.toStdString() + " in " + std::to_string(box));
+            const ThumbResult thumb = makeThumbnail({0, path, true}, box);
+            ASSERT_TRUE(thumb.ok) << thumb.error.toStdString();
+            int wrong = 0;
+            for (int y = 0; y < thumb.bitmap.height(); ++y)
+                for (int x = 0; x < thumb.bitmap.width(); ++x)
+                    wrong += thumb.bitmap.pixel(x, y) != colour.rgb();
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+TEST(PictureReaderTest, OnlyRegularFilesAreOpened)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("x.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    for (const QString& path : {fifo, dir.filePath("folder.png"), QStringLiteral("/dev/null.jpg")}) {
+        SCOPED_TRACE(path.toStdString());
+        // Each of these would block or fail deep in a decoder if it were opened as it is.
+        QString error;
+        EXPECT_EQ(readPictureSize(path, &error), QSize());
+        EXPECT_TRUE(error.contains("Cannot open file")) << error.toStdString();
+        EXPECT_TRUE(loadPicture(path).isNull());
+        EXPECT_TRUE(loadPictureFitted(path, 64).isNull());
+        EXPECT_FALSE(makeThumbnail({0, path, false}, 64).ok);
+    }
+}

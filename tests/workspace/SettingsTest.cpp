@@ -1,0 +1,100 @@
+// Settings.cfg as a plain structure: stored numbers are brought inside what the window can show.
+
+#include "foundation/BigIniFile.h"
+#include "mainwindow/workspace/Settings.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kalmora {
+namespace {
+
+std::string writeSettings(const QTemporaryDir& dir, const std::string& body)
+{
+    const std::string file = dir.path().toStdString() + "/Kalmora/Settings.cfg";
+    Settings().save(file);  // makes the folder and a file of defaults
+    FILE* f = fopen(file.c_str(), "wb");
+    fwrite(body.data(), 1, body.size(), f);
+    fclose(f);
+    return file;
+}
+
+TEST(SettingsTest, StoredNumbersAreClampedToWhatTheWindowShows)
+{
+    struct Case {
+        const char* stored;
+        int thumbSize, panelWidth;
+    };
+    const Case cases[] = {
+        {"ThumbSize=1\r\nBrowsePanelWidth=10\r\n", 32, 335},
+        {"ThumbSize=-40\r\nBrowsePanelWidth=-1\r\n", 32, 335},
+        {"ThumbSize=100000\r\nBrowsePanelWidth=999999\r\n", 512, 4000},
+        {"ThumbSize=96\r\nBrowsePanelWidth=400\r\n", 96, 400},
+        {"ThumbSize=abc\r\n", 150, 335},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QTemporaryDir dir;
+        const std::string file = writeSettings(dir, std::string("[Settings]\r\n") + c.stored + "\r\n");
+        Settings st;
+        ASSERT_TRUE(st.load(file, "/home/"));
+        EXPECT_EQ(st.thumbSize, c.thumbSize);
+        EXPECT_EQ(st.browsePanelWidth, c.panelWidth);
+    }
+    for (const auto& [stored, page] : {std::pair{"Page=7", 0}, std::pair{"Page=-1", 0}, std::pair{"Page=2", 2}}) {
+        QTemporaryDir dir;
+        const std::string file =
+            writeSettings(dir, std::string("[ViewStyle]\r\n") + stored + "\r\n\r\n[Search]\r\nType=9\r\n\r\n");
+        Settings st;
+        ASSERT_TRUE(st.load(file, "/home/"));
+        EXPECT_EQ(st.viewPage, page) << stored;
+        EXPECT_EQ(st.searchType, 1) << stored;
+    }
+}
+
+TEST(SettingsTest, SaveThenLoadGivesTheSameValuesAndKeepsOtherKeys)
+{
+    QTemporaryDir dir;
+    const std::string file = writeSettings(dir, "[Settings]\r\nRenamer_Mask=IMG_###\r\n\r\n");
+    Settings st;
+    st.searchType = 1;
+    st.searchMRU = {"beach", "tom"};
+    st.lastTerm = "sea";
+    st.recurse = true;
+    st.lastPath = "/pics/";
+    st.fileMRU = {"/a.Kalmora"};
+    st.browserRoot = "/";
+    st.browserPath = "/pics/";
+    st.viewPage = 2;
+    st.favorites = {"/fav/"};
+    st.useRelativePaths = true;
+    st.dirCollate = {"/d1/", "/d2/"};
+    st.thumbSize = 256;
+    st.browsePanelWidth = 500;
+    st.galleryStretch = false;
+    ASSERT_TRUE(st.save(file));
+
+    Settings back;
+    ASSERT_TRUE(back.load(file, "/elsewhere/"));
+    EXPECT_EQ(back.searchMRU, st.searchMRU);
+    EXPECT_EQ(back.lastTerm, st.lastTerm);
+    EXPECT_EQ(back.fileMRU, st.fileMRU);
+    EXPECT_EQ(back.browserPath, st.browserPath);
+    EXPECT_EQ(back.viewPage, 2);
+    EXPECT_EQ(back.dirCollate, st.dirCollate);
+    EXPECT_EQ(back.thumbSize, 256);
+    EXPECT_EQ(back.browsePanelWidth, 500);
+    EXPECT_TRUE(back.recurse && back.useRelativePaths && !back.galleryStretch);
+    TBigIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("Settings", "Renamer_Mask", ""), "IMG_###");
+
+    // A missing file gives the defaults, the browser on the given folder.
+    Settings fresh;
+    ASSERT_TRUE(fresh.load(dir.path().toStdString() + "/none/Settings.cfg", "/home/me/"));
+    EXPECT_EQ(fresh.browserPath, "/home/me/");
+    EXPECT_EQ(fresh.thumbSize, 150);
+    EXPECT_TRUE(fresh.galleryStretch);
+}
+
+} // namespace
+} // namespace kalmora
