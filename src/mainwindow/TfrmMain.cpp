@@ -14,6 +14,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Ribbon.h"
+#include "tools/ui/ClipboardCommands.h"
+#include "tools/ui/FileToolCommands.h"
+#include "tools/ui/SelectionCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,6 +96,9 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     // Actions first: the pages and commands below look theirs up by name.
     buildActions();
     coll_ = std::make_unique<CollectionCommands>(static_cast<MainContext&>(*this));
+    fileTools_ = std::make_unique<FileToolCommands>(static_cast<MainContext&>(*this));
+    selection_ = std::make_unique<SelectionCommands>(static_cast<MainContext&>(*this));
+    clipboard_ = std::make_unique<ClipboardCommands>(static_cast<MainContext&>(*this));
     gallery_ = new GalleryPage(*this);
     thumbs_ = new ThumbnailPage(*this);
     buildMenus();

@@ -39,10 +39,13 @@ class QFileSystemModel;
 
 namespace kalmora {
 
+class ClipboardCommands;
 class CollectionCommands;
+class FileToolCommands;
 class GalleryPage;
 class ListViewPage;
 class Ribbon;
+class SelectionCommands;
 class ThumbnailPage;
 class WelcomePage;
 
@@ -248,6 +251,9 @@ private:
 
     // Composed subsystem pieces.
     std::unique_ptr<CollectionCommands> coll_;
+    std::unique_ptr<FileToolCommands> fileTools_;
+    std::unique_ptr<SelectionCommands> selection_;
+    std::unique_ptr<ClipboardCommands> clipboard_;
     GalleryPage* gallery_ = nullptr;
     ThumbnailPage* thumbs_ = nullptr;
 

@@ -5,6 +5,9 @@
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "platform/ui/Ribbon.h"
+#include "tools/ui/ClipboardCommands.h"
+#include "tools/ui/FileToolCommands.h"
+#include "tools/ui/SelectionCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +26,18 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         return std::function<void()>([this, slot] { (coll_.get()->*slot)(); });
     };
     using C = CollectionCommands;
+    auto files = [this](void (FileToolCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (fileTools_.get()->*slot)(); });
+    };
+    auto sel = [this](void (SelectionCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (selection_.get()->*slot)(); });
+    };
+    auto clip = [this](void (ClipboardCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (clipboard_.get()->*slot)(); });
+    };
+    using F = FileToolCommands;
+    using S = SelectionCommands;
+    using K = ClipboardCommands;
     const std::function<void()> none;  // subsystem not built yet: the action stays disabled
 
     return {
@@ -64,35 +79,44 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actToolsLoadsvBrowseAdd, "Open svBrowseAdd File", "", "Tools", "document-open", none},
         {ActionId::actCollectionSetToCat, "Sorvane Set to Category", "", "Collection", "go-jump", none},
         {ActionId::actCollectionCatToSets, "Export to Sorvane Sets and Library", "", "Collection", "document-save-as", none},
-        {ActionId::actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy", none},
-        {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste", none},
+        {ActionId::actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy",
+         clip(&K::actClipboardCopyFilenameExecute)},
+        {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste",
+         clip(&K::actClipboardCopyImageExecute)},
         {ActionId::actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic", none},
         {ActionId::actToolsSaveListToFile, "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save", none},
         {ActionId::actTagFile, "Tag File", "", "Tags", "bookmark-new", none},
         {ActionId::actTagAdd, "Add Tag", "", "Tags", "list-add", none},
         {ActionId::actTagDelete, "Delete Tag and Contents", "", "Tags", "edit-delete", none},
         {ActionId::actTagTidy, "Tidy Tag File", "", "Tags", "edit-clear", none},
-        {ActionId::actListViewCopyTo, "Copy Selected To...", "", "ListView", "edit-copy", none},
-        {ActionId::actListViewMoveTo, "Move Selected To...", "", "ListView", "edit-cut", none},
-        {ActionId::actListViewDeleteSelected, "Delete Selected", "", "ListView", "edit-delete", none},
-        {ActionId::actListViewSelectedToList, "Make List of Selected Files", "F6", "ListView", "document-new", none},
-        {ActionId::actListViewSelectDuplicates, "Select Duplicate Images", "", "ListView", "edit-find", none},
-        {ActionId::actGalleryCopyTo, "Copy To...", "", "Gallery", "edit-copy", none},
-        {ActionId::actGalleryMoveTo, "Move To..", "", "Gallery", "edit-cut", none},
-        {ActionId::actGalleryDeleteCurrent, "Delete File", "", "Gallery", "edit-delete", none},
+        {ActionId::actListViewCopyTo, "Copy Selected To...", "", "ListView", "edit-copy", files(&F::actListViewCopyToExecute)},
+        {ActionId::actListViewMoveTo, "Move Selected To...", "", "ListView", "edit-cut", files(&F::actListViewMoveToExecute)},
+        {ActionId::actListViewDeleteSelected, "Delete Selected", "", "ListView", "edit-delete",
+         files(&F::actListViewDeleteSelectedExecute)},
+        {ActionId::actListViewSelectedToList, "Make List of Selected Files", "F6", "ListView", "document-new",
+         sel(&S::actListViewSelectedToListExecute)},
+        {ActionId::actListViewSelectDuplicates, "Select Duplicate Images", "", "ListView", "edit-find",
+         sel(&S::actListViewSelectDuplicatesExecute)},
+        {ActionId::actGalleryCopyTo, "Copy To...", "", "Gallery", "edit-copy", files(&F::actGalleryCopyToExecute)},
+        {ActionId::actGalleryMoveTo, "Move To..", "", "Gallery", "edit-cut", files(&F::actGalleryMoveToExecute)},
+        {ActionId::actGalleryDeleteCurrent, "Delete File", "", "Gallery", "edit-delete",
+         files(&F::actGalleryDeleteCurrentExecute)},
         {ActionId::actGalleryStretch, "Stretch Image to View", "Ctrl+Alt+R", "Gallery", "view-fullscreen",
          [this] { gallery_->actGalleryStretchExecute(); }, true, true},
-        {ActionId::actThumbsCopyTo, "Copy To...", "", "Thumbs", "edit-copy", none},
-        {ActionId::actThumbsMoveTo, "Move To..", "", "Thumbs", "edit-cut", none},
-        {ActionId::actThumbsDelete, "Delete File", "", "Thumbs", "edit-delete", none},
+        {ActionId::actThumbsCopyTo, "Copy To...", "", "Thumbs", "edit-copy", files(&F::actGalleryCopyToExecute)},
+        {ActionId::actThumbsMoveTo, "Move To..", "", "Thumbs", "edit-cut", files(&F::actGalleryMoveToExecute)},
+        {ActionId::actThumbsDelete, "Delete File", "", "Thumbs", "edit-delete", files(&F::actGalleryDeleteCurrentExecute)},
         {ActionId::actThumbsRefresh, "Refresh", "Ctrl+F5", "Thumbs", "view-refresh", [this] { thumbs_->actThumbsRefreshExecute(); }},
-        {ActionId::actThumbsSelectDuplicates, "Select Duplicate Images", "", "Thumbs", "edit-find", none},
+        {ActionId::actThumbsSelectDuplicates, "Select Duplicate Images", "", "Thumbs", "edit-find",
+         sel(&S::actListViewSelectDuplicatesExecute)},
         {ActionId::actOptionsUseRelative, "Use Relative Filenames in Collections", "", "Options", "",
          coll(&C::actOptionsUseRelativeExecute), true},
-        {ActionId::actEditSelectAll, "Select All", "Ctrl+A", "Edit", "edit-select-all", none},
-        {ActionId::actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", none},
-        {ActionId::actEditSelectInvert, "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal", none},
-        {ActionId::actEditSelectBy, "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best", none},
+        {ActionId::actEditSelectAll, "Select All", "Ctrl+A", "Edit", "edit-select-all", sel(&S::actEditSelectAllExecute)},
+        {ActionId::actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", sel(&S::actEditSelectNoneExecute)},
+        {ActionId::actEditSelectInvert, "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal",
+         sel(&S::actEditSelectInvertExecute)},
+        {ActionId::actEditSelectBy, "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best",
+         sel(&S::actEditSelectByExecute)},
         {ActionId::actToolsRenamer, "Batch File Renamer", "F7", "Tools", "accessories-text-editor", none},
         {ActionId::actTagManager, "Tag Manager", "", "Tags", "", none, false, false, false},
     };
@@ -154,15 +178,19 @@ void TfrmMain::buildMenus()
     popListView_ = new QMenu(this);
     popListView_->setObjectName("popListView");
     QMenu* selection = popListView_->addMenu("Selection");
-    for (const ActionId id : {ActionId::actEditSelectAll, ActionId::actEditSelectNone, ActionId::actEditSelectInvert,
-                              ActionId::actEditSelectBy, ActionId::actListViewSelectedToList})
+    selection->addAction(action(ActionId::actEditSelectAll));
+    selection->addAction(action(ActionId::actEditSelectNone));
+    for (const ActionId id : {ActionId::actEditSelectInvert, ActionId::actEditSelectBy, ActionId::actListViewSelectedToList}) {
+        selection->addSeparator();
         selection->addAction(action(id));
+    }
     popListView_->addSeparator();
     popListView_->addAction(action(ActionId::actClipboardCopyFilename));
     popListView_->addAction(action(ActionId::actClipboardCopyImage));
     popListView_->addSeparator();
     popListView_->addAction(action(ActionId::actListViewCopyTo));
     popListView_->addAction(action(ActionId::actListViewMoveTo));
+    popListView_->addSeparator();
     popListView_->addAction(action(ActionId::actListViewDeleteSelected));
     popListView_->addSeparator();
     popListView_->addAction(action(ActionId::actListViewSelectDuplicates));
@@ -170,18 +198,17 @@ void TfrmMain::buildMenus()
     popListView_->addAction(action(ActionId::actToolsLoadListFile));
     popListView_->addAction(action(ActionId::actToolsSaveListToFile));
 
-    // The wallpaper entries carry their placement as a tag; setting the wallpaper is not built yet.
+    // The wallpaper entries carry their placement as a tag and share one click handler.
     popWallpaper_ = new QMenu(this);
     popWallpaper_->setObjectName("popWallpaper");
-    int tag = 0;
-    for (const char* caption : {"Fit", "Fill", "Centered", "Tiled", "Stretch"}) {
-        QAction* entry = popWallpaper_->addAction(caption);
-        entry->setData(tag++);
-        entry->setEnabled(false);
-    }
+    for (const auto& [caption, tag] : ClipboardCommands::wallpaperEntries())
+        popWallpaper_->addAction(caption)->setData(tag);
+    connect(popWallpaper_, &QMenu::triggered, this,
+            [this](QAction* entry) { clipboard_->popWallpaperClick(entry->data().toInt()); });
     popClipboard_ = new QMenu(this);
-    popClipboard_->setObjectName("popClipboard");
+    popClipboard_->setObjectName("popCllipboard");
     popClipboard_->addAction(action(ActionId::actClipboardCopyFilename));
+    popClipboard_->addSeparator();
     popClipboard_->addAction(action(ActionId::actClipboardCopyImage));
     popSorvane_ = new QMenu(this);
     popSorvane_->addAction(action(ActionId::actToolsLoadSetFile));

@@ -1,6 +1,6 @@
 #include "tools/SelectBySize.h"
 
-#include "mainwindow/workspace/ThumbnailLoader.h"
+#include "mainwindow/workspace/PictureReader.h"
 
 #include <QFile>
 #include <QThreadPool>

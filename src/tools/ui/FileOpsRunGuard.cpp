@@ -11,16 +11,18 @@ namespace {
 const char* const kRunningProperty = "kalmoraFileToolRunning";
 }
 
-const QStringList& FileOpsRunGuard::heldActions()
+const std::vector<ActionId>& FileOpsRunGuard::heldActions()
 {
-    static const QStringList names = {
+    using enum ActionId;
+    static const std::vector<ActionId> ids = {
         // This subsystem's commands: each changes the list, its selection or starts a run.
-        "actListViewCopyTo", "actListViewMoveTo", "actListViewDeleteSelected", "actListViewSelectedToList",
-        "actListViewSelectDuplicates", "actGalleryCopyTo", "actGalleryMoveTo", "actGalleryDeleteCurrent",
-        "actEditSelectAll", "actEditSelectNone", "actEditSelectInvert", "actEditSelectBy", "actToolsRenamer",
+        actListViewCopyTo, actListViewMoveTo, actListViewDeleteSelected, actListViewSelectedToList,
+        actListViewSelectDuplicates, actGalleryCopyTo, actGalleryMoveTo, actGalleryDeleteCurrent, actThumbsCopyTo,
+        actThumbsMoveTo, actThumbsDelete, actThumbsSelectDuplicates, actEditSelectAll, actEditSelectNone,
+        actEditSelectInvert, actEditSelectBy, actToolsRenamer,
         // Other producers of a new working list.
-        "actCatView", "actFavCollate", "actToolsLoadSetFile", "actToolsLoadsvBrowseAdd", "actToolsLoadListFile"};
-    return names;
+        actCatView, actFavCollate, actToolsLoadSetFile, actToolsLoadsvBrowseAdd, actToolsLoadListFile};
+    return ids;
 }
 
 bool FileOpsRunGuard::running(MainContext& main)
@@ -38,8 +40,8 @@ void FileOpsRunGuard::setControlEnabled(MainContext& main, const char* name, boo
 
 FileOpsRunGuard::FileOpsRunGuard(MainContext& main) : main_(main)
 {
-    for (const QString& name : heldActions())
-        if (QAction* action = main_.action(name)) {
+    for (const ActionId id : heldActions())
+        if (QAction* action = main_.action(id)) {
             actions_.append({action, action->isEnabled()});
             action->setEnabled(false);
         }

@@ -4,6 +4,8 @@
 // categories, directory lists, tags), the list view and its toolbar, dropping files on
 // the window, and the list-changing and file-tool actions. Restores each as it was.
 
+#include "mainwindow/workspace/ActionIds.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QList>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <QEventLoop>
 #include <functional>
+#include <vector>
 #include <utility>
 
 class QAction;
@@ -28,8 +31,8 @@ public:
     FileOpsRunGuard(const FileOpsRunGuard&) = delete;
     FileOpsRunGuard& operator=(const FileOpsRunGuard&) = delete;
 
-    // Names of the actions held off during a run.
-    static const QStringList& heldActions();
+    // The actions held off during a run.
+    static const std::vector<ActionId>& heldActions();
     // Is a run going on in this window?
     static bool running(MainContext& main);
 

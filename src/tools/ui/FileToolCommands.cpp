@@ -29,8 +29,6 @@ void setThumbHeader(MainContext& main, const QString& text)
             label->setText(text);
 }
 
-constexpr int kThumbnailPage = 2;
-
 } // namespace
 
 std::string FileOpFailureReason(const FileOpResult& result)
@@ -91,7 +89,12 @@ void FileToolCommands::removeRowsOf(const std::vector<std::string>& gone)
     FileList& list = main_.fileList();
     std::vector<FileRow> kept;
     std::vector<int> keptSelected;
+    // The gallery's index follows its picture; a removed one leaves the row now there.
+    int& current = main_.state().FCurrentIndex;
+    int newCurrent = current;
     for (int i = 0; i < list.count(); ++i) {
+        if (i == current)
+            newCurrent = int(kept.size());
         if (goneSet.count(list.fullPath(i)))
             continue;
         if (main_.isRowSelected(i))
@@ -102,6 +105,7 @@ void FileToolCommands::removeRowsOf(const std::vector<std::string>& gone)
     list.setRows(std::move(kept));
     for (int row : keptSelected)
         main_.setRowSelected(row, true);
+    current = newCurrent;
     // Thumbnail pages index the list; their rows moved.
     main_.state().FThumbsDirty = true;
 }
@@ -227,9 +231,19 @@ void FileToolCommands::actListViewDeleteSelectedExecute()
     reportFailures("These files could not be deleted:", failures);
 }
 
+int FileToolCommands::currentPictureRow()
+{
+    // On the gallery page the picture on show is the one the user means, even when a
+    // different row was selected in the list view before the page was switched.
+    const int shown = main_.state().FCurrentIndex;
+    if (main_.viewPage() == ViewPage::Gallery && main_.fileList().validIndex(shown))
+        return shown;
+    return main_.selectedRow();
+}
+
 void FileToolCommands::actGalleryCopyToExecute()
 {
-    const int row = main_.selectedRow();
+    const int row = currentPictureRow();
     if (row < 0)
         return;
     const std::string path = main_.fileList().fullPath(row);
@@ -249,7 +263,7 @@ void FileToolCommands::actGalleryCopyToExecute()
 
 void FileToolCommands::actGalleryDeleteCurrentExecute()
 {
-    const int p = main_.selectedRow();
+    const int p = currentPictureRow();
     if (p < 0)
         return;
     if (!main_.dialogs().askQuestion("Are you sure?"))
@@ -267,7 +281,7 @@ void FileToolCommands::actGalleryDeleteCurrentExecute()
 
 void FileToolCommands::actGalleryMoveToExecute()
 {
-    const int p = main_.selectedRow();
+    const int p = currentPictureRow();
     if (p < 0)
         return;
     if (!main_.dialogs().askQuestion("Are you sure?"))
@@ -307,7 +321,7 @@ void FileToolCommands::showAfterRemoval(int p, bool moved)
 
     // FThumbsDirty is already set: the rows changed (removeRowsOf).
     state.FThumbPageStart = 0;
-    const bool thumbnails = main_.viewPage() == kThumbnailPage;
+    const bool thumbnails = main_.viewPage() == ViewPage::Thumbs;
     if (moved || thumbnails) {
         state.FLastInfoIndex = -1;
         setThumbHeader(main_, "Thumbnail View");

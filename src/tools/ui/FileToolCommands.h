@@ -46,6 +46,7 @@ private:
     // Copies one file, asking about a different file at the target unless mode says.
     FileOpResult copyAsking(const std::string& source, const std::string& target, ReplaceMode& mode, bool& skipped);
     std::vector<std::string> selectedPathsLastFirst() const;
+    int currentPictureRow();
     // One operation per path with the progress bar, the status line and the message pump.
     void eachFile(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& work);
     void reportFailures(const QString& heading, const std::vector<Failure>& failures);

@@ -14,11 +14,6 @@
 
 namespace kalmora {
 
-namespace {
-constexpr int kListPage = 0;
-constexpr int kThumbnailPage = 2;
-} // namespace
-
 SelectionCommands::SelectionCommands(MainContext& main, QObject* parent) : QObject(parent), main_(main) {}
 
 std::vector<std::string> SelectionCommands::allPaths() const
@@ -45,7 +40,7 @@ void SelectionCommands::actEditSelectByExecute()
 {
     if (FileOpsRunGuard::running(main_))
         return;
-    main_.showViewPage(kListPage);
+    main_.showViewPage(ViewPage::List);
     main_.SyncViewStyleButtons();
     {
         const FileOpsRunGuard guard(main_);
@@ -134,7 +129,7 @@ void SelectionCommands::actListViewSelectDuplicatesExecute()
     }
     if (result.selectedCount > 0 && main_.dialogs().askQuestion("View duplicate files as new list?"))
         actListViewSelectedToListExecute();
-    if (main_.viewPage() == kThumbnailPage) {
+    if (main_.viewPage() == ViewPage::Thumbs) {
         main_.state().FThumbsDirty = true;
         main_.state().FThumbPageStart = 0;
         main_.BuildThumbnailPage();

@@ -300,7 +300,7 @@ TEST_F(FileToolCommandsTest, DeleteFileOnTheThumbnailPageRebuildsIt)
     listFiles(3);
     auto* header = new QLabel("f2.jpg", main_.window());
     header->setObjectName("lblThumbHeader");
-    main_.showViewPage(2);
+    main_.showViewPage(ViewPage::Thumbs);
     main_.state().FLastInfoIndex = 2;
     select({2});
     main_.script().answerQuestion(true);
@@ -328,6 +328,23 @@ TEST_F(FileToolCommandsTest, MoveToAtPositionFiveShowsTheRowBefore)
     EXPECT_EQ(main_.displayed, QList<int>{4});
     EXPECT_EQ(main_.state().FLastInfoIndex, -1);
     EXPECT_EQ(main_.statusLines, QStringList{"Moved file f5.jpg to " + dstFolder()});
+}
+
+TEST_F(FileToolCommandsTest, TheGalleryActsOnThePictureOnShow)
+{
+    const auto paths = listFiles(5);
+    main_.showViewPage(ViewPage::Gallery);
+    main_.state().FCurrentIndex = 3;  // on show: f3
+    select({0, 1});                   // rows picked in the list view earlier
+    main_.script().answerQuestion(true);
+    main_.script().answerQuestion(true);
+    commands_.actListViewDeleteSelectedExecute();  // f0 and f1 go; f3 is row 1 now
+    EXPECT_EQ(main_.state().FCurrentIndex, 1);
+    select({0});
+    commands_.actGalleryDeleteCurrentExecute();
+    EXPECT_FALSE(fs::exists(paths[3]));
+    EXPECT_TRUE(fs::exists(paths[2]));
+    EXPECT_EQ(rowPaths(), (std::vector<std::string>{paths[2], paths[4]}));
 }
 
 TEST_F(FileToolCommandsTest, GalleryMoveOrCopyOntoAnExistingFileIsReported)
@@ -358,9 +375,9 @@ TEST_F(FileToolCommandsTest, ListChangingCommandsAreHeldOffDuringARun)
 {
     listFiles(2);
     std::ofstream(dst_ + "f0.jpg") << "old";
-    QAction* move = main_.action("actListViewMoveTo");
-    QAction* loadList = main_.action("actToolsLoadListFile");
-    QAction* disabledBefore = main_.action("actCatView");
+    QAction* move = main_.action(ActionId::actListViewMoveTo);
+    QAction* loadList = main_.action(ActionId::actToolsLoadListFile);
+    QAction* disabledBefore = main_.action(ActionId::actCatView);
     disabledBefore->setEnabled(false);
     select({0, 1});
     main_.script().answerFolder(dstFolder());

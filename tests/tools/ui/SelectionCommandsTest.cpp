@@ -55,14 +55,14 @@ TEST_F(SelectionCommandsTest, SelectAllNoneAndInvert)
 {
     main_.setFiles({"/a/1.jpg", "/a/2.jpg", "/a/3.jpg"});
     main_.selectRow(1, true);
-    main_.showViewPage(1);
+    main_.showViewPage(ViewPage::Gallery);
     commands_.actEditSelectInvertExecute();
     EXPECT_EQ(main_.selectedRows(), (std::vector<int>{0, 2}));
     commands_.actEditSelectAllExecute();
     EXPECT_EQ(main_.selectedRows(), (std::vector<int>{0, 1, 2}));
     commands_.actEditSelectNoneExecute();
     EXPECT_TRUE(main_.selectedRows().empty());
-    EXPECT_EQ(main_.viewPage(), 1);
+    EXPECT_EQ(main_.viewPage(), ViewPage::Gallery);
 }
 
 TEST_F(SelectionCommandsTest, SelectByWidthGreaterAndHeightLessThan)
@@ -70,7 +70,7 @@ TEST_F(SelectionCommandsTest, SelectByWidthGreaterAndHeightLessThan)
     main_.setFiles({picture("wide.jpg", 1024, 500), picture("tall.png", 1024, 600), path("missing.jpg"),
                     picture("small.png", 640, 480)});
     main_.selectRow(2, true);
-    main_.showViewPage(2);
+    main_.showViewPage(ViewPage::Thumbs);
     main_.script().answerDialog([](QDialog& dialog) {
         auto& d = dynamic_cast<TfrmDLGSelectBy&>(dialog);
         EXPECT_EQ(d.windowTitle(), "Select by Size");
@@ -85,7 +85,7 @@ TEST_F(SelectionCommandsTest, SelectByWidthGreaterAndHeightLessThan)
     commands_.actEditSelectByExecute();
 
     EXPECT_EQ(main_.selectedRows(), std::vector<int>{0});  // the missing row lost its selection too
-    EXPECT_EQ(main_.viewPage(), 0);
+    EXPECT_EQ(main_.viewPage(), ViewPage::List);
     EXPECT_EQ(main_.script().shown().last(), "Would you like to make a list out of the selected files?");
     EXPECT_EQ(main_.statusLines.first(), "Filtering results based on settings....");
     EXPECT_EQ(main_.statusLines.last(), "Finished. (1) Results are selected");
@@ -156,7 +156,7 @@ TEST_F(SelectionCommandsTest, SelectDuplicatesSelectsEveryCopyAndCountsThemLessO
     const std::string other = picture("one/b.png", 30, 20, Qt::black);
     main_.setFiles({other, a, path("two/a.png"), a});
     main_.selectRow(0, true);
-    main_.showViewPage(2);
+    main_.showViewPage(ViewPage::Thumbs);
     main_.state().FThumbPageStart = 4;
     main_.script().answerQuestion(false);
     commands_.actListViewSelectDuplicatesExecute();
