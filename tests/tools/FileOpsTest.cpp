@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 using namespace kalmora;
-using kalmora::test::readFile;
+using kalmora::test::readBytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,18 +34,8 @@ std::vector<std::string> listing(const std::string& folder)
     return names;
 }
 
-class FileOpsTest : public ::testing::Test {
+class FileOpsTest : public test::SourceAndTargetTest {
 protected:
-    void SetUp() override
-    {
-        src_ = dir_.path().toStdString() + "/src/";
-        dst_ = dir_.path().toStdString() + "/dst/";
-        fs::create_directories(src_);
-        fs::create_directories(dst_);
-    }
-
-    QTemporaryDir dir_;
-    std::string src_, dst_;
     FileOps ops_;
 };
 
@@ -65,7 +55,7 @@ TEST_F(FileOpsTest, CopyWritesSameBytesAndKeepsModificationTime)
 
     const FileOpResult result = ops_.copy(src_ + "a.jpg", dst_ + "a.jpg", false);
     EXPECT_EQ(result.status, FileOpStatus::Done) << result.message;
-    EXPECT_EQ(readFile(dst_ + "a.jpg"), readFile(src_ + "a.jpg"));
+    EXPECT_EQ(readBytes(dst_ + "a.jpg"), readBytes(src_ + "a.jpg"));
     EXPECT_EQ(fs::last_write_time(dst_ + "a.jpg"), old);
     EXPECT_EQ(listing(dst_), std::vector<std::string>{"a.jpg"});  // no temporary left
 }
@@ -79,7 +69,7 @@ TEST_F(FileOpsTest, CopyOntoItselfOrAnIdenticalFileChangesNothing)
         SCOPED_TRACE(target);
         EXPECT_EQ(ops_.copy(src_ + "a.jpg", target, true).status, FileOpStatus::Unchanged);
     }
-    EXPECT_EQ(readFile(src_ + "a.jpg"), "picture");
+    EXPECT_EQ(readBytes(src_ + "a.jpg"), "picture");
     EXPECT_EQ(listing(src_), (std::vector<std::string>{"a.jpg", "link.jpg"}));
 }
 
@@ -89,10 +79,10 @@ TEST_F(FileOpsTest, CopyOverADifferentFileOnlyWhenAsked)
     writeFile(dst_ + "a.jpg", "old content");
 
     EXPECT_EQ(ops_.copy(src_ + "a.jpg", dst_ + "a.jpg", false).status, FileOpStatus::TargetExists);
-    EXPECT_EQ(readFile(dst_ + "a.jpg"), "old content");
+    EXPECT_EQ(readBytes(dst_ + "a.jpg"), "old content");
 
     EXPECT_EQ(ops_.copy(src_ + "a.jpg", dst_ + "a.jpg", true).status, FileOpStatus::Done);
-    EXPECT_EQ(readFile(dst_ + "a.jpg"), "new");
+    EXPECT_EQ(readBytes(dst_ + "a.jpg"), "new");
     EXPECT_EQ(listing(dst_), std::vector<std::string>{"a.jpg"});
 }
 
@@ -138,8 +128,8 @@ TEST_F(FileOpsTest, MoveNeverReplacesAnExistingFile)
     writeFile(src_ + "a.jpg", "mine");
     writeFile(dst_ + "a.jpg", "theirs");
     EXPECT_EQ(ops_.move(src_ + "a.jpg", dst_ + "a.jpg").status, FileOpStatus::TargetExists);
-    EXPECT_EQ(readFile(src_ + "a.jpg"), "mine");
-    EXPECT_EQ(readFile(dst_ + "a.jpg"), "theirs");
+    EXPECT_EQ(readBytes(src_ + "a.jpg"), "mine");
+    EXPECT_EQ(readBytes(dst_ + "a.jpg"), "theirs");
 
     // Into its own folder: the file is already there.
     EXPECT_EQ(ops_.move(src_ + "a.jpg", src_ + "a.jpg").status, FileOpStatus::Unchanged);
@@ -147,7 +137,7 @@ TEST_F(FileOpsTest, MoveNeverReplacesAnExistingFile)
 
     EXPECT_EQ(ops_.move(src_ + "a.jpg", dst_ + "b.jpg").status, FileOpStatus::Done);
     EXPECT_FALSE(fs::exists(src_ + "a.jpg"));
-    EXPECT_EQ(readFile(dst_ + "b.jpg"), "mine");
+    EXPECT_EQ(readBytes(dst_ + "b.jpg"), "mine");
 }
 
 TEST_F(FileOpsTest, RenameNoReplaceRefusesAnExistingName)
@@ -155,9 +145,9 @@ TEST_F(FileOpsTest, RenameNoReplaceRefusesAnExistingName)
     writeFile(src_ + "a", "1");
     writeFile(src_ + "b", "2");
     EXPECT_EQ(RenameNoReplaceErrno(src_ + "a", src_ + "b"), EEXIST);
-    EXPECT_EQ(readFile(src_ + "b"), "2");
+    EXPECT_EQ(readBytes(src_ + "b"), "2");
     EXPECT_EQ(RenameNoReplaceErrno(src_ + "a", src_ + "c"), 0);
-    EXPECT_EQ(readFile(src_ + "c"), "1");
+    EXPECT_EQ(readBytes(src_ + "c"), "1");
 }
 
 // Across file systems the rename answers EXDEV: copy, check, then remove the source.
@@ -171,7 +161,7 @@ TEST_F(FileOpsTest, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
 
     EXPECT_EQ(across.move(src_ + "a.jpg", dst_ + "a.jpg").status, FileOpStatus::Done);
     EXPECT_FALSE(fs::exists(src_ + "a.jpg"));
-    EXPECT_EQ(readFile(dst_ + "a.jpg"), std::string(70000, 'p'));
+    EXPECT_EQ(readBytes(dst_ + "a.jpg"), std::string(70000, 'p'));
     EXPECT_EQ(fs::last_write_time(dst_ + "a.jpg"), old);
 
     // An identical file already there is still no reason to replace or remove anything.
@@ -191,14 +181,14 @@ TEST_F(FileOpsTest, FailedMoveAcrossFileSystemsKeepsTheSource)
     FileOpResult result = across.move(src_ + "a.jpg", dst_ + "missing/a.jpg");
     EXPECT_EQ(result.status, FileOpStatus::Failed);
     EXPECT_NE(result.message.find(std::strerror(ENOENT)), std::string::npos) << result.message;
-    EXPECT_EQ(readFile(src_ + "a.jpg"), "keep me");
+    EXPECT_EQ(readBytes(src_ + "a.jpg"), "keep me");
 
     // The copy is made but the source cannot be removed: the copy is taken back.
     across.setRemoveFunction([](const std::string&) { return EACCES; });
     result = across.move(src_ + "a.jpg", dst_ + "a.jpg");
     EXPECT_EQ(result.status, FileOpStatus::Failed);
     EXPECT_EQ(result.message, std::strerror(EACCES));
-    EXPECT_EQ(readFile(src_ + "a.jpg"), "keep me");
+    EXPECT_EQ(readBytes(src_ + "a.jpg"), "keep me");
     EXPECT_TRUE(listing(dst_).empty());
 }
 
@@ -215,7 +205,7 @@ TEST_F(FileOpsTest, MoveToAnotherFileSystem)
     const std::string target = other.path().toStdString() + "/a.jpg";
     EXPECT_EQ(ops_.move(src_ + "a.jpg", target).status, FileOpStatus::Done);
     EXPECT_FALSE(fs::exists(src_ + "a.jpg"));
-    EXPECT_EQ(readFile(target), "travelling");
+    EXPECT_EQ(readBytes(target), "travelling");
 }
 
 TEST_F(FileOpsTest, DeleteReportsMissingAndRefusedFiles)

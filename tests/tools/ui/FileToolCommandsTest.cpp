@@ -21,15 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileToolCommandsTest : public ::testing::Test {
+class FileToolCommandsTest : public SourceAndTargetTest {
 protected:
-    void SetUp() override
-    {
-        src_ = dir_.path().toStdString() + "/src/";
-        dst_ = dir_.path().toStdString() + "/dst/";
-        fs::create_directories(src_);
-        fs::create_directories(dst_);
-    }
     void TearDown() override { EXPECT_TRUE(main_.script().allAnswered()); }
 
     // Files f0..f(n-1) in src, listed in that order.
@@ -58,8 +51,6 @@ protected:
     }
     QString dstFolder() const { return QString::fromStdString(dst_); }
 
-    QTemporaryDir dir_;
-    std::string src_, dst_;
     FakeMainContext main_;
     FileToolCommands commands_{main_};
 };
@@ -83,8 +74,8 @@ TEST_F(FileToolCommandsTest, CopySelectedCopiesEachFileAndKeepsTheRows)
     main_.script().answerFolder(dstFolder());
     commands_.actListViewCopyToExecute();
 
-    EXPECT_EQ(readFile(dst_ + "f0.jpg"), "content 0");
-    EXPECT_EQ(readFile(dst_ + "f2.jpg"), "content 2");
+    EXPECT_EQ(readBytes(dst_ + "f0.jpg"), "content 0");
+    EXPECT_EQ(readBytes(dst_ + "f2.jpg"), "content 2");
     EXPECT_FALSE(fs::exists(dst_ + "f1.jpg"));
     EXPECT_EQ(rowPaths(), paths);
     EXPECT_EQ(main_.statusLines,
@@ -101,7 +92,7 @@ TEST_F(FileToolCommandsTest, CopyIntoTheFilesOwnFolderLeavesItIntact)
     select({0});
     main_.script().answerFolder(QString::fromStdString(src_));
     commands_.actListViewCopyToExecute();
-    EXPECT_EQ(readFile(paths[0]), "content 0");
+    EXPECT_EQ(readBytes(paths[0]), "content 0");
     EXPECT_EQ(fs::directory_iterator(src_)->path().filename(), "f0.jpg");
     EXPECT_EQ(std::distance(fs::directory_iterator(src_), fs::directory_iterator()), 1);
     EXPECT_EQ(main_.statusLines.last(), "Copy operation complete");
@@ -133,9 +124,9 @@ TEST_F(FileToolCommandsTest, CopyOverADifferentFileAsksOnceForEachAnswer)
             main_.script().answerDialog(c.button ? press(c.button) : [](QDialog&) { return int(QDialog::Rejected); });
         commands_.actListViewCopyToExecute();
         EXPECT_TRUE(main_.script().allAnswered());
-        EXPECT_EQ(readFile(dst_ + "f0.jpg"), c.first);
-        EXPECT_EQ(readFile(dst_ + "f1.jpg"), c.second);
-        EXPECT_EQ(readFile(dst_ + "f2.jpg"), "content 2");  // no question where nothing is in the way
+        EXPECT_EQ(readBytes(dst_ + "f0.jpg"), c.first);
+        EXPECT_EQ(readBytes(dst_ + "f1.jpg"), c.second);
+        EXPECT_EQ(readBytes(dst_ + "f2.jpg"), "content 2");  // no question where nothing is in the way
     }
 }
 
@@ -166,10 +157,10 @@ TEST_F(FileToolCommandsTest, MoveOntoAnExistingNameIsRefusedReportedAndKeepsTheR
 
     EXPECT_EQ(rowPaths(), std::vector<std::string>{paths[1]});
     EXPECT_TRUE(main_.isRowSelected(0));  // the failed one stays selected
-    EXPECT_EQ(readFile(paths[1]), "content 1");
-    EXPECT_EQ(readFile(dst_ + "f1.jpg"), "theirs");
-    EXPECT_EQ(readFile(dst_ + "f0.jpg"), "content 0");
-    EXPECT_EQ(readFile(dst_ + "f2.jpg"), "content 2");
+    EXPECT_EQ(readBytes(paths[1]), "content 1");
+    EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "theirs");
+    EXPECT_EQ(readBytes(dst_ + "f0.jpg"), "content 0");
+    EXPECT_EQ(readBytes(dst_ + "f2.jpg"), "content 2");
     // Last row first; one tag write for the command.
     EXPECT_EQ(carried, (std::vector<std::pair<std::string, std::string>>{{paths[2], dst_ + "f2.jpg"},
                                                                           {paths[0], dst_ + "f0.jpg"}}));
@@ -186,7 +177,7 @@ TEST_F(FileToolCommandsTest, MoveAcrossFileSystemsThroughTheCommand)
     commands_.actListViewMoveToExecute();
     EXPECT_TRUE(rowPaths().empty());
     EXPECT_FALSE(fs::exists(paths[0]));
-    EXPECT_EQ(readFile(dst_ + "f1.jpg"), "content 1");
+    EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "content 1");
     EXPECT_EQ(main_.statusLines.last(), "Copy operation complete");
 }
 
@@ -321,7 +312,7 @@ TEST_F(FileToolCommandsTest, MoveToAtPositionFiveShowsTheRowBefore)
     main_.script().answerFolder(dstFolder());
     commands_.actGalleryMoveToExecute();
 
-    EXPECT_EQ(readFile(dst_ + "f5.jpg"), "content 5");
+    EXPECT_EQ(readBytes(dst_ + "f5.jpg"), "content 5");
     EXPECT_EQ(main_.fileList().count(), 6);
     EXPECT_EQ(main_.selectedRows(), std::vector<int>{4});
     EXPECT_EQ(main_.state().FCurrentIndex, 4);
@@ -362,12 +353,12 @@ TEST_F(FileToolCommandsTest, GalleryMoveOrCopyOntoAnExistingFileIsReported)
     main_.script().answerFolder(dstFolder());
     main_.script().answerDialog(press("btnSkip"));
     commands_.actGalleryCopyToExecute();
-    EXPECT_EQ(readFile(dst_ + "f1.jpg"), "theirs");
+    EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "theirs");
 
     main_.script().answerFolder(dstFolder());
     main_.script().answerDialog(press("btnReplace"));
     commands_.actGalleryCopyToExecute();
-    EXPECT_EQ(readFile(dst_ + "f1.jpg"), "content 1");
+    EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "content 1");
     EXPECT_EQ(main_.statusLines.last(), "Copied file f1.jpg to " + dstFolder());
 }
 
