@@ -24,10 +24,13 @@ bench="$build/tools_bench"
 
 make_tree() {  # name files groups minKB maxKB seed
   local dir="$work/$1"
-  if [ "$(find "$dir" -type f 2>/dev/null | wc -l)" -ne "$2" ]; then
+  # The random copy counts may fall a few files short of the number asked for: a marker
+  # beside the tree says it is complete.
+  if [ ! -f "$dir.made" ]; then
     rm -rf "$dir"
-    echo "making $2 pictures of $4-$5 KB with $3 groups of copies in $dir"
+    echo "making about $2 pictures of $4-$5 KB with $3 groups of copies in $dir"
     "$bench" tree "$dir" "$2" "$3" "$4" "$5" "$6" >/dev/null
+    touch "$dir.made"
   fi
 }
 make_tree tree5k 5000 400 50 500 1
