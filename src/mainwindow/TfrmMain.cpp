@@ -4,6 +4,7 @@
 
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/FileUtils.h"
+#include "interchange/ui/SorvaneCommands.h"
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/BrowserFolderModel.h"
 #include "mainwindow/CaptionBar.h"
@@ -99,6 +100,7 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     fileTools_ = std::make_unique<FileToolCommands>(static_cast<MainContext&>(*this));
     selection_ = std::make_unique<SelectionCommands>(static_cast<MainContext&>(*this));
     clipboard_ = std::make_unique<ClipboardCommands>(static_cast<MainContext&>(*this));
+    sorvane_ = std::make_unique<SorvaneCommands>(static_cast<MainContext&>(*this), *coll_);
     gallery_ = new GalleryPage(*this);
     thumbs_ = new ThumbnailPage(*this);
     buildMenus();
@@ -166,6 +168,7 @@ TfrmMain::~TfrmMain()
     // browser panel: they go first, while every widget still stands; then the pages, which
     // refer to this window through MainContext.
     disconnect(qApp, nullptr, this, nullptr);  // no focus news while the members go
+    sorvane_.reset();
     coll_.reset();
     delete nbMain_;
     nbMain_ = nullptr;

@@ -42,6 +42,7 @@ namespace kalmora {
 class ClipboardCommands;
 class CollectionCommands;
 class FileToolCommands;
+class SorvaneCommands;
 class GalleryPage;
 class ListViewPage;
 class Ribbon;
@@ -167,6 +168,7 @@ public:
     QWidget* browserPanel() const { return pnlBrowser_; }
     QToolButton* viewStyleButton(int tag) const;
     CollectionCommands* collectionCommands() const { return coll_.get(); }
+    SorvaneCommands* sorvaneCommands() const { return sorvane_.get(); }
 
 signals:
     // The queued start-up step ran: the folder is listed and the command line handled.
@@ -254,6 +256,7 @@ private:
     std::unique_ptr<FileToolCommands> fileTools_;
     std::unique_ptr<SelectionCommands> selection_;
     std::unique_ptr<ClipboardCommands> clipboard_;
+    std::unique_ptr<SorvaneCommands> sorvane_;
     GalleryPage* gallery_ = nullptr;
     ThumbnailPage* thumbs_ = nullptr;
 

@@ -1,7 +1,9 @@
 // The action list as one table, the ribbon and the menus that show it.
 #include "mainwindow/TfrmMain.h"
 
+#include "about/ui/TfrmDLGAbout.h"
 #include "collection/ui/CollectionCommands.h"
+#include "interchange/ui/SorvaneCommands.h"
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "platform/ui/Ribbon.h"
@@ -36,8 +38,12 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         return std::function<void()>([this, slot] { (clipboard_.get()->*slot)(); });
     };
     using F = FileToolCommands;
-    using S = SelectionCommands;
+    using Sel = SelectionCommands;
     using K = ClipboardCommands;
+    auto sorv = [this](void (SorvaneCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (sorvane_.get()->*slot)(); });
+    };
+    using S = SorvaneCommands;
     const std::function<void()> none;  // subsystem not built yet: the action stays disabled
 
     return {
@@ -70,15 +76,20 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actCatSort, "Sort Categories", "", "Collection", "view-sort-ascending", coll(&C::actCatSortExecute)},
         {ActionId::actCollectionScan, "Scan", "Ctrl+F6", "Collection", "system-search", coll(&C::actCollectionScanExecute)},
         {ActionId::actHelpContents, "Contents", "F1", "Help", "help-browser", [this] { actHelpContentsExecute(); }},
-        {ActionId::actHelpAbout, "About", "Ctrl+F1", "Help", "dialog-information", none},
+        {ActionId::actHelpAbout, "About", "Ctrl+F1", "Help", "dialog-information",
+         [this] { TfrmDLGAbout::actHelpAboutExecute(dialogs(), this); }},
         {ActionId::actFavAdd, "Add", "Ctrl+F", "Favorites", "emblem-favorite", none},
         {ActionId::actFavDelete, "Favorite Delete", "Ctrl+Alt+D", "Favorites", "edit-delete", none},
         {ActionId::actFavAddDir, "Add Directory", "Ctrl+Alt+F", "Favorites", "folder-new", none},
         {ActionId::actFavCollate, "Collate Favorites", "", "Favorites", "folder-saved-search", none},
-        {ActionId::actToolsLoadSetFile, "Open Sorvane Set", "", "Tools", "document-open", none},
-        {ActionId::actToolsLoadsvBrowseAdd, "Open svBrowseAdd File", "", "Tools", "document-open", none},
-        {ActionId::actCollectionSetToCat, "Sorvane Set to Category", "", "Collection", "go-jump", none},
-        {ActionId::actCollectionCatToSets, "Export to Sorvane Sets and Library", "", "Collection", "document-save-as", none},
+        {ActionId::actToolsLoadSetFile, "Open Sorvane Set", "", "Tools", "document-open",
+         sorv(&S::actToolsLoadSetFileExecute)},
+        {ActionId::actToolsLoadsvBrowseAdd, "Open svBrowseAdd File", "", "Tools", "document-open",
+         sorv(&S::actToolsLoadsvBrowseAddExecute)},
+        {ActionId::actCollectionSetToCat, "Sorvane Set to Category", "", "Collection", "go-jump",
+         sorv(&S::actCollectionSetToCatExecute)},
+        {ActionId::actCollectionCatToSets, "Export to Sorvane Sets and Library", "", "Collection", "document-save-as",
+         sorv(&S::actCollectionCatToSetsExecute)},
         {ActionId::actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy",
          clip(&K::actClipboardCopyFilenameExecute)},
         {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste",
@@ -94,9 +105,9 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actListViewDeleteSelected, "Delete Selected", "", "ListView", "edit-delete",
          files(&F::actListViewDeleteSelectedExecute)},
         {ActionId::actListViewSelectedToList, "Make List of Selected Files", "F6", "ListView", "document-new",
-         sel(&S::actListViewSelectedToListExecute)},
+         sel(&Sel::actListViewSelectedToListExecute)},
         {ActionId::actListViewSelectDuplicates, "Select Duplicate Images", "", "ListView", "edit-find",
-         sel(&S::actListViewSelectDuplicatesExecute)},
+         sel(&Sel::actListViewSelectDuplicatesExecute)},
         {ActionId::actGalleryCopyTo, "Copy To...", "", "Gallery", "edit-copy", files(&F::actGalleryCopyToExecute)},
         {ActionId::actGalleryMoveTo, "Move To..", "", "Gallery", "edit-cut", files(&F::actGalleryMoveToExecute)},
         {ActionId::actGalleryDeleteCurrent, "Delete File", "", "Gallery", "edit-delete",
@@ -108,15 +119,15 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actThumbsDelete, "Delete File", "", "Thumbs", "edit-delete", files(&F::actGalleryDeleteCurrentExecute)},
         {ActionId::actThumbsRefresh, "Refresh", "Ctrl+F5", "Thumbs", "view-refresh", [this] { thumbs_->actThumbsRefreshExecute(); }},
         {ActionId::actThumbsSelectDuplicates, "Select Duplicate Images", "", "Thumbs", "edit-find",
-         sel(&S::actListViewSelectDuplicatesExecute)},
+         sel(&Sel::actListViewSelectDuplicatesExecute)},
         {ActionId::actOptionsUseRelative, "Use Relative Filenames in Collections", "", "Options", "",
          coll(&C::actOptionsUseRelativeExecute), true},
-        {ActionId::actEditSelectAll, "Select All", "Ctrl+A", "Edit", "edit-select-all", sel(&S::actEditSelectAllExecute)},
-        {ActionId::actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", sel(&S::actEditSelectNoneExecute)},
+        {ActionId::actEditSelectAll, "Select All", "Ctrl+A", "Edit", "edit-select-all", sel(&Sel::actEditSelectAllExecute)},
+        {ActionId::actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", sel(&Sel::actEditSelectNoneExecute)},
         {ActionId::actEditSelectInvert, "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal",
-         sel(&S::actEditSelectInvertExecute)},
+         sel(&Sel::actEditSelectInvertExecute)},
         {ActionId::actEditSelectBy, "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best",
-         sel(&S::actEditSelectByExecute)},
+         sel(&Sel::actEditSelectByExecute)},
         {ActionId::actToolsRenamer, "Batch File Renamer", "F7", "Tools", "accessories-text-editor", none},
         {ActionId::actTagManager, "Tag Manager", "", "Tags", "", none, false, false, false},
     };
@@ -211,6 +222,7 @@ void TfrmMain::buildMenus()
     popClipboard_->addSeparator();
     popClipboard_->addAction(action(ActionId::actClipboardCopyImage));
     popSorvane_ = new QMenu(this);
+    popSorvane_->setObjectName("popSorvane");
     popSorvane_->addAction(action(ActionId::actToolsLoadSetFile));
     popSorvane_->addAction(action(ActionId::actToolsLoadsvBrowseAdd));
     popExtraAdd_ = new QMenu(this);
@@ -275,9 +287,10 @@ void TfrmMain::buildRibbon()
     pane->addLargeButton(action(ActionId::actCollectionPropertiesCat));
     pane->addLargeButton(action(ActionId::actCatView));
     pane = tbMain_->addPane(collection, "Supported File Forrmats");
-    menuOnly(pane->addLargeButton("Sorvane Related", ThemeIcon("package-x-generic"), popSorvane_));
-    pane->addSmallButton(action(ActionId::actCollectionSetToCat));
-    pane->addSmallButton(action(ActionId::actCollectionCatToSets));
+    menuOnly(pane->addLargeButton("Sorvane Related", ThemeIcon("package-x-generic"), popSorvane_))
+        ->setObjectName("btnSorvaneRelated");
+    pane->addLargeButton(action(ActionId::actCollectionSetToCat));
+    pane->addLargeButton(action(ActionId::actCollectionCatToSets));
     pane = tbMain_->addPane(collection, "Extra Actions");
     menuOnly(pane->addLargeButton("Extra Add Actions", ThemeIcon("list-add"), popExtraAdd_));
     menuOnly(pane->addLargeButton("Extra Delete Actions", ThemeIcon("list-remove"), popExtraDelete_));
