@@ -112,8 +112,10 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
     tbGallery_->setObjectName(QStringLiteral("tbGallery"));
     tbGallery_->setIconSize(QSize(22, 22));
     tbGallery_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    for (const ActionId id : {ActionId::actGalleryCopyTo, ActionId::actGalleryMoveTo, ActionId::actGalleryDeleteCurrent})
-        tbGallery_->addAction(main_.action(id));
+    tbGallery_->addAction(main_.action(ActionId::actGalleryCopyTo));
+    tbGallery_->addAction(main_.action(ActionId::actGalleryMoveTo));
+    tbGallery_->addSeparator();
+    tbGallery_->addAction(main_.action(ActionId::actGalleryDeleteCurrent));
     tbGallery_->addSeparator();
     QAction* stretch = main_.action(ActionId::actGalleryStretch);
     tbGallery_->addAction(stretch);

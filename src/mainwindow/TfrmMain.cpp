@@ -21,6 +21,9 @@
 #include "tools/ui/ListSourceCommands.h"
 #include "tools/ui/RenamerCommands.h"
 #include "tools/ui/SearchPanel.h"
+#include "tools/ui/ClipboardCommands.h"
+#include "tools/ui/FileToolCommands.h"
+#include "tools/ui/SelectionCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +105,9 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     coll_ = std::make_unique<CollectionCommands>(static_cast<MainContext&>(*this));
     renamer_ = std::make_unique<RenamerCommands>(static_cast<MainContext&>(*this));
     listSources_ = std::make_unique<ListSourceCommands>(static_cast<MainContext&>(*this));
+    fileTools_ = std::make_unique<FileToolCommands>(static_cast<MainContext&>(*this));
+    selection_ = std::make_unique<SelectionCommands>(static_cast<MainContext&>(*this));
+    clipboard_ = std::make_unique<ClipboardCommands>(static_cast<MainContext&>(*this));
     sorvane_ = std::make_unique<SorvaneCommands>(static_cast<MainContext&>(*this), *coll_);
     tags_ = std::make_unique<TagCommands>(static_cast<MainContext&>(*this));
     favs_ = std::make_unique<FavoritesCommands>(static_cast<MainContext&>(*this));

@@ -39,17 +39,20 @@ class QFileSystemModel;
 
 namespace kalmora {
 
+class ClipboardCommands;
 class CollectionCommands;
 class DirListPanel;
 class ListSourceCommands;
 class RenamerCommands;
 class SearchPanel;
+class FileToolCommands;
 class SorvaneCommands;
 class FavoritesCommands;
 class GalleryPage;
 class ListViewPage;
 class Ribbon;
 class TagCommands;
+class SelectionCommands;
 class ThumbnailPage;
 class WelcomePage;
 
@@ -250,6 +253,9 @@ private:
     std::unique_ptr<CollectionCommands> coll_;
     std::unique_ptr<RenamerCommands> renamer_;
     std::unique_ptr<ListSourceCommands> listSources_;
+    std::unique_ptr<FileToolCommands> fileTools_;
+    std::unique_ptr<SelectionCommands> selection_;
+    std::unique_ptr<ClipboardCommands> clipboard_;
     std::unique_ptr<SorvaneCommands> sorvane_;
     std::unique_ptr<TagCommands> tags_;
     std::unique_ptr<FavoritesCommands> favs_;

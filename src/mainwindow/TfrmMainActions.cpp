@@ -11,6 +11,9 @@
 #include "platform/ui/Ribbon.h"
 #include "tools/ui/ListSourceCommands.h"
 #include "tools/ui/RenamerCommands.h"
+#include "tools/ui/ClipboardCommands.h"
+#include "tools/ui/FileToolCommands.h"
+#include "tools/ui/SelectionCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +38,18 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
     auto lists = [this](void (ListSourceCommands::*slot)()) {
         return std::function<void()>([this, slot] { (listSources_.get()->*slot)(); });
     };
+    auto files = [this](void (FileToolCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (fileTools_.get()->*slot)(); });
+    };
+    auto sel = [this](void (SelectionCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (selection_.get()->*slot)(); });
+    };
+    auto clip = [this](void (ClipboardCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (clipboard_.get()->*slot)(); });
+    };
+    using FT = FileToolCommands;
+    using Sel = SelectionCommands;
+    using K = ClipboardCommands;
     auto sorv = [this](void (SorvaneCommands::*slot)()) {
         return std::function<void()>([this, slot] { (sorvane_.get()->*slot)(); });
     };
@@ -93,8 +108,10 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
          sorv(&S::actCollectionSetToCatExecute)},
         {ActionId::actCollectionCatToSets, "Export to Sorvane Sets and Library", "", "Collection", "document-save-as",
          sorv(&S::actCollectionCatToSetsExecute)},
-        {ActionId::actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy", none},
-        {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste", none},
+        {ActionId::actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy",
+         clip(&K::actClipboardCopyFilenameExecute)},
+        {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste",
+         clip(&K::actClipboardCopyImageExecute)},
         {ActionId::actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic",
          lists(&ListSourceCommands::actToolsLoadListFileExecute)},
         {ActionId::actToolsSaveListToFile, "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save",
@@ -103,27 +120,34 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actTagAdd, "Add Tag", "", "Tags", "list-add", tag(&T::actTagAddExecute)},
         {ActionId::actTagDelete, "Delete Tag and Contents", "", "Tags", "edit-delete", tag(&T::actTagDeleteExecute)},
         {ActionId::actTagTidy, "Tidy Tag File", "", "Tags", "edit-clear", tag(&T::actTagTidyExecute)},
-        {ActionId::actListViewCopyTo, "Copy Selected To...", "", "ListView", "edit-copy", none},
-        {ActionId::actListViewMoveTo, "Move Selected To...", "", "ListView", "edit-cut", none},
-        {ActionId::actListViewDeleteSelected, "Delete Selected", "", "ListView", "edit-delete", none},
-        {ActionId::actListViewSelectedToList, "Make List of Selected Files", "F6", "ListView", "document-new", none},
-        {ActionId::actListViewSelectDuplicates, "Select Duplicate Images", "", "ListView", "edit-find", none},
-        {ActionId::actGalleryCopyTo, "Copy To...", "", "Gallery", "edit-copy", none},
-        {ActionId::actGalleryMoveTo, "Move To..", "", "Gallery", "edit-cut", none},
-        {ActionId::actGalleryDeleteCurrent, "Delete File", "", "Gallery", "edit-delete", none},
+        {ActionId::actListViewCopyTo, "Copy Selected To...", "", "ListView", "edit-copy", files(&FT::actListViewCopyToExecute)},
+        {ActionId::actListViewMoveTo, "Move Selected To...", "", "ListView", "edit-cut", files(&FT::actListViewMoveToExecute)},
+        {ActionId::actListViewDeleteSelected, "Delete Selected", "", "ListView", "edit-delete",
+         files(&FT::actListViewDeleteSelectedExecute)},
+        {ActionId::actListViewSelectedToList, "Make List of Selected Files", "F6", "ListView", "document-new",
+         sel(&Sel::actListViewSelectedToListExecute)},
+        {ActionId::actListViewSelectDuplicates, "Select Duplicate Images", "", "ListView", "edit-find",
+         sel(&Sel::actListViewSelectDuplicatesExecute)},
+        {ActionId::actGalleryCopyTo, "Copy To...", "", "Gallery", "edit-copy", files(&FT::actGalleryCopyToExecute)},
+        {ActionId::actGalleryMoveTo, "Move To..", "", "Gallery", "edit-cut", files(&FT::actGalleryMoveToExecute)},
+        {ActionId::actGalleryDeleteCurrent, "Delete File", "", "Gallery", "edit-delete",
+         files(&FT::actGalleryDeleteCurrentExecute)},
         {ActionId::actGalleryStretch, "Stretch Image to View", "Ctrl+Alt+R", "Gallery", "view-fullscreen",
          [this] { gallery_->actGalleryStretchExecute(); }, true, true},
-        {ActionId::actThumbsCopyTo, "Copy To...", "", "Thumbs", "edit-copy", none},
-        {ActionId::actThumbsMoveTo, "Move To..", "", "Thumbs", "edit-cut", none},
-        {ActionId::actThumbsDelete, "Delete File", "", "Thumbs", "edit-delete", none},
+        {ActionId::actThumbsCopyTo, "Copy To...", "", "Thumbs", "edit-copy", files(&FT::actGalleryCopyToExecute)},
+        {ActionId::actThumbsMoveTo, "Move To..", "", "Thumbs", "edit-cut", files(&FT::actGalleryMoveToExecute)},
+        {ActionId::actThumbsDelete, "Delete File", "", "Thumbs", "edit-delete", files(&FT::actGalleryDeleteCurrentExecute)},
         {ActionId::actThumbsRefresh, "Refresh", "Ctrl+F5", "Thumbs", "view-refresh", [this] { thumbs_->actThumbsRefreshExecute(); }},
-        {ActionId::actThumbsSelectDuplicates, "Select Duplicate Images", "", "Thumbs", "edit-find", none},
+        {ActionId::actThumbsSelectDuplicates, "Select Duplicate Images", "", "Thumbs", "edit-find",
+         sel(&Sel::actListViewSelectDuplicatesExecute)},
         {ActionId::actOptionsUseRelative, "Use Relative Filenames in Collections", "", "Options", "",
          coll(&C::actOptionsUseRelativeExecute), true},
-        {ActionId::actEditSelectAll, "Select All", "Ctrl+A", "Edit", "edit-select-all", none},
-        {ActionId::actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", none},
-        {ActionId::actEditSelectInvert, "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal", none},
-        {ActionId::actEditSelectBy, "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best", none},
+        {ActionId::actEditSelectAll, "Select All", "Ctrl+A", "Edit", "edit-select-all", sel(&Sel::actEditSelectAllExecute)},
+        {ActionId::actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", sel(&Sel::actEditSelectNoneExecute)},
+        {ActionId::actEditSelectInvert, "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal",
+         sel(&Sel::actEditSelectInvertExecute)},
+        {ActionId::actEditSelectBy, "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best",
+         sel(&Sel::actEditSelectByExecute)},
         {ActionId::actToolsRenamer, "Batch File Renamer", "F7", "Tools", "accessories-text-editor",
          renamer(&RenamerCommands::actToolsRenamerExecute)},
         {ActionId::actTagManager, "Tag Manager", "", "Tags", "", none, false, false, false},
@@ -188,15 +212,19 @@ void TfrmMain::buildMenus()
     popListView_ = new QMenu(this);
     popListView_->setObjectName("popListView");
     QMenu* selection = popListView_->addMenu("Selection");
-    for (const ActionId id : {ActionId::actEditSelectAll, ActionId::actEditSelectNone, ActionId::actEditSelectInvert,
-                              ActionId::actEditSelectBy, ActionId::actListViewSelectedToList})
+    selection->addAction(action(ActionId::actEditSelectAll));
+    selection->addAction(action(ActionId::actEditSelectNone));
+    for (const ActionId id : {ActionId::actEditSelectInvert, ActionId::actEditSelectBy, ActionId::actListViewSelectedToList}) {
+        selection->addSeparator();
         selection->addAction(action(id));
+    }
     popListView_->addSeparator();
     popListView_->addAction(action(ActionId::actClipboardCopyFilename));
     popListView_->addAction(action(ActionId::actClipboardCopyImage));
     popListView_->addSeparator();
     popListView_->addAction(action(ActionId::actListViewCopyTo));
     popListView_->addAction(action(ActionId::actListViewMoveTo));
+    popListView_->addSeparator();
     popListView_->addAction(action(ActionId::actListViewDeleteSelected));
     popListView_->addSeparator();
     popListView_->addAction(action(ActionId::actListViewSelectDuplicates));
@@ -204,18 +232,17 @@ void TfrmMain::buildMenus()
     popListView_->addAction(action(ActionId::actToolsLoadListFile));
     popListView_->addAction(action(ActionId::actToolsSaveListToFile));
 
-    // The wallpaper entries carry their placement as a tag; setting the wallpaper is not built yet.
+    // The wallpaper entries carry their placement as a tag and share one click handler.
     popWallpaper_ = new QMenu(this);
     popWallpaper_->setObjectName("popWallpaper");
-    int tag = 0;
-    for (const char* caption : {"Fit", "Fill", "Centered", "Tiled", "Stretch"}) {
-        QAction* entry = popWallpaper_->addAction(caption);
-        entry->setData(tag++);
-        entry->setEnabled(false);
-    }
+    for (const auto& [caption, tag] : ClipboardCommands::wallpaperEntries())
+        popWallpaper_->addAction(caption)->setData(tag);
+    connect(popWallpaper_, &QMenu::triggered, this,
+            [this](QAction* entry) { clipboard_->popWallpaperClick(entry->data().toInt()); });
     popClipboard_ = new QMenu(this);
-    popClipboard_->setObjectName("popClipboard");
+    popClipboard_->setObjectName("popCllipboard");
     popClipboard_->addAction(action(ActionId::actClipboardCopyFilename));
+    popClipboard_->addSeparator();
     popClipboard_->addAction(action(ActionId::actClipboardCopyImage));
     popSorvane_ = new QMenu(this);
     popSorvane_->setObjectName("popSorvane");

@@ -62,8 +62,10 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
     tbThumbs_->setObjectName(QStringLiteral("tbThumbs"));
     tbThumbs_->setIconSize(QSize(22, 22));
     tbThumbs_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    for (const ActionId id : {ActionId::actThumbsCopyTo, ActionId::actThumbsMoveTo, ActionId::actThumbsDelete})
-        tbThumbs_->addAction(main_.action(id));
+    tbThumbs_->addAction(main_.action(ActionId::actThumbsCopyTo));
+    tbThumbs_->addAction(main_.action(ActionId::actThumbsMoveTo));
+    tbThumbs_->addSeparator();
+    tbThumbs_->addAction(main_.action(ActionId::actThumbsDelete));
     tbThumbs_->addSeparator();
     tbThumbs_->addAction(main_.action(ActionId::actThumbsRefresh));
     tbThumbs_->addSeparator();

@@ -19,6 +19,13 @@
 #include "support/ScopedEnv.h"
 #include "tools/Renamer.h"
 #include "tools/ui/TfrmDLGRenamer.h"
+#include "tools/ui/TfrmDLGSelectBy.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QComboBox>
+#include <QSpinBox>
 
 #include <QAction>
 #include <QLineEdit>
@@ -123,6 +130,13 @@ public:
     }
     std::vector<std::string> tagged(const char* tag) const { return TaggedFiles(TagRegistryFile(), tag); }
     std::string a() const { return picsFolder() + "a.png"; }
+    QString target() const
+    {
+        QDir().mkpath(pics.path() + "/target");
+        return pics.path() + "/target";
+    }
+    bool inTarget(const char* name) const { return QFileInfo::exists(target() + "/" + name); }
+    std::vector<int> selected() const { return win->selectedRows(); }
     std::string b() const { return picsFolder() + "b.png"; }
 
     QString collection;
@@ -362,6 +376,84 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              d.expectMessage("1 files renamed back");
          },
          [](T& t, TfrmMain&) { EXPECT_TRUE(QFileInfo::exists(t.pic("a.png"))); }},
+        // File tools: a.png and b.png are identical; row 0 (a.png) is selected.
+        {ActionId::actListViewCopyTo, 1, [](T& t, ScriptedDialogs& d) { d.answerFolder(t.target()); },
+         [](T& t, TfrmMain& w) {
+             EXPECT_TRUE(t.inTarget("a.png"));
+             EXPECT_EQ(w.fileList().count(), 2);
+             EXPECT_EQ(w.statusText(), "Copy operation complete");
+         }},
+        {ActionId::actListViewMoveTo, 1,
+         [](T& t, ScriptedDialogs& d) {
+             d.answerQuestion(true);
+             d.answerFolder(t.target());
+         },
+         [](T& t, TfrmMain& w) {
+             EXPECT_TRUE(t.inTarget("a.png"));
+             EXPECT_FALSE(QFileInfo::exists(t.pic("a.png")));
+             EXPECT_EQ(w.fileList().count(), 1);
+         }},
+        {ActionId::actListViewDeleteSelected, 1, [](T&, ScriptedDialogs& d) { d.answerQuestion(true); },
+         [](T& t, TfrmMain& w) {
+             EXPECT_FALSE(QFileInfo::exists(t.pic("a.png")));
+             EXPECT_EQ(w.fileList().count(), 1);
+             EXPECT_EQ(w.statusText(), "Copy operation complete");
+         }},
+        {ActionId::actGalleryCopyTo, 1, [](T& t, ScriptedDialogs& d) { d.answerFolder(t.target()); },
+         [](T& t, TfrmMain& w) { EXPECT_EQ(w.statusText(), "Copied file a.png to " + t.target()); }},
+        {ActionId::actThumbsCopyTo, 1, [](T& t, ScriptedDialogs& d) { d.answerFolder(t.target()); },
+         [](T& t, TfrmMain& w) { EXPECT_EQ(w.statusText(), "Copied file a.png to " + t.target()); }},
+        {ActionId::actGalleryMoveTo, 1,
+         [](T& t, ScriptedDialogs& d) {
+             d.answerQuestion(true);
+             d.answerFolder(t.target());
+         },
+         [](T& t, TfrmMain& w) { EXPECT_EQ(w.statusText(), "Moved file a.png to " + t.target()); }},
+        {ActionId::actThumbsMoveTo, 1,
+         [](T& t, ScriptedDialogs& d) {
+             d.answerQuestion(true);
+             d.answerFolder(t.target());
+         },
+         [](T& t, TfrmMain& w) { EXPECT_EQ(w.statusText(), "Moved file a.png to " + t.target()); }},
+        {ActionId::actGalleryDeleteCurrent, 1, [](T&, ScriptedDialogs& d) { d.answerQuestion(true); },
+         [](T&, TfrmMain& w) { EXPECT_EQ(w.statusText(), "Deleted file a.png"); }},
+        {ActionId::actThumbsDelete, 1, [](T&, ScriptedDialogs& d) { d.answerQuestion(true); },
+         [](T&, TfrmMain& w) { EXPECT_EQ(w.statusText(), "Deleted file a.png"); }},
+        {ActionId::actListViewSelectDuplicates, 1, [](T&, ScriptedDialogs& d) { d.answerQuestion(false); },
+         [](T& t, TfrmMain& w) {
+             EXPECT_EQ(t.selected(), (std::vector<int>{0, 1}));
+             EXPECT_EQ(w.statusText(), "Analysis complete, All 1 duplicate entries are selected!");
+         }},
+        {ActionId::actThumbsSelectDuplicates, 1, [](T&, ScriptedDialogs& d) { d.answerQuestion(false); },
+         [](T& t, TfrmMain&) { EXPECT_EQ(t.selected(), (std::vector<int>{0, 1})); }},
+        {ActionId::actListViewSelectedToList, 1, nothing,
+         [](T& t, TfrmMain& w) {
+             ASSERT_EQ(w.fileList().count(), 1);
+             EXPECT_EQ(w.fileList().fullPath(0), t.a());
+             EXPECT_TRUE(w.state().FLastBrowsedPath.empty());
+         }},
+        {ActionId::actEditSelectAll, 1, nothing, [](T& t, TfrmMain&) { EXPECT_EQ(t.selected(), (std::vector<int>{0, 1})); }},
+        {ActionId::actEditSelectNone, 1, nothing, [](T& t, TfrmMain&) { EXPECT_TRUE(t.selected().empty()); }},
+        {ActionId::actEditSelectInvert, 1, nothing, [](T& t, TfrmMain&) { EXPECT_EQ(t.selected(), std::vector<int>{1}); }},
+        {ActionId::actEditSelectBy, 1,
+         [](T&, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGSelectBy>([](TfrmDLGSelectBy& s) {
+                 s.seWidth->setValue(4);
+                 s.cboAndOr->setCurrentText("And");
+                 s.seHeight->setValue(4);
+             }));
+             d.answerQuestion(false);
+         },
+         [](T& t, TfrmMain& w) {
+             EXPECT_EQ(t.selected(), (std::vector<int>{0, 1}));
+             EXPECT_EQ(w.statusText(), "Finished. (2) Results are selected");
+         }},
+        {ActionId::actClipboardCopyFilename, 1, nothing,
+         [](T& t, TfrmMain&) { EXPECT_EQ(QGuiApplication::clipboard()->text(), t.pic("a.png")); }},
+        {ActionId::actClipboardCopyImage, 1, nothing,
+         [](T&, TfrmMain&) {
+             EXPECT_EQ(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()).size(), QSize(4, 4));
+         }},
     };
 
     QSet<int> covered;
@@ -373,6 +465,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
         TfrmMain& w = prepare(c.category);
         w.show();
         c.before(*this, dialogs);
+        QGuiApplication::clipboard()->clear();
         w.action(c.id)->trigger();
         c.check(*this, w);
         win.reset();

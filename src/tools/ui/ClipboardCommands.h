@@ -1,0 +1,44 @@
+#pragma once
+// Handing the current picture to the desktop: its path or the picture itself to the
+// clipboard, and the picture as the wallpaper in one of five styles.
+
+#include <QObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kalmora {
+
+class MainContext;
+
+class ClipboardCommands : public QObject {
+    Q_OBJECT
+public:
+    using WallpaperSetter = std::function<void(const std::string& path, int style)>;
+
+    explicit ClipboardCommands(MainContext& main, QObject* parent = nullptr);
+
+    // Tests see the wallpaper calls here instead of changing the desktop.
+    void setWallpaperSetter(WallpaperSetter setter) { setWallpaper_ = std::move(setter); }
+
+    // The entries of popWallpaper: caption and tag, in menu order.
+    struct WallpaperEntry {
+        const char* caption;
+        int tag;
+    };
+    static const std::vector<WallpaperEntry>& wallpaperEntries();
+    // Style code for SetWallpaper of an entry's tag; unknown tags count as "Fit".
+    static int WallpaperStyleOfTag(int tag);
+
+public slots:
+    void actClipboardCopyFilenameExecute();
+    void actClipboardCopyImageExecute();
+    // The shared click handler of the popWallpaper entries.
+    void popWallpaperClick(int tag);
+
+private:
+    MainContext& main_;
+    WallpaperSetter setWallpaper_;
+};
+
+} // namespace kalmora

@@ -1,0 +1,24 @@
+#pragma once
+// Asks what to do with a copy whose target name holds a different file.
+
+#include <QDialog>
+
+class QLabel;
+
+namespace kalmora {
+
+class TfrmDLGFileExists : public QDialog {
+    Q_OBJECT
+public:
+    // The dialog's result codes; Escape and closing count as Skip.
+    enum Answer { Skip = QDialog::Rejected, Replace = 2, ReplaceAll = 3, SkipAll = 4 };
+
+    TfrmDLGFileExists(const QString& source, const QString& target, QWidget* parent = nullptr);
+
+    QLabel* lblQuestion() const { return lblQuestion_; }
+
+private:
+    QLabel* lblQuestion_;
+};
+
+} // namespace kalmora

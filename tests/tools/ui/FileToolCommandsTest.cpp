@@ -1,0 +1,386 @@
+#include "tools/ui/FileToolCommands.h"
+#include "tools/ui/TfrmDLGFileExists.h"
+
+#include "support/FakeMainContext.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include "tools/ToolsTestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace kalmora;
+using namespace kalmora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileToolCommandsTest : public SourceAndTargetTest {
+protected:
+    void TearDown() override { EXPECT_TRUE(main_.script().allAnswered()); }
+
+    // Files f0..f(n-1) in src, listed in that order.
+    std::vector<std::string> listFiles(int n)
+    {
+        std::vector<std::string> paths;
+        for (int i = 0; i < n; ++i) {
+            paths.push_back(src_ + "f" + std::to_string(i) + ".jpg");
+            std::ofstream(paths.back()) << "content " << i;
+        }
+        main_.setFiles(paths);
+        return paths;
+    }
+    void select(std::initializer_list<int> rows)
+    {
+        main_.ClearSelection();
+        for (int row : rows)
+            main_.setRowSelected(row, true);
+    }
+    std::vector<std::string> rowPaths()
+    {
+        std::vector<std::string> paths;
+        for (int i = 0; i < main_.fileList().count(); ++i)
+            paths.push_back(main_.fileList().fullPath(i));
+        return paths;
+    }
+    QString dstFolder() const { return QString::fromStdString(dst_); }
+
+    FakeMainContext main_;
+    FileToolCommands commands_{main_};
+};
+
+// Answers the replace question by pressing the named button.
+std::function<int(QDialog&)> press(const char* button)
+{
+    return [button](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "TfrmDLGFileExists");
+        dialog.findChild<QAbstractButton*>(button)->click();
+        return dialog.result();
+    };
+}
+
+} // namespace
+
+TEST_F(FileToolCommandsTest, CopySelectedCopiesEachFileAndKeepsTheRows)
+{
+    const auto paths = listFiles(3);
+    select({0, 2});
+    main_.script().answerFolder(dstFolder());
+    commands_.actListViewCopyToExecute();
+
+    EXPECT_EQ(readBytes(dst_ + "f0.jpg"), "content 0");
+    EXPECT_EQ(readBytes(dst_ + "f2.jpg"), "content 2");
+    EXPECT_FALSE(fs::exists(dst_ + "f1.jpg"));
+    EXPECT_EQ(rowPaths(), paths);
+    EXPECT_EQ(main_.statusLines,
+              (QStringList{"Copied " + QString::fromStdString(paths[0] + " to " + dst_ + "f0.jpg"),
+                           "Copied " + QString::fromStdString(paths[2] + " to " + dst_ + "f2.jpg"),
+                           "Copy operation complete"}));
+    EXPECT_EQ(main_.progressMax, 1);
+    EXPECT_FALSE(main_.progressVisible);
+}
+
+TEST_F(FileToolCommandsTest, CopyIntoTheFilesOwnFolderLeavesItIntact)
+{
+    const auto paths = listFiles(1);
+    select({0});
+    main_.script().answerFolder(QString::fromStdString(src_));
+    commands_.actListViewCopyToExecute();
+    EXPECT_EQ(readBytes(paths[0]), "content 0");
+    EXPECT_EQ(fs::directory_iterator(src_)->path().filename(), "f0.jpg");
+    EXPECT_EQ(std::distance(fs::directory_iterator(src_), fs::directory_iterator()), 1);
+    EXPECT_EQ(main_.statusLines.last(), "Copy operation complete");
+}
+
+TEST_F(FileToolCommandsTest, CopyOverADifferentFileAsksOnceForEachAnswer)
+{
+    struct Case {
+        const char* button;
+        int questions;          // asked for the first file, and the second unless "all"
+        const char* second;     // second's target content afterwards
+        const char* first;      // first's target content afterwards
+    } cases[] = {
+        {"btnReplace", 2, "content 1", "content 0"},
+        {"btnSkip", 2, "old 1", "old 0"},
+        {"btnReplaceAll", 1, "content 1", "content 0"},
+        {"btnSkipAll", 1, "old 1", "old 0"},
+        {nullptr, 2, "old 1", "old 0"},  // Escape
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "Escape");
+        listFiles(3);
+        for (int i = 0; i < 2; ++i)
+            std::ofstream(dst_ + "f" + std::to_string(i) + ".jpg") << "old " << i;
+        fs::remove(dst_ + "f2.jpg");
+        select({0, 1, 2});
+        main_.script().answerFolder(dstFolder());
+        for (int q = 0; q < c.questions; ++q)
+            main_.script().answerDialog(c.button ? press(c.button) : [](QDialog&) { return int(QDialog::Rejected); });
+        commands_.actListViewCopyToExecute();
+        EXPECT_TRUE(main_.script().allAnswered());
+        EXPECT_EQ(readBytes(dst_ + "f0.jpg"), c.first);
+        EXPECT_EQ(readBytes(dst_ + "f1.jpg"), c.second);
+        EXPECT_EQ(readBytes(dst_ + "f2.jpg"), "content 2");  // no question where nothing is in the way
+    }
+}
+
+TEST_F(FileToolCommandsTest, AnIdenticalFileAtTheTargetCountsAsCopied)
+{
+    const auto paths = listFiles(1);
+    fs::copy_file(paths[0], dst_ + "f0.jpg");
+    select({0});
+    main_.script().answerFolder(dstFolder());
+    commands_.actListViewCopyToExecute();  // no question scripted: none may come
+    EXPECT_EQ(main_.statusLines.last(), "Copy operation complete");
+}
+
+TEST_F(FileToolCommandsTest, MoveOntoAnExistingNameIsRefusedReportedAndKeepsTheRow)
+{
+    const auto paths = listFiles(3);
+    std::ofstream(dst_ + "f1.jpg") << "theirs";
+    std::vector<std::pair<std::string, std::string>> carried;
+    commands_.setTagMover([&](const auto& moves, std::string&) {
+        carried.insert(carried.end(), moves.begin(), moves.end());
+        return true;
+    });
+    select({0, 1, 2});
+    main_.script().answerQuestion(true);
+    main_.script().answerFolder(dstFolder());
+    main_.script().expectMessage(QString::fromStdString(paths[1] + ": a file of that name is already there"));
+    commands_.actListViewMoveToExecute();
+
+    EXPECT_EQ(rowPaths(), std::vector<std::string>{paths[1]});
+    EXPECT_TRUE(main_.isRowSelected(0));  // the failed one stays selected
+    EXPECT_EQ(readBytes(paths[1]), "content 1");
+    EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "theirs");
+    EXPECT_EQ(readBytes(dst_ + "f0.jpg"), "content 0");
+    EXPECT_EQ(readBytes(dst_ + "f2.jpg"), "content 2");
+    // Last row first; one tag write for the command.
+    EXPECT_EQ(carried, (std::vector<std::pair<std::string, std::string>>{{paths[2], dst_ + "f2.jpg"},
+                                                                          {paths[0], dst_ + "f0.jpg"}}));
+    EXPECT_NE(main_.statusLines.last(), "Copy operation complete");
+}
+
+TEST_F(FileToolCommandsTest, MoveAcrossFileSystemsThroughTheCommand)
+{
+    const auto paths = listFiles(2);
+    commands_.fileOps().setRenameFunction([](const std::string&, const std::string&) { return EXDEV; });
+    select({0, 1});
+    main_.script().answerQuestion(true);
+    main_.script().answerFolder(dstFolder());
+    commands_.actListViewMoveToExecute();
+    EXPECT_TRUE(rowPaths().empty());
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "content 1");
+    EXPECT_EQ(main_.statusLines.last(), "Copy operation complete");
+}
+
+TEST_F(FileToolCommandsTest, DeleteSelectedGoesFromTheLastRowAndKeepsFailedRows)
+{
+    const auto paths = listFiles(7);
+    std::vector<std::string> order;
+    commands_.fileOps().setRemoveFunction([&](const std::string& path) {
+        order.push_back(path);
+        if (path == paths[4])
+            return EACCES;
+        return fs::remove(path) ? 0 : ENOENT;
+    });
+    select({1, 4, 6});
+    main_.script().answerQuestion(true);
+    main_.script().expectMessage(QString::fromStdString(paths[4]) + ": " + std::strerror(EACCES));
+    commands_.actListViewDeleteSelectedExecute();
+
+    EXPECT_EQ(order, (std::vector<std::string>{paths[6], paths[4], paths[1]}));
+    EXPECT_EQ(rowPaths(), (std::vector<std::string>{paths[0], paths[2], paths[3], paths[4], paths[5]}));
+    EXPECT_TRUE(fs::exists(paths[4]));
+    EXPECT_EQ(main_.selectedRows(), std::vector<int>{3});
+    EXPECT_TRUE(main_.state().FThumbsDirty);
+
+    // All well: the status ends as always.
+    select({0, 1});
+    main_.script().answerQuestion(true);
+    commands_.actListViewDeleteSelectedExecute();
+    EXPECT_EQ(main_.statusLines.mid(main_.statusLines.size() - 3),
+              (QStringList{"Deleted " + QString::fromStdString(paths[2]), "Deleted " + QString::fromStdString(paths[0]),
+                           "Copy operation complete"}));
+}
+
+TEST_F(FileToolCommandsTest, NoEscapeOrCancelChangesNothing)
+{
+    using Command = void (FileToolCommands::*)();
+    struct Case {
+        const char* what;
+        Command command;
+        bool asks;
+        bool cancelFolder;
+    } cases[] = {
+        {"move: No", &FileToolCommands::actListViewMoveToExecute, true, false},
+        {"move: folder cancelled", &FileToolCommands::actListViewMoveToExecute, false, true},
+        {"copy: folder cancelled", &FileToolCommands::actListViewCopyToExecute, false, true},
+        {"delete: No", &FileToolCommands::actListViewDeleteSelectedExecute, true, false},
+        {"gallery move: No", &FileToolCommands::actGalleryMoveToExecute, true, false},
+        {"gallery move: folder cancelled", &FileToolCommands::actGalleryMoveToExecute, false, true},
+        {"gallery copy: folder cancelled", &FileToolCommands::actGalleryCopyToExecute, false, true},
+        {"gallery delete: No", &FileToolCommands::actGalleryDeleteCurrentExecute, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto paths = listFiles(3);
+        select({1});
+        if (c.asks)
+            main_.script().answerQuestion(false);  // QtDialogs answers No for Escape and closing too
+        if (c.cancelFolder) {
+            if (c.command != &FileToolCommands::actListViewCopyToExecute &&
+                c.command != &FileToolCommands::actGalleryCopyToExecute)
+                main_.script().answerQuestion(true);
+            main_.script().answerFolder(QString());
+        }
+        main_.statusLines.clear();
+        (commands_.*c.command)();
+        EXPECT_TRUE(main_.script().allAnswered());
+        EXPECT_EQ(rowPaths(), paths);
+        EXPECT_EQ(main_.selectedRows(), std::vector<int>{1});
+        EXPECT_TRUE(fs::is_empty(dst_));
+        for (const auto& path : paths)
+            EXPECT_TRUE(fs::exists(path));
+        EXPECT_TRUE(main_.statusLines.isEmpty());
+    }
+}
+
+TEST_F(FileToolCommandsTest, NothingSelectedDoesNothing)
+{
+    listFiles(2);
+    main_.ClearSelection();
+    for (auto command : {&FileToolCommands::actListViewCopyToExecute, &FileToolCommands::actListViewMoveToExecute,
+                         &FileToolCommands::actListViewDeleteSelectedExecute, &FileToolCommands::actGalleryCopyToExecute,
+                         &FileToolCommands::actGalleryMoveToExecute,
+                         &FileToolCommands::actGalleryDeleteCurrentExecute})
+        (commands_.*command)();  // any dialog would fail the test
+    EXPECT_EQ(main_.fileList().count(), 2);
+}
+
+TEST_F(FileToolCommandsTest, DeleteFileAtPositionZeroKeepsTheCurrentIndex)
+{
+    const auto paths = listFiles(3);
+    main_.state().FCurrentIndex = 0;
+    main_.state().FThumbsDirty = false;
+    main_.state().FThumbPageStart = 9;
+    select({0});
+    main_.script().answerQuestion(true);
+    commands_.actGalleryDeleteCurrentExecute();
+
+    EXPECT_EQ(rowPaths(), (std::vector<std::string>{paths[1], paths[2]}));
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_TRUE(main_.selectedRows().empty());
+    EXPECT_EQ(main_.state().FCurrentIndex, 0);
+    EXPECT_EQ(main_.displayed, QList<int>{0});
+    EXPECT_TRUE(main_.state().FThumbsDirty);
+    EXPECT_EQ(main_.state().FThumbPageStart, 0);
+    EXPECT_EQ(main_.statusLines, QStringList{"Deleted file f0.jpg"});
+    EXPECT_EQ(main_.thumbBuilds, 0);
+}
+
+TEST_F(FileToolCommandsTest, DeleteFileOnTheThumbnailPageRebuildsIt)
+{
+    listFiles(3);
+    auto* header = new QLabel("f2.jpg", main_.window());
+    header->setObjectName("lblThumbHeader");
+    main_.showViewPage(ViewPage::Thumbs);
+    main_.state().FLastInfoIndex = 2;
+    select({2});
+    main_.script().answerQuestion(true);
+    commands_.actGalleryDeleteCurrentExecute();
+    EXPECT_EQ(main_.displayed, QList<int>{1});
+    EXPECT_TRUE(main_.selectedRows().empty());
+    EXPECT_EQ(main_.state().FLastInfoIndex, -1);
+    EXPECT_EQ(header->text(), "Thumbnail View");
+    EXPECT_EQ(main_.thumbBuilds, 1);
+}
+
+TEST_F(FileToolCommandsTest, MoveToAtPositionFiveShowsTheRowBefore)
+{
+    const auto paths = listFiles(7);
+    select({5});
+    main_.state().FLastInfoIndex = 5;
+    main_.script().answerQuestion(true);
+    main_.script().answerFolder(dstFolder());
+    commands_.actGalleryMoveToExecute();
+
+    EXPECT_EQ(readBytes(dst_ + "f5.jpg"), "content 5");
+    EXPECT_EQ(main_.fileList().count(), 6);
+    EXPECT_EQ(main_.selectedRows(), std::vector<int>{4});
+    EXPECT_EQ(main_.state().FCurrentIndex, 4);
+    EXPECT_EQ(main_.displayed, QList<int>{4});
+    EXPECT_EQ(main_.state().FLastInfoIndex, -1);
+    EXPECT_EQ(main_.statusLines, QStringList{"Moved file f5.jpg to " + dstFolder()});
+}
+
+TEST_F(FileToolCommandsTest, TheGalleryActsOnThePictureOnShow)
+{
+    const auto paths = listFiles(5);
+    main_.showViewPage(ViewPage::Gallery);
+    main_.state().FCurrentIndex = 3;  // on show: f3
+    select({0, 1});                   // rows picked in the list view earlier
+    main_.script().answerQuestion(true);
+    main_.script().answerQuestion(true);
+    commands_.actListViewDeleteSelectedExecute();  // f0 and f1 go; f3 is row 1 now
+    EXPECT_EQ(main_.state().FCurrentIndex, 1);
+    select({0});
+    commands_.actGalleryDeleteCurrentExecute();
+    EXPECT_FALSE(fs::exists(paths[3]));
+    EXPECT_TRUE(fs::exists(paths[2]));
+    EXPECT_EQ(rowPaths(), (std::vector<std::string>{paths[2], paths[4]}));
+}
+
+TEST_F(FileToolCommandsTest, GalleryMoveOrCopyOntoAnExistingFileIsReported)
+{
+    const auto paths = listFiles(2);
+    std::ofstream(dst_ + "f1.jpg") << "theirs";
+    select({1});
+    main_.script().answerQuestion(true);
+    main_.script().answerFolder(dstFolder());
+    main_.script().expectMessage("already there");
+    commands_.actGalleryMoveToExecute();
+    EXPECT_EQ(rowPaths(), paths);
+    EXPECT_TRUE(main_.displayed.isEmpty());
+
+    main_.script().answerFolder(dstFolder());
+    main_.script().answerDialog(press("btnSkip"));
+    commands_.actGalleryCopyToExecute();
+    EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "theirs");
+
+    main_.script().answerFolder(dstFolder());
+    main_.script().answerDialog(press("btnReplace"));
+    commands_.actGalleryCopyToExecute();
+    EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "content 1");
+    EXPECT_EQ(main_.statusLines.last(), "Copied file f1.jpg to " + dstFolder());
+}
+
+TEST_F(FileToolCommandsTest, ListChangingCommandsAreHeldOffDuringARun)
+{
+    listFiles(2);
+    std::ofstream(dst_ + "f0.jpg") << "old";
+    QAction* move = main_.action(ActionId::actListViewMoveTo);
+    QAction* loadList = main_.action(ActionId::actToolsLoadListFile);
+    QAction* disabledBefore = main_.action(ActionId::actCatView);
+    disabledBefore->setEnabled(false);
+    select({0, 1});
+    main_.script().answerFolder(dstFolder());
+    main_.script().answerDialog([&](QDialog&) {
+        EXPECT_FALSE(move->isEnabled());
+        EXPECT_FALSE(loadList->isEnabled());
+        EXPECT_FALSE(main_.browserEnabled);
+        return int(QDialog::Rejected);
+    });
+    commands_.actListViewCopyToExecute();
+    EXPECT_TRUE(move->isEnabled());
+    EXPECT_TRUE(loadList->isEnabled());
+    EXPECT_FALSE(disabledBefore->isEnabled());
+    EXPECT_TRUE(main_.browserEnabled);
+}

@@ -1,0 +1,224 @@
+#include "tools/ui/SelectionCommands.h"
+#include "tools/ui/TfrmDLGSelectBy.h"
+
+#include "foundation/BigIniFile.h"
+#include "support/FakeMainContext.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QSpinBox>
+#include "tools/ToolsTestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+using namespace kalmora;
+using namespace kalmora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SelectionCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { main_.state().FSettingsFile = path("Settings.cfg"); }
+    void TearDown() override { EXPECT_TRUE(main_.script().allAnswered()); }
+
+    std::string path(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
+    std::string picture(const std::string& name, int width, int height, QColor color = Qt::green)
+    {
+        EXPECT_TRUE(savePicture(path(name), width, height, color));
+        return path(name);
+    }
+    std::string junk(const std::string& name)
+    {
+        std::ofstream(path(name)) << "no picture";
+        return path(name);
+    }
+    std::string settingsText()
+    {
+        std::ifstream in(main_.state().FSettingsFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    QTemporaryDir dir_;
+    FakeMainContext main_;
+    SelectionCommands commands_{main_};
+};
+
+} // namespace
+
+TEST_F(SelectionCommandsTest, SelectAllNoneAndInvert)
+{
+    main_.setFiles({"/a/1.jpg", "/a/2.jpg", "/a/3.jpg"});
+    main_.selectRow(1, true);
+    main_.showViewPage(ViewPage::Gallery);
+    commands_.actEditSelectInvertExecute();
+    EXPECT_EQ(main_.selectedRows(), (std::vector<int>{0, 2}));
+    commands_.actEditSelectAllExecute();
+    EXPECT_EQ(main_.selectedRows(), (std::vector<int>{0, 1, 2}));
+    commands_.actEditSelectNoneExecute();
+    EXPECT_TRUE(main_.selectedRows().empty());
+    EXPECT_EQ(main_.viewPage(), ViewPage::Gallery);
+}
+
+TEST_F(SelectionCommandsTest, SelectByWidthGreaterAndHeightLessThan)
+{
+    main_.setFiles({picture("wide.jpg", 1024, 500), picture("tall.png", 1024, 600), path("missing.jpg"),
+                    picture("small.png", 640, 480)});
+    main_.selectRow(2, true);
+    main_.showViewPage(ViewPage::Thumbs);
+    main_.script().answerDialog([](QDialog& dialog) {
+        auto& d = dynamic_cast<TfrmDLGSelectBy&>(dialog);
+        EXPECT_EQ(d.windowTitle(), "Select by Size");
+        d.cboWidth_Type->setCurrentText("Greater Than");
+        d.seWidth->setValue(800);
+        d.cboAndOr->setCurrentText("And");
+        d.cboHeight_Type->setCurrentText("Less Than");
+        d.seHeight->setValue(600);
+        return int(QDialog::Accepted);
+    });
+    main_.script().answerQuestion(false);
+    commands_.actEditSelectByExecute();
+
+    EXPECT_EQ(main_.selectedRows(), std::vector<int>{0});  // the missing row lost its selection too
+    EXPECT_EQ(main_.viewPage(), ViewPage::List);
+    EXPECT_EQ(main_.script().shown().last(), "Would you like to make a list out of the selected files?");
+    EXPECT_EQ(main_.statusLines.first(), "Filtering results based on settings....");
+    EXPECT_EQ(main_.statusLines.last(), "Finished. (1) Results are selected");
+    EXPECT_TRUE(main_.browserEnabled);
+
+    TBigIniFile ini(main_.state().FSettingsFile);
+    EXPECT_EQ(ini.ReadInteger("Settings", "SelectBy_Width", -1), 800);
+    EXPECT_EQ(ini.ReadInteger("Settings", "SelectBy_WidthType", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("Settings", "SelectBy_Height", -1), 600);
+    EXPECT_EQ(ini.ReadInteger("Settings", "SelectBy_HeightType", -1), 2);
+    EXPECT_EQ(ini.ReadInteger("Settings", "SelectBy_AndOr", -1), 0);
+}
+
+TEST_F(SelectionCommandsTest, SelectByDefaultsPickTheFilesThatCannotBeRead)
+{
+    main_.setFiles({picture("a.png", 10, 10), junk("junk.jpg"), path("missing.jpg"), junk("empty.png")});
+    main_.script().answerDialog([](QDialog& dialog) {
+        auto& d = dynamic_cast<TfrmDLGSelectBy&>(dialog);
+        EXPECT_EQ(d.criteria().width, 0);
+        EXPECT_EQ(d.cboWidth_Type->currentText(), "Equal To");
+        EXPECT_EQ(d.cboHeight_Type->currentText(), "Equal To");
+        EXPECT_EQ(d.cboAndOr->currentText(), "Or");
+        EXPECT_EQ(d.seHeight->value(), 0);
+        return int(QDialog::Accepted);
+    });
+    main_.script().answerQuestion(true);
+    commands_.actEditSelectByExecute();
+    // Made into a list: the selected rows in reverse order.
+    ASSERT_EQ(main_.fileList().count(), 2);
+    EXPECT_EQ(main_.fileList().fullPath(0), path("empty.png"));
+    EXPECT_EQ(main_.fileList().fullPath(1), path("junk.jpg"));
+}
+
+TEST_F(SelectionCommandsTest, CancelWritesNoKeyButStillOffersAList)
+{
+    {
+        TBigIniFile ini(main_.state().FSettingsFile);
+        ini.WriteInteger("Settings", "SelectBy_Width", 321);
+        ini.WriteInteger("Settings", "SelectBy_AndOr", 0);
+    }
+    const std::string before = settingsText();
+    main_.setFiles({picture("a.png", 10, 10), picture("b.png", 20, 10)});
+    main_.selectRow(1, true);
+    main_.script().answerDialog([](QDialog& dialog) {
+        auto& d = dynamic_cast<TfrmDLGSelectBy&>(dialog);
+        EXPECT_EQ(d.seWidth->value(), 321);
+        EXPECT_EQ(d.cboAndOr->currentText(), "And");
+        d.seWidth->setValue(5);
+        return int(QDialog::Rejected);
+    });
+    main_.script().answerQuestion(false);
+    commands_.actEditSelectByExecute();
+    EXPECT_EQ(settingsText(), before);
+    EXPECT_EQ(main_.selectedRows(), std::vector<int>{1});
+    EXPECT_TRUE(main_.statusLines.isEmpty());
+
+    // Nothing selected: no question.
+    main_.ClearSelection();
+    main_.script().answerDialog([](QDialog&) { return int(QDialog::Rejected); });
+    commands_.actEditSelectByExecute();
+}
+
+TEST_F(SelectionCommandsTest, SelectDuplicatesSelectsEveryCopyAndCountsThemLessOne)
+{
+    const std::string a = picture("one/a.png", 30, 20);
+    fs::create_directories(path("two"));
+    fs::copy_file(a, path("two/a.png"));
+    const std::string other = picture("one/b.png", 30, 20, Qt::black);
+    main_.setFiles({other, a, path("two/a.png"), a});
+    main_.selectRow(0, true);
+    main_.showViewPage(ViewPage::Thumbs);
+    main_.state().FThumbPageStart = 4;
+    main_.script().answerQuestion(false);
+    commands_.actListViewSelectDuplicatesExecute();
+
+    EXPECT_EQ(main_.selectedRows(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(main_.statusLines.last(), "Analysis complete, All 2 duplicate entries are selected!");
+    EXPECT_EQ(main_.script().shown().last(), "View duplicate files as new list?");
+    EXPECT_EQ(main_.thumbBuilds, 1);
+    EXPECT_EQ(main_.state().FThumbPageStart, 0);
+    EXPECT_FALSE(main_.progressVisible);
+    EXPECT_TRUE(main_.browserEnabled);
+}
+
+TEST_F(SelectionCommandsTest, SelectDuplicatesNamesUnreadableFilesAndFindsTheRest)
+{
+    const std::string a = picture("a.png", 30, 20);
+    fs::copy_file(a, path("copy.png"));
+    const std::string bad = junk("bad.jpg");
+    fs::copy_file(bad, path("bad2.jpg"));
+    main_.setFiles({bad, a, path("bad2.jpg"), path("copy.png")});
+    main_.script().expectMessage(QString::fromStdString(bad) + ": ");
+    main_.script().answerQuestion(true);
+    commands_.actListViewSelectDuplicatesExecute();
+    EXPECT_TRUE(main_.script().shown().first().contains(QString::fromStdString(path("bad2.jpg"))));
+    EXPECT_TRUE(main_.statusLines.contains("Analysis complete, All 1 duplicate entries are selected!"));
+    // The new list: rows 3 and 1, last first.
+    ASSERT_EQ(main_.fileList().count(), 2);
+    EXPECT_EQ(main_.fileList().fullPath(0), path("copy.png"));
+    EXPECT_EQ(main_.fileList().fullPath(1), a);
+}
+
+TEST_F(SelectionCommandsTest, SelectDuplicatesOnAnEmptyListAsksNothing)
+{
+    commands_.actListViewSelectDuplicatesExecute();
+    EXPECT_EQ(main_.statusLines.last(), "Analysis complete, no duplicate's found.");
+    EXPECT_EQ(main_.thumbBuilds, 0);
+}
+
+TEST_F(SelectionCommandsTest, MakeListTakesTheSelectedRowsLastFirst)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.push_back(path("p" + std::to_string(i) + ".jpg"));
+        std::ofstream(paths.back()) << i;
+    }
+    main_.setFiles(paths);
+    main_.state().FLastBrowsedPath = dir_.path().toStdString();
+    for (int row : {2, 5, 9})
+        main_.setRowSelected(row, true);
+    commands_.actListViewSelectedToListExecute();
+    ASSERT_EQ(main_.fileList().count(), 3);
+    EXPECT_EQ(main_.fileList().fullPath(0), paths[9]);
+    EXPECT_EQ(main_.fileList().fullPath(1), paths[5]);
+    EXPECT_EQ(main_.fileList().fullPath(2), paths[2]);
+    EXPECT_EQ(main_.lastBuildIcons, std::vector<int>{0});
+    EXPECT_TRUE(main_.state().FLastBrowsedPath.empty());
+
+    // Nothing selected: only the browsed folder is forgotten.
+    main_.ClearSelection();
+    main_.state().FLastBrowsedPath = "/x/";
+    commands_.actListViewSelectedToListExecute();
+    EXPECT_EQ(main_.fileList().count(), 3);
+    EXPECT_EQ(main_.lastBuildIcons.size(), 1u);
+    EXPECT_TRUE(main_.state().FLastBrowsedPath.empty());
+}
