@@ -67,6 +67,7 @@ void TfrmMain::LoadSettings()
     for (const std::string& d : st.dirCollate)
         memDirs_->appendPlainText(pathToQ(d));
     state_.FThumbSize = st.thumbSize;
+    state_.FUseSharedCache = st.useSharedCache;
     favorites_.insert(favorites_.end(), st.favorites.begin(), st.favorites.end());
     savedPanelWidth_ = st.browsePanelWidth;
     sptMain_->setSizes({savedPanelWidth_, std::max(1, sptMain_->width() - savedPanelWidth_)});
@@ -128,6 +129,7 @@ void TfrmMain::SaveSettings()
     for (const QString& line : dirList())
         st.dirCollate.push_back(pathFromQ(line));
     st.thumbSize = state_.FThumbSize;
+    st.useSharedCache = state_.FUseSharedCache;
     st.browsePanelWidth = browserPanelWidth();
     st.galleryStretch = action(ActionId::actGalleryStretch)->isChecked();
     std::string error;
