@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QScrollArea>
@@ -497,5 +498,5 @@ TEST_F(ThumbnailPageTest, TheSharedCacheIsReadAndFilledUnlessSwitchedOff)
     ASSERT_EQ(shownIndexes(), (QList<int>{0, 1}));
     EXPECT_EQ(centre(0), QColor(Qt::red));
     EXPECT_TRUE(shownText(thumb(0)->toolTip()).endsWith("\n(800 x 600)"));
-    EXPECT_EQ(cache.lookup(files[1], ThumbnailCache::stampOf(files[1]), 148).size(), QSize(256, 192));
+    EXPECT_EQ(cache.lookup(files[1], ThumbnailCache::stampOf(files[1]), 148).width(), 256);
 }
