@@ -294,6 +294,9 @@ bool ThumbnailCache::writePng(const QString& target, const QImage& image, const 
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    // Deflate level 1: the toolkit's default level costs half as much again as decoding the
+    // picture, for files hardly smaller.
+    writer.setQuality(85);
     if (!writer.write(image))
         return false;
     const QByteArray bytes = withText(encoded, text);
