@@ -1,6 +1,7 @@
 #include "mainwindow/TfrmMain.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 
 int main(int argc, char** argv)
@@ -9,6 +10,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Kalmora");
     // No display name: the toolkit would append it to every window title, and the
     // captions ("Kalmora Image Viewer", "Question") are to show exactly as given.
+    // The installed icon where the desktop has it, else the copy built into the program.
+    QIcon builtIn;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        builtIn.addFile(QString(":/icons/%1x%1/kalmora.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(QIcon::fromTheme("org.kalmora.Kalmora", builtIn));
     kalmora::TfrmMain window(QApplication::arguments());
     // Without a window manager "maximised" means nothing; start with the screen's size anyway.
     if (QScreen* screen = QApplication::primaryScreen())

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Thumbnail page speed: a page of 18 pictures (4000x3000 JPEG quality 90, and 2000x1500 PNG)
-# made into 148-pixel thumbnails by our loader and by vipsthumbnail -s 148, in the same run.
-# Equal work on both sides: one process over all 18 files, each writing its 18 thumbnails
-# as JPEG files, both timed from outside the same way (wall time from start to exit, CPU
-# time by /usr/bin/time); warm cache, alternating runs, medians. Ends with GOAL lines.
+# Thumbnail page speed: a page of 18 pictures (4000x3000 JPEG quality 90, 2000x1500 PNG and
+# 4096x4096 WebP) made into 148-pixel thumbnails by our page loader and by vipsthumbnail -s 148,
+# in the same run. Both sides are one process over all 18 files that writes 18 thumbnails,
+# timed from outside the same way (wall time from start to exit, CPU time by /usr/bin/time);
+# warm file cache, alternating runs, medians.
+#   first:   an empty shared thumbnail cache; ours decodes and writes the 18 cache PNGs
+#            (the program's own writes), vipsthumbnail writes 18 JPEG files.
+#   second:  the same page again, from the cache the first showing filled.
+#   foreign: the cache holds thumbnails vipsthumbnail made (-s 256 PNG, then given their
+#            cache names and keys by `thumbs_bench adopt`), against decoding without cache.
+# Ends with GOAL lines.
 #   bench/thumbs/run.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -36,6 +42,10 @@ make_set() {  # ext width height
 }
 make_set jpg 4000 3000
 make_set png 2000 1500
+make_set webp 4096 4096
+if ! pkg-config --exists libwebp; then
+  echo "note: libwebp missing: WebP thumbnails come from the toolkit's reader" >&2
+fi
 
 # Runs a command once; appends "RESULT <name> <wall ms>" and "RESULT cpu-<name> <cpu ms>".
 timed() {  # name command...
@@ -49,24 +59,39 @@ timed() {  # name command...
 }
 
 out="$work/results.txt"
+cache="$work/cache/thumbnails"
 : >"$out"
-for ext in jpg png; do
+for ext in jpg png webp; do
   files=("$work/$ext"/*."$ext")
   cat "${files[@]}" >/dev/null
-  tn="$work/tn-vips-$ext" ours="$work/tn-ours-$ext"
-  rm -rf "$tn" "$ours"
-  mkdir -p "$tn" "$ours"
+  tn="$work/tn-vips-$ext"
+  rm -rf "$tn" "$work/cache"
+  mkdir -p "$tn"
   # One warm-up each, then alternate so that noise falls on both sides alike.
   vipsthumbnail -s 148 -o "$tn/%s.jpg" "${files[@]}"
-  "$bench" page "$work/$ext" "$ext" 1 0 "$ours" >/dev/null
+  "$bench" page "$work/$ext" "$ext" 1 0 - "$cache" >/dev/null
   for ((r = 0; r < runs; r++)); do
     timed "vips-$ext" vipsthumbnail -s 148 -o "$tn/%s.jpg" "${files[@]}"
-    timed "ours-$ext" "$bench" page "$work/$ext" "$ext" 1 0 "$ours"
-    timed "ours1-$ext" "$bench" page "$work/$ext" "$ext" 1 1 "$ours"
+    rm -rf "$work/cache"
+    timed "first-$ext" "$bench" page "$work/$ext" "$ext" 1 0 - "$cache"
+    timed "second-$ext" "$bench" page "$work/$ext" "$ext" 1 0 - "$cache"
   done
-  [ "$(ls "$ours" | wc -l)" -eq 18 ] && [ "$(ls "$tn" | wc -l)" -eq 18 ] \
+  [ "$(find "$cache/large" -name '*.png' | wc -l)" -eq 18 ] && [ "$(ls "$tn" | wc -l)" -eq 18 ] \
     || { echo "expected 18 thumbnails from each side for .$ext" >&2; exit 1; }
 done
+
+# Thumbnails another program made: vipsthumbnail's PNGs at the large size, given their keys.
+files=("$work/jpg"/*.jpg)
+rm -rf "$work/cache" "$work/tn-foreign"
+mkdir -p "$work/tn-foreign"
+vipsthumbnail -s 256 -o "$work/tn-foreign/%s.png" "${files[@]}"
+"$bench" adopt "$cache" 256 "$work/tn-foreign" "${files[@]}"
+"$bench" page "$work/jpg" jpg 1 0 - "$cache" >/dev/null
+for ((r = 0; r < runs; r++)); do
+  timed "foreign-jpg" "$bench" page "$work/jpg" jpg 1 0 - "$cache"
+  timed "decode-jpg" "$bench" page "$work/jpg" jpg 1 0
+done
+[ "$(find "$cache/large" -name '*.png' | wc -l)" -eq 18 ] || { echo "the adopted thumbnails were replaced" >&2; exit 1; }
 
 python3 - "$out" "$(nproc)" <<'PY'
 import statistics, sys
@@ -77,14 +102,22 @@ for line in open(sys.argv[1]):
         r.setdefault(name, []).append(float(v))
 med = {k: statistics.median(v) for k, v in r.items()}
 print()
-for ext in ("jpg", "png"):
-    print("median ms, 18 .%s to 18 thumbnail files, whole process: ours %.1f (one thread %.1f), vipsthumbnail %.1f; %s cores"
-          % (ext, med["ours-" + ext], med["ours1-" + ext], med["vips-" + ext], sys.argv[2]))
-    print("  CPU time: ours %.1f, vipsthumbnail %.1f (a busy machine leaves little of the second core)"
-          % (med["cpu-ours-" + ext], med["cpu-vips-" + ext]))
-for ext, name in (("jpg", "jpeg_page"), ("png", "png_page")):
-    ours, peer = med["ours-" + ext], med["vips-" + ext]
+for ext in ("jpg", "png", "webp"):
+    print("median ms, 18 .%s, whole process: first showing %.1f (CPU %.1f), second %.1f (CPU %.1f), vipsthumbnail %.1f (CPU %.1f); %s cores"
+          % (ext, med["first-" + ext], med["cpu-first-" + ext], med["second-" + ext], med["cpu-second-" + ext],
+             med["vips-" + ext], med["cpu-vips-" + ext], sys.argv[2]))
+print("median ms, 18 .jpg from vipsthumbnail's cached thumbnails %.1f, decoded without cache %.1f"
+      % (med["foreign-jpg"], med["decode-jpg"]))
+
+def goal(name, ours, peer, what, target):
     ratio = ours / peer
-    print("GOAL thumbs.%s: %.1f ms vs vipsthumbnail %.1f ms = %.2f (target <= 0.6) %s"
-          % (name, ours, peer, ratio, "PASS" if ratio <= 0.6 else "FAIL"))
+    print("GOAL thumbs.%s: %.1f ms vs %s %.1f ms = %.3f (target <= %s) %s"
+          % (name, ours, what, peer, ratio, target, "PASS" if ratio <= target else "FAIL"))
+
+for ext, name in (("jpg", "jpeg"), ("png", "png"), ("webp", "webp")):
+    goal(name + "_page", med["first-" + ext], med["vips-" + ext], "vipsthumbnail", 0.6)
+for ext, name in (("jpg", "jpeg"), ("png", "png"), ("webp", "webp")):
+    goal(name + "_second_vs_first", med["second-" + ext], med["first-" + ext], "first showing", 0.1)
+    goal(name + "_second_vs_vips", med["second-" + ext], med["vips-" + ext], "vipsthumbnail", 0.05)
+goal("foreign_cache", med["foreign-jpg"], med["decode-jpg"], "decoding", 0.1)
 PY

@@ -1,17 +1,23 @@
 // Thumbnail page benchmark.
-//   thumbs_bench make <folder> <jpg|png> <count> <width> <height>   writes test pictures
-//   thumbs_bench page <folder> <jpg|png> <runs> [threads] [outdir]  times page builds
+//   thumbs_bench make <folder> <jpg|png|webp> <count> <width> <height>   writes test pictures
+//   thumbs_bench page <folder> <ext> <runs> [threads] [outdir] [cache]  times page builds
+//   thumbs_bench adopt <cache> <level> <thumbdir> <picture>...          keys for others' thumbnails
 // A page build is what the thumbnail page does: one ThumbJob per picture, decoded on the
 // loader's pool at the fitted size for 150-pixel thumbnails (box 148), delivered in index
-// order on this thread and turned into pixmaps. With outdir, each thumbnail is also written
-// there as <name>.jpg (quality 75), the work a command-line thumbnailer does. Prints
-// "RESULT ours-<ext> <ms>" (wall, inside the process) and "RESULT cpu-ours-<ext> <ms>"
-// (CPU time of all threads) per run; threads 0 means all cores.
+// order on this thread and turned into pixmaps. With outdir (not "-"), each thumbnail is
+// also written there as <name>.jpg (quality 75); with cache, the page reads and fills the
+// shared thumbnail cache in that folder as the program does. Prints "RESULT ours-<ext> <ms>"
+// (wall, inside the process) and "RESULT cpu-ours-<ext> <ms>" (CPU time of all threads) per
+// run; threads 0 means all cores.
+// adopt gives thumbnails another program wrote (<thumbdir>/<picture's base name>.png) their
+// picture's cache name and keys in the cache's level folder.
 
 #include "mainwindow/workspace/ThumbnailLoader.h"
+#include "mainwindow/workspace/ThumbnailCache.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -22,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 using namespace kalmora;
 
@@ -66,7 +73,8 @@ int make(const QString& folder, const QString& ext, int count, int width, int he
     QDir().mkpath(folder);
     for (int i = 0; i < count; ++i) {
         const QString path = QDir(folder).filePath(QStringLiteral("picture%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(ext));
-        if (!makePicture(width, height, i).save(path, nullptr, ext == QLatin1String("jpg") ? 90 : -1)) {
+        const int quality = ext == QLatin1String("png") ? -1 : 90;
+        if (!makePicture(width, height, i).save(path, nullptr, quality)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
@@ -74,10 +82,13 @@ int make(const QString& folder, const QString& ext, int count, int width, int he
     return 0;
 }
 
-int page(const QString& folder, const QString& ext, int runs, int threads, const QString& outdir)
+int page(const QString& folder, const QString& ext, int runs, int threads, QString outdir, const QString& cacheRoot)
 {
+    if (outdir == QLatin1String("-"))
+        outdir.clear();
     if (!outdir.isEmpty())
         QDir().mkpath(outdir);
+    const auto cache = cacheRoot.isEmpty() ? nullptr : std::make_shared<const ThumbnailCache>(cacheRoot);
     QList<ThumbJob> jobs;
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.") + ext}, QDir::Files, QDir::Name);
     for (int i = 0; i < names.size(); ++i)
@@ -86,6 +97,7 @@ int page(const QString& folder, const QString& ext, int runs, int threads, const
         ThumbnailLoader loader;
         if (threads > 0)
             loader.setMaxThreads(threads);
+        loader.setCache(cache);
         QList<QPixmap> page;
         int failed = 0;
         QObject::connect(&loader, &ThumbnailLoader::thumbnailReady, [&](const ThumbResult& r) {
@@ -120,6 +132,21 @@ int page(const QString& folder, const QString& ext, int runs, int threads, const
     return 0;
 }
 
+int adopt(const QString& cacheRoot, int level, const QString& thumbdir, const QStringList& pictures)
+{
+    const ThumbnailCache cache(cacheRoot);
+    for (const QString& picture : pictures) {
+        const QImage thumbnail(QDir(thumbdir).filePath(QFileInfo(picture).completeBaseName() + QStringLiteral(".png")));
+        const std::string path = QFile::encodeName(QFileInfo(picture).absoluteFilePath()).toStdString();
+        if (thumbnail.isNull()
+            || !cache.store(path, ThumbnailCache::stampOf(path), thumbnail, readPictureSize(picture), level)) {
+            std::fprintf(stderr, "cannot adopt the thumbnail of %s\n", qPrintable(picture));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,7 +158,10 @@ int main(int argc, char** argv)
         return make(args[2], args[3], args[4].toInt(), args[5].toInt(), args[6].toInt());
     if (args.size() >= 5 && args[1] == QLatin1String("page"))
         return page(args[2], args[3], args[4].toInt(), args.size() > 5 ? args[5].toInt() : 0,
-                    args.size() > 6 ? args[6] : QString());
-    std::fprintf(stderr, "usage: thumbs_bench make <folder> <ext> <count> <w> <h> | page <folder> <ext> <runs> [threads] [outdir]\n");
+                    args.size() > 6 ? args[6] : QString(), args.size() > 7 ? args[7] : QString());
+    if (args.size() >= 6 && args[1] == QLatin1String("adopt"))
+        return adopt(args[2], args[3].toInt(), args[4], args.mid(5));
+    std::fprintf(stderr, "usage: thumbs_bench make <folder> <ext> <count> <w> <h> | page <folder> <ext> <runs> [threads] [outdir] [cache]"
+                         " | adopt <cache> <level> <thumbdir> <picture>...\n");
     return 2;
 }

@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -86,6 +88,16 @@ QString TfrmMain::programFolder()
 
 void TfrmMain::setProgramFolder(const QString& folder) { programFolderOverride() = folder; }
 
+QString TfrmMain::helpFolder()
+{
+    // Beside the program in the build tree; an installed copy keeps them in share/kalmora.
+    const QString beside = programFolder() + "/Help";
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString installed = QDir::cleanPath(programFolder() + "/../share/kalmora/Help");
+    return QFileInfo(installed).isDir() ? installed : beside;
+}
+
 TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) : QMainWindow(parent)
 {
     if (dialogs) {
@@ -97,7 +109,6 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     EnsureIconTheme();
     setObjectName("frmMain");
     setWindowTitle("Kalmora");
-    setWindowIcon(ThemeIcon("emblem-photos"));
     setAcceptDrops(true);
 
     // Actions first: the pages and commands below look theirs up by name.
@@ -117,7 +128,7 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
 
     nbMain_ = new QStackedWidget(this);
     nbMain_->setObjectName("nbMain");
-    welcome_ = new WelcomePage(*dialogs_, [] { return programFolder() + "/Help"; });
+    welcome_ = new WelcomePage(*dialogs_, [] { return helpFolder(); });
     connect(welcome_->btnMain, &QPushButton::clicked, this, &TfrmMain::btnMainClick);
     connect(welcome_->btnNewFile, &QPushButton::clicked, this, &TfrmMain::btnNewFileClick);
     connect(welcome_->btnOpenFile, &QPushButton::clicked, this, &TfrmMain::btnOpenFileClick);
@@ -148,7 +159,7 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     state_.FThumbSize = 150;
     state_.FThumbsDirty = true;
     state_.FLastInfoIndex = -1;
-    LoadHtmlPage(programFolder() + "/Help/Welcome.html");
+    LoadHtmlPage(helpFolder() + "/Welcome.html");
     showBrowserTab(BrowserTab::tsBrowser);
     LoadSettings();
     // The window shows first: listing the folder and the command line wait for the event loop.

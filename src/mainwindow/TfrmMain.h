@@ -80,6 +80,8 @@ public:
     // before constructing the window.
     static QString programFolder();
     static void setProgramFolder(const QString& folder);
+    // The help pages: Help beside the program, else ../share/kalmora/Help from its folder.
+    static QString helpFolder();
     // Opening links and documents with the desktop's programs; tests replace it.
     void setUrlOpener(std::function<bool(const QUrl&)> opener);
 

@@ -181,7 +181,7 @@ void TfrmMain::actHelpContentsExecute()
         return;
     }
     showMainPage(0);
-    LoadHtmlPage(programFolder() + "/Help/Welcome.html");
+    LoadHtmlPage(helpFolder() + "/Welcome.html");
 }
 
 void TfrmMain::btnMainClick() { showMainPage(1); }

@@ -64,6 +64,7 @@ void TfrmMain::LoadSettings()
     state_.FUseRelativePaths = st.useRelativePaths;
     dirListPanel_->restore(st);
     state_.FThumbSize = st.thumbSize;
+    state_.FUseSharedCache = st.useSharedCache;
     savedPanelWidth_ = st.browsePanelWidth;
     sptMain_->setSizes({savedPanelWidth_, std::max(1, sptMain_->width() - savedPanelWidth_)});
     showViewPage(ViewPage(st.viewPage));
@@ -116,6 +117,7 @@ void TfrmMain::SaveSettings()
     st.useRelativePaths = state_.FUseRelativePaths;
     dirListPanel_->store(st);
     st.thumbSize = state_.FThumbSize;
+    st.useSharedCache = state_.FUseSharedCache;
     st.browsePanelWidth = browserPanelWidth();
     st.galleryStretch = action(ActionId::actGalleryStretch)->isChecked();
     std::string error;

@@ -270,6 +270,7 @@ void ThumbnailPage::startBuild()
         jobs.push_back({i, pathToQ(list.fullPath(i)), keepsTransparency(list.row(i).fileName)});
     // Decoding runs on the pool; addThumbnail places the results in index order and
     // finishBuild follows the last one (at once for an empty page).
+    loader_->setCache(s.FUseSharedCache ? std::make_shared<const ThumbnailCache>() : nullptr);
     loader_->start(jobs, buildThumb_ - 2);
 }
 

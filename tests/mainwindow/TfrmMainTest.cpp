@@ -59,13 +59,25 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesEveryKey)
         {"Search", "Type"}, {"Search", "LastTerm"}, {"Search", "Recurse"}, {"Search", "LastPath"},
         {"SearchMRU", "Count"}, {"FileMRU", "Count"}, {"Browser", "Root"}, {"Browser", "Path"},
         {"ViewStyle", "Page"}, {"Favorites", "Count"}, {"Settings", "UseRelativePaths"}, {"DirCollate", "Count"},
-        {"Settings", "ThumbSize"}, {"Settings", "BrowsePanelWidth"}, {"Gallery", "Stretch"}};
+        {"Settings", "ThumbSize"}, {"Settings", "BrowsePanelWidth"}, {"Gallery", "Stretch"},
+        {"Thumbnails", "UseSharedCache"}};
     for (const auto& [section, key] : keys)
         EXPECT_NE(ini.ReadString(section, key, absent), absent) << section << "/" << key;
     EXPECT_EQ(ini.ReadString("Browser", "Root", ""), "/");
     EXPECT_EQ(ini.ReadInteger("Settings", "ThumbSize", 0), 150);
     EXPECT_EQ(ini.ReadInteger("Settings", "BrowsePanelWidth", 0), 335);
     EXPECT_TRUE(ini.ReadBool("Gallery", "Stretch", false));
+    EXPECT_TRUE(ini.ReadBool("Thumbnails", "UseSharedCache", false));
+}
+
+TEST_F(MainWindowTest, TheSharedThumbnailCacheCanBeSwitchedOffInTheSettings)
+{
+    QDir().mkpath(config.path() + "/Kalmora");
+    writeFile(settingsPath(), "[Thumbnails]\r\nUseSharedCache=0\r\n");
+    TfrmMain& w = start();
+    EXPECT_FALSE(w.state().FUseSharedCache);
+    w.close();
+    EXPECT_FALSE(TBigIniFile(pathFromQ(settingsPath())).ReadBool("Thumbnails", "UseSharedCache", true));
 }
 
 TEST_F(MainWindowTest, TheConstructorNeitherListsNorPumpsMessages)
@@ -561,6 +573,29 @@ TEST_F(MainWindowTest, HelpLinksPagesAndPictures)
     w.action(ActionId::actHelpContents)->trigger();
     EXPECT_EQ(w.mainPage(), 0);
     EXPECT_EQ(w.welcomeDocumentSource(), helpPath("Welcome.html"));
+}
+
+TEST_F(MainWindowTest, AnInstalledCopyFindsItsHelpPagesInTheSharedDataFolder)
+{
+    // <prefix>/bin/kalmora with the pages in <prefix>/share/kalmora/Help.
+    QTemporaryDir prefix;
+    ASSERT_TRUE(QDir(prefix.path()).mkpath("bin") && QDir(prefix.path()).mkpath("share/kalmora/Help"));
+    const QString help = prefix.path() + "/share/kalmora/Help/";
+    writeFile(help + "Welcome.html", "<html><body><h1>Installed</h1></body></html>");
+    writeFile(help + "help2.html", "<html><body><h1>Second</h1></body></html>");
+    makePicture(help + "pic.png", 5, 3);
+    TfrmMain::setProgramFolder(prefix.path() + "/bin");
+    TfrmMain& w = start();
+    EXPECT_EQ(w.welcomeDocumentSource(), help + "Welcome.html");
+    w.htmWelcomeHotClick(QUrl("help2.html"));
+    EXPECT_EQ(w.welcomeDocumentSource(), help + "help2.html");
+    EXPECT_EQ(w.HTMLGetImageX("pic.png").value<QImage>().size(), QSize(5, 3));
+
+    // Pages beside the program win: the build tree's copy.
+    ASSERT_TRUE(QDir(prefix.path()).mkpath("bin/Help"));
+    writeFile(prefix.path() + "/bin/Help/Welcome.html", "<html><body><h1>Beside</h1></body></html>");
+    w.action(ActionId::actHelpContents)->trigger();
+    EXPECT_EQ(w.welcomeDocumentSource(), prefix.path() + "/bin/Help/Welcome.html");
 }
 
 TEST_F(MainWindowTest, OnlyWebAndMailLinksGoToOtherPrograms)

@@ -1,11 +1,14 @@
 #include "mainwindow/ThumbImage.h"
 #include "mainwindow/ThumbnailPage.h"
 
+#include "mainwindow/workspace/ThumbnailCache.h"
 #include "support/ExifJpeg.h"
 #include "support/FakeMainContext.h"
+#include "support/ScopedEnv.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QScrollArea>
@@ -466,4 +469,34 @@ TEST_F(ThumbnailPageTest, PortraitPhotosShowUpright)
     main.selectRow(0, true);
     page->imgDummyDblClick(0);   // completes the click at once
     EXPECT_EQ(page->header(), "portrait.jpg (400 x 800) pixels");
+}
+
+TEST_F(ThumbnailPageTest, TheSharedCacheIsReadAndFilledUnlessSwitchedOff)
+{
+    const test::ScopedEnv cacheHome("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")).toStdString());
+    const std::vector<std::string> files = pictures(2, "c", {800, 600});
+    // A thumbnail of another colour than its picture: it shows only when read from the cache.
+    QImage red(256, 192, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const ThumbnailCache cache;
+    ASSERT_EQ(cache.root(), dir.filePath("cache/thumbnails"));
+    ASSERT_TRUE(cache.store(files[0], ThumbnailCache::stampOf(files[0]), red, {800, 600}, 256));
+    main.setFiles(files);
+    const auto centre = [&](int index) {
+        const QImage bitmap = thumb(index)->bitmap().toImage();
+        return bitmap.pixelColor(bitmap.width() / 2, bitmap.height() / 2);
+    };
+
+    main.state().FUseSharedCache = false;
+    build();
+    ASSERT_EQ(shownIndexes(), (QList<int>{0, 1}));
+    EXPECT_NE(centre(0), QColor(Qt::red));
+    EXPECT_TRUE(cache.lookup(files[1], ThumbnailCache::stampOf(files[1]), 148).isNull());
+
+    main.state().FUseSharedCache = true;
+    build();
+    ASSERT_EQ(shownIndexes(), (QList<int>{0, 1}));
+    EXPECT_EQ(centre(0), QColor(Qt::red));
+    EXPECT_TRUE(shownText(thumb(0)->toolTip()).endsWith("\n(800 x 600)"));
+    EXPECT_EQ(cache.lookup(files[1], ThumbnailCache::stampOf(files[1]), 148).width(), 256);
 }

@@ -1,5 +1,5 @@
-// Every test binary gets a QApplication on the offscreen platform and a private
-// settings folder, so no test touches the user's own files.
+// Every test binary gets a QApplication on the offscreen platform and private settings
+// and cache folders, so no test touches the user's own files or thumbnails.
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,6 +14,8 @@ int main(int argc, char** argv)
         qputenv("KALMORA_SOURCE_DIR", KALMORA_TEST_SOURCE_DIR);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

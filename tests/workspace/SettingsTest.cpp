@@ -72,6 +72,7 @@ TEST(SettingsTest, SaveThenLoadGivesTheSameValuesAndKeepsOtherKeys)
     st.thumbSize = 256;
     st.browsePanelWidth = 500;
     st.galleryStretch = false;
+    st.useSharedCache = false;
     ASSERT_TRUE(st.save(file));
 
     Settings back;
@@ -84,9 +85,10 @@ TEST(SettingsTest, SaveThenLoadGivesTheSameValuesAndKeepsOtherKeys)
     EXPECT_EQ(back.dirCollate, st.dirCollate);
     EXPECT_EQ(back.thumbSize, 256);
     EXPECT_EQ(back.browsePanelWidth, 500);
-    EXPECT_TRUE(back.recurse && back.useRelativePaths && !back.galleryStretch);
+    EXPECT_TRUE(back.recurse && back.useRelativePaths && !back.galleryStretch && !back.useSharedCache);
     TBigIniFile ini(file);
     EXPECT_EQ(ini.ReadString("Settings", "Renamer_Mask", ""), "IMG_###");
+    EXPECT_FALSE(ini.ReadBool("Thumbnails", "UseSharedCache", true));
 
     // A missing file gives the defaults, the browser on the given folder.
     Settings fresh;
@@ -94,6 +96,7 @@ TEST(SettingsTest, SaveThenLoadGivesTheSameValuesAndKeepsOtherKeys)
     EXPECT_EQ(fresh.browserPath, "/home/me/");
     EXPECT_EQ(fresh.thumbSize, 150);
     EXPECT_TRUE(fresh.galleryStretch);
+    EXPECT_TRUE(fresh.useSharedCache);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "mainwindow/workspace/ThumbnailLoader.h"
 
+#include "support/ExifJpeg.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utime.h>
 
 using namespace kalmora;
 
@@ -171,4 +174,114 @@ TEST_F(ThumbnailLoaderTest, RestartFromAReceiverDeliversTheNewPage)
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(order, (QList<int>{0, 20, 21}));
     EXPECT_EQ(finished.count(), 1);
+}
+
+namespace {
+
+std::string bytesOf(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+void setMTime(const QString& path, time_t when)
+{
+    const utimbuf times{when, when};
+    ASSERT_EQ(::utime(bytesOf(path).c_str(), &times), 0);
+}
+
+} // namespace
+
+TEST_F(ThumbnailLoaderTest, AValidSharedThumbnailIsScaledDownInsteadOfDecoding)
+{
+    const ThumbnailCache cache(dir.filePath("cache"));
+    const QString path = picture("blue.jpg", {800, 600});
+    setMTime(path, 1000000);
+    // A red thumbnail stands for the blue picture: only the cache can have shown it.
+    QImage red(256, 192, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(cache.store(bytesOf(path), ThumbnailCache::stampOf(bytesOf(path)), red, {800, 600}, 256));
+
+    ThumbResult r = makeThumbnail({1, path, false}, 148, &cache);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.bitmap.size(), QSize(148, 111));
+    EXPECT_EQ(r.pictureSize, QSize(800, 600));
+    EXPECT_EQ(r.bitmap.pixelColor(70, 50), QColor(Qt::red));
+    // Smaller boxes use it too; without the cache the picture itself is read.
+    EXPECT_EQ(makeThumbnail({1, path, false}, 62, &cache).bitmap.pixelColor(30, 20), QColor(Qt::red));
+    EXPECT_GT(makeThumbnail({1, path, false}, 148).bitmap.pixelColor(70, 50).blue(), 150);
+
+    // Other programs may key a picture shown turned by its stored sides: the shown ones count.
+    const QString turned = picture("turned.jpg", {300, 400});
+    QImage tall(96, 128, QImage::Format_RGB32);
+    tall.fill(Qt::green);
+    ASSERT_TRUE(cache.store(bytesOf(turned), ThumbnailCache::stampOf(bytesOf(turned)), tall, {1200, 900}, 128));
+    r = makeThumbnail({2, turned, false}, 100, &cache);
+    EXPECT_EQ(r.pictureSize, QSize(900, 1200));
+    EXPECT_EQ(r.bitmap.size(), QSize(74, 99));
+
+    // Once the picture changes the thumbnail is stale: decoded again and replaced.
+    setMTime(path, 2000000);
+    r = makeThumbnail({1, path, false}, 148, &cache);
+    ASSERT_TRUE(r.ok);
+    EXPECT_GT(r.bitmap.pixelColor(70, 50).blue(), 150);
+    const auto stamp = ThumbnailCache::stampOf(bytesOf(path));
+    EXPECT_GT(ThumbnailCache(dir.filePath("cache")).lookup(bytesOf(path), stamp, 148).pixelColor(100, 80).blue(), 150);
+}
+
+TEST_F(ThumbnailLoaderTest, DecodedPicturesAreStoredUprightAtTheLevelForOthers)
+{
+    const ThumbnailCache cache(dir.filePath("cache"));
+    const QString portrait = dir.filePath("portrait one é.jpg");
+    ASSERT_TRUE(test::saveJpegWithOrientation(test::halvesPicture({800, 400}), portrait, 6));
+    struct Case { QString path; int box; QSize bitmap, stored; int level; };
+    const Case cases[] = {
+        {portrait, 148, {74, 148}, {128, 256}, 256},
+        {picture("wide.png", {1000, 500}), 62, {61, 30}, {128, 64}, 128},
+        {picture("small.png", {40, 30}), 148, {148, 111}, {40, 30}, 256},  // kept at its own size
+        {picture("big.png", {2000, 1000}), 510, {510, 255}, {512, 256}, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ThumbResult r = makeThumbnail({0, c.path, false}, c.box, &cache);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.bitmap.size(), c.bitmap);
+        // A second reader of the cache accepts what was written, at the level's own folder.
+        const std::string path = bytesOf(c.path);
+        const QString file = dir.filePath("cache/" + ThumbnailCache::folderOf(c.level) + "/"
+                                          + ThumbnailCache::fileNameOf(ThumbnailCache::uriOf(path)));
+        EXPECT_TRUE(QFile::exists(file));
+        QSize pictureSize;
+        const QImage stored =
+            ThumbnailCache(dir.filePath("cache")).lookup(path, ThumbnailCache::stampOf(path), c.level, &pictureSize);
+        EXPECT_EQ(stored.size(), c.stored);
+        EXPECT_EQ(pictureSize, r.pictureSize);
+    }
+    const QImage upright = ThumbnailCache(dir.filePath("cache")).lookup(bytesOf(portrait), ThumbnailCache::stampOf(bytesOf(portrait)), 148);
+    EXPECT_GT(QColor(upright.pixel(64, 30)).red(), 200);    // the left side turned to the top
+    EXPECT_GT(QColor(upright.pixel(64, 226)).blue(), 200);
+}
+
+TEST_F(ThumbnailLoaderTest, UndecodablePicturesAreRecordedAndSkippedUntilTheyChange)
+{
+    const ThumbnailCache cache(dir.filePath("cache"));
+    const QString broken = bytes("broken.png", "definitely not a png");
+    setMTime(broken, 1000000);
+    ThumbResult r = makeThumbnail({0, broken, false}, 148, &cache);
+    EXPECT_FALSE(r.ok);
+    const auto stamp = ThumbnailCache::stampOf(bytesOf(broken));
+    EXPECT_TRUE(cache.failedBefore(bytesOf(broken), stamp));
+    r = makeThumbnail({0, broken, false}, 148, &cache);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("before")) << r.error.toStdString();
+
+    // Mended: a new modification time, and it is read again.
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(broken, "PNG"));
+    setMTime(broken, 2000000);
+    r = makeThumbnail({0, broken, false}, 148, &cache);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+
+    // Missing files and unknown extensions are no decode failures: nothing recorded.
+    for (const QString& path : {dir.filePath("missing.jpg"), bytes("drawing.wmf", "x")}) {
+        EXPECT_FALSE(makeThumbnail({0, path, false}, 148, &cache).ok);
+        EXPECT_FALSE(cache.failedBefore(bytesOf(path), ThumbnailCache::stampOf(bytesOf(path)))) << path.toStdString();
+    }
 }

@@ -2,12 +2,14 @@
 
 #include "foundation/FileDescriptor.h"
 #include "mainwindow/workspace/ThumbLayout.h"
+#include "mainwindow/workspace/WebpDecode.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <algorithm>
+#include <optional>
 
 namespace kalmora {
 
@@ -19,6 +21,7 @@ class PictureFile {
 public:
     bool open(const QString& path, QString* error);
     QImageReader& reader() { return reader_; }
+    QFile& file() { return file_; }
 
     // The shown size: the header's size turned for orientations that swap the sides.
     QSize shownSize(QSize stored) const
@@ -126,12 +129,21 @@ QImage loadPicture(const QString& path, QString* error)
     return image;
 }
 
-QImage loadPictureFitted(const QString& path, int box, QSize* shownSize, QString* error)
+FittedPicture loadPictureWithin(const QString& path, int box)
 {
-    PictureFile picture;
-    if (!picture.open(path, error))
-        return {};
-    QImageReader& reader = picture.reader();
+    FittedPicture out;
+    std::optional<PictureFile> picture(std::in_place);
+    if (!picture->open(path, &out.error))
+        return out;
+    if (webpScalingBuiltIn() && QFileInfo(path).suffix().compare(QLatin1String("webp"), Qt::CaseInsensitive) == 0) {
+        // libwebp scales while decoding; the toolkit's reader below stays for what it refuses.
+        if (decodeWebpScaled(picture->file().readAll(), box, &out.image, &out.shownSize))
+            return out;
+        picture.emplace();
+        if (!picture->open(path, &out.error))
+            return out;
+    }
+    QImageReader& reader = picture->reader();
 
     QImage image;
     QSize shown;
@@ -139,24 +151,44 @@ QImage loadPictureFitted(const QString& path, int box, QSize* shownSize, QString
     if (stored.isValid() && isTrueColour(reader.imageFormat())) {
         // JPEG scales while decoding; the others are decoded whole and scaled by the reader.
         // The reader scales before it turns the picture upright, so the stored sides are fitted.
-        reader.setScaledSize(FitWithin(stored.width(), stored.height(), box, box).expandedTo(QSize(1, 1)));
+        if (stored.width() > box || stored.height() > box)
+            reader.setScaledSize(FitWithin(stored.width(), stored.height(), box, box).expandedTo(QSize(1, 1)));
         image = reader.read();
-        shown = picture.shownSize(stored);
+        shown = picture->shownSize(stored);
     } else {
         image = reader.read();
         shown = image.size();
     }
     if (image.isNull()) {
-        fail(error, reader.errorString());
-        return {};
+        out.error = reader.errorString();
+        out.undecodable = true;
+        return out;
     }
     image = toTrueColour(std::move(image));
-    const QSize fit = FitWithin(shown.width(), shown.height(), box, box).expandedTo(QSize(1, 1));
+    const QSize fit = shown.width() > box || shown.height() > box
+        ? FitWithin(shown.width(), shown.height(), box, box).expandedTo(QSize(1, 1))
+        : shown;
     if (image.size() != fit)
         image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.image = std::move(image);
+    out.shownSize = shown;
+    return out;
+}
+
+QImage loadPictureFitted(const QString& path, int box, QSize* shownSize, QString* error)
+{
+    FittedPicture picture = loadPictureWithin(path, box);
+    if (picture.image.isNull()) {
+        fail(error, picture.error);
+        return {};
+    }
+    const QSize shown = picture.shownSize;
+    const QSize fit = FitWithin(shown.width(), shown.height(), box, box).expandedTo(QSize(1, 1));
+    if (picture.image.size() != fit)
+        picture.image = picture.image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (shownSize)
         *shownSize = shown;
-    return image;
+    return std::move(picture.image);
 }
 
 } // namespace kalmora

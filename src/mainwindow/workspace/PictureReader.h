@@ -21,4 +21,13 @@ QImage loadPicture(const QString& path, QString* error = nullptr);
 // receives the picture's own shown width and height. A null image on failure.
 QImage loadPictureFitted(const QString& path, int box, QSize* shownSize = nullptr, QString* error = nullptr);
 
+// A picture fitted into box x box but never enlarged: what a thumbnail cache keeps.
+struct FittedPicture {
+    QImage image;           // upright, 32 bits per pixel; null on failure
+    QSize shownSize;        // the picture's own shown width and height
+    QString error;
+    bool undecodable = false;  // opened as a known format but its content could not be decoded
+};
+FittedPicture loadPictureWithin(const QString& path, int box);
+
 } // namespace kalmora

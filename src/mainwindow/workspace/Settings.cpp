@@ -45,6 +45,7 @@ bool Settings::load(const std::string& file, const std::string& defaultPath, std
         browsePanelWidth =
             std::clamp(int(ini.ReadInteger("Settings", "BrowsePanelWidth", kMinPanelWidth)), kMinPanelWidth, kMaxPanelWidth);
         galleryStretch = ini.ReadBool("Gallery", "Stretch", true);
+        useSharedCache = ini.ReadBool("Thumbnails", "UseSharedCache", true);
         return true;  // nothing changed: closing the store writes nothing
     } catch (const std::exception& e) {
         *this = Settings();
@@ -75,6 +76,7 @@ bool Settings::save(const std::string& file, std::string* error) const
         ini.WriteInteger("Settings", "ThumbSize", thumbSize);
         ini.WriteInteger("Settings", "BrowsePanelWidth", browsePanelWidth);
         ini.WriteBool("Gallery", "Stretch", galleryStretch);
+        ini.WriteBool("Thumbnails", "UseSharedCache", useSharedCache);
         ini.UpdateFile();
         return true;
     } catch (const std::exception& e) {

@@ -27,6 +27,7 @@ struct Settings {
     int thumbSize = 150;                   // Settings/ThumbSize
     int browsePanelWidth = kMinPanelWidth; // Settings/BrowsePanelWidth
     bool galleryStretch = true;            // Gallery/Stretch
+    bool useSharedCache = true;            // Thumbnails/UseSharedCache: the desktop's thumbnail cache
 
     // Reads the file (a missing one gives the defaults; browserPath defaults to
     // defaultPath). False with the reason in error when the file cannot be read; the

@@ -71,13 +71,17 @@ bool inflateInto(const QByteArray& packed, QByteArray& out)
     return rc == Z_STREAM_END;
 }
 
-PngText readPngText(const QString& file)
+QByteArray readSmallFile(const QString& file)
 {
-    PngText text;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly) || f.size() > (16 << 20))
-        return text;
-    const QByteArray data = f.readAll();
+        return {};
+    return f.readAll();
+}
+
+PngText parsePngText(const QByteArray& data)
+{
+    PngText text;
     if (!data.startsWith("\x89PNG\r\n\x1a\n"))
         return text;
     qsizetype at = 8;
@@ -120,6 +124,8 @@ PngText readPngText(const QString& file)
     }
     return text;
 }
+
+PngText readPngText(const QString& file) { return parsePngText(readSmallFile(file)); }
 
 // Keys go in as plain tEXt chunks right after the header, where every reader of the
 // shared cache looks first.
@@ -252,7 +258,7 @@ QString ThumbnailCache::pathFor(const QString& folder, const QString& uri) const
     return root_ + QLatin1Char('/') + folder + QLatin1Char('/') + fileNameOf(uri);
 }
 
-QImage ThumbnailCache::lookup(const std::string& path, const Stamp& stamp, int box) const
+QImage ThumbnailCache::lookup(const std::string& path, const Stamp& stamp, int box, QSize* pictureSize) const
 {
     const int first = levelFor(box);
     if (!stamp.ok || first == 0 || !cacheable(path))
@@ -261,14 +267,23 @@ QImage ThumbnailCache::lookup(const std::string& path, const Stamp& stamp, int b
     for (const int level : kLevels) {
         if (level < first)
             continue;
-        const QString file = pathFor(folderOf(level), uri);
-        if (!validKeys(readPngText(file), uri, stamp))
+        // One read serves the keys and the pixels.
+        QByteArray data = readSmallFile(pathFor(folderOf(level), uri));
+        const PngText text = parsePngText(data);
+        if (!validKeys(text, uri, stamp))
             continue;
-        QImageReader reader(file, "png");
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
         reader.setAutoTransform(false);
         QImage image = reader.read();
-        if (!image.isNull())
-            return image;
+        if (image.isNull())
+            continue;
+        if (pictureSize) {
+            const int w = keyOf(text, kWidth).toInt(), h = keyOf(text, kHeight).toInt();
+            *pictureSize = w > 0 && h > 0 ? QSize(w, h) : QSize();
+        }
+        return image;
     }
     return {};
 }
@@ -279,6 +294,9 @@ bool ThumbnailCache::writePng(const QString& target, const QImage& image, const 
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    // Deflate level 1: the toolkit's default level costs half as much again as decoding the
+    // picture, for files hardly smaller.
+    writer.setQuality(85);
     if (!writer.write(image))
         return false;
     const QByteArray bytes = withText(encoded, text);

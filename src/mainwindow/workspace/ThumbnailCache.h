@@ -42,7 +42,8 @@ public:
 
     // A valid cached thumbnail of the smallest level at least box pixels wide, or a null
     // image. A stale or foreign one is ignored (and replaced by the next store).
-    QImage lookup(const std::string& path, const Stamp& stamp, int box) const;
+    // pictureSize receives the picture's size from the keys, invalid where they lack it.
+    QImage lookup(const std::string& path, const Stamp& stamp, int box, QSize* pictureSize = nullptr) const;
     // Writes thumbnail (already fitted within level x level, never enlarged) with its keys,
     // atomically and readable by the owner only. False when it could not be written.
     bool store(const std::string& path, const Stamp& stamp, const QImage& thumbnail, QSize pictureSize,

@@ -1,23 +1,82 @@
 #include "mainwindow/workspace/ThumbnailLoader.h"
 
+#include "mainwindow/workspace/ThumbLayout.h"
+
+#include <QFile>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 
 namespace kalmora {
 
-ThumbResult makeThumbnail(const ThumbJob& job, int box)
+namespace {
+
+// Thumbnails of other programs may give the stored sides of a picture they show turned.
+QSize upright(QSize picture, QSize thumbnail)
+{
+    if (picture.width() != picture.height() && thumbnail.width() != thumbnail.height()
+        && (picture.width() > picture.height()) != (thumbnail.width() > thumbnail.height()))
+        return picture.transposed();
+    return picture;
+}
+
+ThumbResult finished(const ThumbJob& job, int box, QImage image, QSize pictureSize)
 {
     ThumbResult result;
     result.index = job.index;
-    QImage image = loadPictureFitted(job.path, box, &result.pictureSize, &result.error);
-    if (image.isNull())
-        return result;
+    result.pictureSize = pictureSize;
+    const QSize fit = FitWithin(pictureSize.width(), pictureSize.height(), box, box).expandedTo(QSize(1, 1));
+    if (image.size() != fit)
+        image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!job.keepAlpha && image.hasAlphaChannel())
         image = image.convertToFormat(QImage::Format_RGB32);
     result.ok = true;
     result.bitmap = std::move(image);
     return result;
+}
+
+} // namespace
+
+ThumbResult makeThumbnail(const ThumbJob& job, int box, const ThumbnailCache* cache)
+{
+    const std::string path = QFile::encodeName(job.path).toStdString();
+    const int level = ThumbnailCache::levelFor(box);
+    if (!cache || level == 0 || !cache->cacheable(path)) {
+        ThumbResult result;
+        result.index = job.index;
+        QImage image = loadPictureFitted(job.path, box, &result.pictureSize, &result.error);
+        return image.isNull() ? result : finished(job, box, std::move(image), result.pictureSize);
+    }
+
+    const ThumbnailCache::Stamp stamp = ThumbnailCache::stampOf(path);
+    if (cache->failedBefore(path, stamp)) {
+        ThumbResult result;
+        result.index = job.index;
+        result.error = QStringLiteral("Could not be read before and unchanged since");
+        return result;
+    }
+    QSize pictureSize;
+    QImage cached = cache->lookup(path, stamp, box, &pictureSize);
+    if (!cached.isNull()) {
+        pictureSize = pictureSize.isValid() ? upright(pictureSize, cached.size()) : readPictureSize(job.path);
+        if (!pictureSize.isValid())
+            pictureSize = cached.size();
+        return finished(job, box, std::move(cached), pictureSize);
+    }
+
+    // Decoded at the cache's size, which costs little more: JPEG scales by the same power
+    // of two and the others are decoded whole either way.
+    FittedPicture picture = loadPictureWithin(job.path, level);
+    if (picture.image.isNull()) {
+        if (picture.undecodable)
+            cache->recordFailure(path, stamp);
+        ThumbResult result;
+        result.index = job.index;
+        result.error = picture.error;
+        return result;
+    }
+    cache->store(path, stamp, picture.image, picture.shownSize, level);
+    return finished(job, box, std::move(picture.image), picture.shownSize);
 }
 
 ThumbnailLoader::ThumbnailLoader(QObject* parent) : QObject(parent)
@@ -45,7 +104,10 @@ void ThumbnailLoader::start(const QList<ThumbJob>& jobs, int box)
         emit finished();
         return;
     }
-    future_ = QtConcurrent::mapped(&pool_, jobs, [box](const ThumbJob& job) { return makeThumbnail(job, box); });
+    // The jobs share the cache with the loader, so a cancelled page may finish after a new one starts.
+    future_ = QtConcurrent::mapped(&pool_, jobs, [box, cache = cache_](const ThumbJob& job) {
+        return makeThumbnail(job, box, cache.get());
+    });
     watcher_.setFuture(future_);
 }
 

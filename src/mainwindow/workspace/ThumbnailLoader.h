@@ -2,6 +2,7 @@
 // Thumbnails decoded at reduced size on a thread pool, delivered in page order.
 
 #include "mainwindow/workspace/PictureReader.h"
+#include "mainwindow/workspace/ThumbnailCache.h"
 
 #include <QFutureWatcher>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <memory>
 
 namespace kalmora {
 
@@ -28,7 +30,10 @@ struct ThumbResult {
 };
 
 // One thumbnail: the picture decoded straight to its fitted size in a box x box square.
-ThumbResult makeThumbnail(const ThumbJob& job, int box);
+// With a cache, a valid shared thumbnail at least that large is scaled down instead of
+// decoding; else the picture is decoded at the cache's size and stored there for others,
+// and a picture that cannot be decoded is recorded and not tried again until it changes.
+ThumbResult makeThumbnail(const ThumbJob& job, int box, const ThumbnailCache* cache = nullptr);
 
 // Decodes a page of thumbnails over the available cores and hands them back on the
 // thread that owns the loader, strictly in job order.
@@ -44,6 +49,8 @@ public:
     bool isRunning() const { return running_; }
     // Decoding threads; all available cores unless set.
     void setMaxThreads(int threads) { pool_.setMaxThreadCount(threads); }
+    // The shared cache the next pages read and fill; none to decode every picture.
+    void setCache(std::shared_ptr<const ThumbnailCache> cache) { cache_ = std::move(cache); }
 
 signals:
     void thumbnailReady(const kalmora::ThumbResult& result);
@@ -53,6 +60,7 @@ private:
     void deliverReady();
 
     QThreadPool pool_;
+    std::shared_ptr<const ThumbnailCache> cache_;
     QFutureWatcher<ThumbResult> watcher_;
     QFuture<ThumbResult> future_;
     int total_ = 0;

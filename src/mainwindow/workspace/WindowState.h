@@ -17,6 +17,7 @@ struct WindowState {
     int FCurrentIndex = 0;               // FileList index of the gallery's picture
     int FThumbPageStart = 0;             // FileList index of the first thumbnail of the page
     bool FUseRelativePaths = false;      // collection option
+    bool FUseSharedCache = true;         // thumbnails read from and written to the desktop's cache
 };
 
 } // namespace kalmora
