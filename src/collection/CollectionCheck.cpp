@@ -225,7 +225,7 @@ public:
 
     ScanReport run()
     {
-        if (!checkFolder(options_.outputDir, "output"))
+        if (!checkFolder(options_.searchDir, "search") || !checkFolder(options_.outputDir, "output"))
             return std::move(report_);
         note("Indexing " + options_.searchDir + (options_.recurse ? " and its subfolders" : ""));
         std::string error;

@@ -544,10 +544,19 @@ void CollectionCommands::actCollectionScanExecute()
     if (busy_)
         return;
     TfrmDLGScanner dlg(main_.dialogs(), environment().dateText, environment().timeText, main_.window());
-    if (isOpen())
+    dlg.setEnvironment(environment());
+    if (isOpen()) {
+        // The scan may rewrite the file: nothing of ours may be pending over it.
+        if (!guarded(main_.dialogs(), QStringLiteral("write the collection file %1").arg(inQuotes(collectionFile())),
+                     [&] { collection()->update(); }))
+            return;
         dlg.feCollectionFile->setText(pathToQ(collectionFile()));
+    }
     const bool ok = main_.dialogs().exec(dlg) == QDialog::Accepted;
-    if (ok && pathFromQ(dlg.feCollectionFile->text()) == collectionFile() && !collectionFile().empty())
+    // After a relink the file changed under us: read it again even after Cancel, so that
+    // the stale copy in memory is never written over it.
+    const bool sameFile = pathFromQ(dlg.feCollectionFile->text()) == collectionFile() && !collectionFile().empty();
+    if ((ok && sameFile) || (isOpen() && dlg.relinked(collectionFile())))
         OpenCollection(collectionFile());
 }
 
