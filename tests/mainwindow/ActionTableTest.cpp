@@ -10,9 +10,12 @@
 #include "collection/ui/TfrmDLGCatProp.h"
 #include "collection/ui/TfrmDLGCollectionProperties.h"
 #include "collection/ui/TfrmDLGScanner.h"
+#include "collection/ui/TfrmDLGVerifyReport.h"
 #include "foundation/BigIniFile.h"
 
 #include <QAction>
+#include <QFile>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -205,6 +208,17 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              d.answerDialog(expectDialog<TfrmDLGScanner>([](TfrmDLGScanner&) {}, QDialog::Rejected));
          },
          [](T& t, TfrmMain&) { EXPECT_EQ(t.categories().size(), 3u); }},
+        // b is gone; a has no stored CRC or size to prove it: "Select in list" keeps a.
+        {ActionId::actCollectionVerify, 1,
+         [](T& t, ScriptedDialogs& d) {
+             QFile::remove(QString::fromStdString(t.b()));
+             d.answerDialog(expectDialog<TfrmDLGVerifyReport>(
+                 [](TfrmDLGVerifyReport& r) { EXPECT_EQ(r.lbProblems->count(), 3); }, TfrmDLGVerifyReport::SelectInList));
+         },
+         [](T& t, TfrmMain& w) {
+             ASSERT_EQ(w.fileList().count(), 1);
+             EXPECT_EQ(w.fileList().fullPath(0), t.a());
+         }},
         {ActionId::actHelpContents, 1, nothing, [](T&, TfrmMain& w) { EXPECT_EQ(w.mainPage(), 0); }},
         {ActionId::actGalleryStretch, 1, nothing,
          [](T&, TfrmMain& w) { EXPECT_FALSE(w.action(ActionId::actGalleryStretch)->isChecked()); }},
