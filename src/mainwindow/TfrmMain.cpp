@@ -4,6 +4,7 @@
 
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/FileUtils.h"
+#include "interchange/ui/SorvaneCommands.h"
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/BrowserFolderModel.h"
 #include "mainwindow/CaptionBar.h"
@@ -93,6 +94,7 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     // Actions first: the pages and commands below look theirs up by name.
     buildActions();
     coll_ = std::make_unique<CollectionCommands>(static_cast<MainContext&>(*this));
+    sorvane_ = std::make_unique<SorvaneCommands>(static_cast<MainContext&>(*this), *coll_);
     gallery_ = new GalleryPage(*this);
     thumbs_ = new ThumbnailPage(*this);
     buildMenus();
@@ -160,6 +162,7 @@ TfrmMain::~TfrmMain()
     // browser panel: they go first, while every widget still stands; then the pages, which
     // refer to this window through MainContext.
     disconnect(qApp, nullptr, this, nullptr);  // no focus news while the members go
+    sorvane_.reset();
     coll_.reset();
     delete nbMain_;
     nbMain_ = nullptr;

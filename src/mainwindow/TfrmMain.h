@@ -40,6 +40,7 @@ class QFileSystemModel;
 namespace kalmora {
 
 class CollectionCommands;
+class SorvaneCommands;
 class GalleryPage;
 class ListViewPage;
 class Ribbon;
@@ -164,6 +165,7 @@ public:
     QWidget* browserPanel() const { return pnlBrowser_; }
     QToolButton* viewStyleButton(int tag) const;
     CollectionCommands* collectionCommands() const { return coll_.get(); }
+    SorvaneCommands* sorvaneCommands() const { return sorvane_.get(); }
 
 signals:
     // The queued start-up step ran: the folder is listed and the command line handled.
@@ -248,6 +250,7 @@ private:
 
     // Composed subsystem pieces.
     std::unique_ptr<CollectionCommands> coll_;
+    std::unique_ptr<SorvaneCommands> sorvane_;
     GalleryPage* gallery_ = nullptr;
     ThumbnailPage* thumbs_ = nullptr;
 

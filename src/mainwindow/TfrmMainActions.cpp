@@ -1,7 +1,9 @@
 // The action list as one table, the ribbon and the menus that show it.
 #include "mainwindow/TfrmMain.h"
 
+#include "about/ui/TfrmDLGAbout.h"
 #include "collection/ui/CollectionCommands.h"
+#include "interchange/ui/SorvaneCommands.h"
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "platform/ui/Ribbon.h"
@@ -23,6 +25,10 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         return std::function<void()>([this, slot] { (coll_.get()->*slot)(); });
     };
     using C = CollectionCommands;
+    auto sorv = [this](void (SorvaneCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (sorvane_.get()->*slot)(); });
+    };
+    using S = SorvaneCommands;
     const std::function<void()> none;  // subsystem not built yet: the action stays disabled
 
     return {
@@ -57,15 +63,20 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actCollectionVerify, "Verify Collection", "", "Collection", "emblem-ok-symbolic",
          coll(&C::actCollectionVerifyExecute)},
         {ActionId::actHelpContents, "Contents", "F1", "Help", "help-browser", [this] { actHelpContentsExecute(); }},
-        {ActionId::actHelpAbout, "About", "Ctrl+F1", "Help", "dialog-information", none},
+        {ActionId::actHelpAbout, "About", "Ctrl+F1", "Help", "dialog-information",
+         [this] { TfrmDLGAbout::actHelpAboutExecute(dialogs(), this); }},
         {ActionId::actFavAdd, "Add", "Ctrl+F", "Favorites", "emblem-favorite", none},
         {ActionId::actFavDelete, "Favorite Delete", "Ctrl+Alt+D", "Favorites", "edit-delete", none},
         {ActionId::actFavAddDir, "Add Directory", "Ctrl+Alt+F", "Favorites", "folder-new", none},
         {ActionId::actFavCollate, "Collate Favorites", "", "Favorites", "folder-saved-search", none},
-        {ActionId::actToolsLoadSetFile, "Open Sorvane Set", "", "Tools", "document-open", none},
-        {ActionId::actToolsLoadsvBrowseAdd, "Open svBrowseAdd File", "", "Tools", "document-open", none},
-        {ActionId::actCollectionSetToCat, "Sorvane Set to Category", "", "Collection", "go-jump", none},
-        {ActionId::actCollectionCatToSets, "Export to Sorvane Sets and Library", "", "Collection", "document-save-as", none},
+        {ActionId::actToolsLoadSetFile, "Open Sorvane Set", "", "Tools", "document-open",
+         sorv(&S::actToolsLoadSetFileExecute)},
+        {ActionId::actToolsLoadsvBrowseAdd, "Open svBrowseAdd File", "", "Tools", "document-open",
+         sorv(&S::actToolsLoadsvBrowseAddExecute)},
+        {ActionId::actCollectionSetToCat, "Sorvane Set to Category", "", "Collection", "go-jump",
+         sorv(&S::actCollectionSetToCatExecute)},
+        {ActionId::actCollectionCatToSets, "Export to Sorvane Sets and Library", "", "Collection", "document-save-as",
+         sorv(&S::actCollectionCatToSetsExecute)},
         {ActionId::actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy", none},
         {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste", none},
         {ActionId::actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic", none},
@@ -186,6 +197,7 @@ void TfrmMain::buildMenus()
     popClipboard_->addAction(action(ActionId::actClipboardCopyFilename));
     popClipboard_->addAction(action(ActionId::actClipboardCopyImage));
     popSorvane_ = new QMenu(this);
+    popSorvane_->setObjectName("popSorvane");
     popSorvane_->addAction(action(ActionId::actToolsLoadSetFile));
     popSorvane_->addAction(action(ActionId::actToolsLoadsvBrowseAdd));
     popExtraAdd_ = new QMenu(this);
@@ -250,9 +262,10 @@ void TfrmMain::buildRibbon()
     pane->addLargeButton(action(ActionId::actCollectionPropertiesCat));
     pane->addLargeButton(action(ActionId::actCatView));
     pane = tbMain_->addPane(collection, "Supported File Forrmats");
-    menuOnly(pane->addLargeButton("Sorvane Related", ThemeIcon("package-x-generic"), popSorvane_));
-    pane->addSmallButton(action(ActionId::actCollectionSetToCat));
-    pane->addSmallButton(action(ActionId::actCollectionCatToSets));
+    menuOnly(pane->addLargeButton("Sorvane Related", ThemeIcon("package-x-generic"), popSorvane_))
+        ->setObjectName("btnSorvaneRelated");
+    pane->addLargeButton(action(ActionId::actCollectionSetToCat));
+    pane->addLargeButton(action(ActionId::actCollectionCatToSets));
     pane = tbMain_->addPane(collection, "Extra Actions");
     menuOnly(pane->addLargeButton("Extra Add Actions", ThemeIcon("list-add"), popExtraAdd_));
     menuOnly(pane->addLargeButton("Extra Delete Actions", ThemeIcon("list-remove"), popExtraDelete_));

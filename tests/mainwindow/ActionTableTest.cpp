@@ -5,6 +5,7 @@
 
 #include "mainwindow/MainWindowFixture.h"
 
+#include "about/ui/TfrmDLGAbout.h"
 #include "collection/ui/CollectionCommands.h"
 #include "collection/ui/TfrmDLGCat.h"
 #include "collection/ui/TfrmDLGCatProp.h"
@@ -12,6 +13,7 @@
 #include "collection/ui/TfrmDLGScanner.h"
 #include "collection/ui/TfrmDLGVerifyReport.h"
 #include "foundation/BigIniFile.h"
+#include "interchange/ui/TfrmDLGExportToSorvane.h"
 
 #include <QAction>
 #include <QFile>
@@ -220,6 +222,52 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              EXPECT_EQ(w.fileList().fullPath(0), t.a());
          }},
         {ActionId::actHelpContents, 1, nothing, [](T&, TfrmMain& w) { EXPECT_EQ(w.mainPage(), 0); }},
+        {ActionId::actHelpAbout, 1,
+         [](T&, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGAbout>(
+                 [](TfrmDLGAbout& a) { EXPECT_TRUE(a.windowTitle().startsWith("About Kalmora Version ")); }));
+         },
+         [](T&, TfrmMain&) {}},
+        {ActionId::actCollectionCatToSets, 1,
+         [](T& t, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGExportToSorvane>([&t](TfrmDLGExportToSorvane& e) {
+                 EXPECT_EQ(e.feKalmora->text(), t.collection);
+                 e.deOutput->setText(t.pic("sets"));
+             }));
+         },
+         [](T& t, TfrmMain& w) {
+             TBigIniFile settings(w.state().FSettingsFile);
+             EXPECT_EQ(settings.ReadString("Export", "Sorvane_OutputDir", ""), pathFromQ(t.pic("sets")));
+         }},
+        {ActionId::actCollectionSetToCat, 1,
+         [](T& t, ScriptedDialogs& d) {
+             writeFile(t.pic("sea.set"), "[Header]\r\nTitle=Sea\r\n\r\n[Files]\r\nCount=1\r\n1=" + t.pic("a.png").toUtf8()
+                                             + "|Fit||\r\n\r\n");
+             d.answerOpenFiles({t.pic("sea.set")});
+             d.expectMessage("1 picture added");
+         },
+         [](T& t, TfrmMain&) {
+             EXPECT_EQ(t.categories(), (Strings{"Zed", "A", "B", "Sea"}));
+             EXPECT_EQ(t.entries("Sea"), Strings{t.a()});
+         }},
+        {ActionId::actToolsLoadSetFile, 1,
+         [](T& t, ScriptedDialogs& d) {
+             writeFile(t.pic("b.set"), "[Files]\r\nCount=1\r\n1=" + t.pic("b.png").toUtf8() + "|Fit||\r\n\r\n");
+             d.answerOpenFile(t.pic("b.set"));
+         },
+         [](T& t, TfrmMain& w) {
+             ASSERT_EQ(w.fileList().count(), 1);
+             EXPECT_EQ(w.fileList().fullPath(0), t.b());
+         }},
+        {ActionId::actToolsLoadsvBrowseAdd, 1,
+         [](T& t, ScriptedDialogs& d) {
+             writeFile(t.pic("x.svBrowseAdd"), "[Images]\r\nCount=1\r\n1=" + t.pic("a.png").toUtf8() + "\r\n\r\n");
+             d.answerOpenFile(t.pic("x.svBrowseAdd"));
+         },
+         [](T& t, TfrmMain& w) {
+             ASSERT_EQ(w.fileList().count(), 1);
+             EXPECT_EQ(w.fileList().fullPath(0), t.a());
+         }},
         {ActionId::actGalleryStretch, 1, nothing,
          [](T&, TfrmMain& w) { EXPECT_FALSE(w.action(ActionId::actGalleryStretch)->isChecked()); }},
         {ActionId::actThumbsRefresh, 1, [](T& t, ScriptedDialogs&) { makePicture(t.pic("c.png"), 2, 2); },

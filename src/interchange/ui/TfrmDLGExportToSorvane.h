@@ -1,0 +1,60 @@
+#pragma once
+// The export dialog: collection file, set library, output folder and the two options;
+// "Make Files" runs the export and writes its log here.
+
+#include "interchange/SetExport.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QDialogButtonBox;
+
+namespace kalmora {
+
+class Dialogs;
+
+class TfrmDLGExportToSorvane : public QDialog {
+    Q_OBJECT
+public:
+    TfrmDLGExportToSorvane(Dialogs& dialogs, QWidget* parent = nullptr);
+
+    SetExportFields fields() const;
+    void setFields(const SetExportFields& fields);
+    void setEnvironment(SetExportEnvironment env) { env_ = std::move(env); }
+    bool exporting() const { return exporting_; }
+
+    QLineEdit* feKalmora = nullptr;
+    QLineEdit* feSetLib = nullptr;
+    QLineEdit* deOutput = nullptr;
+    QPushButton* feKalmoraButton = nullptr;
+    QPushButton* feSetLibButton = nullptr;
+    QPushButton* deOutputButton = nullptr;
+    QCheckBox* chkGenerateSetLib = nullptr;
+    QCheckBox* chkOverwrite = nullptr;
+    QPushButton* btnGo = nullptr;
+    QListWidget* lbLog = nullptr;
+    QProgressBar* pbar = nullptr;
+    QDialogButtonBox* buttons = nullptr;
+
+    void AddExportLogLine(const QString& text);
+
+public slots:
+    void btnGoClick();
+    void done(int result) override;
+
+private:
+    void browseKalmora();
+    void browseSetLib();
+    void browseOutput();
+    QString startFolder(const QString& field) const;
+
+    Dialogs& dialogs_;
+    SetExportEnvironment env_ = SetExportEnvironment::system();
+    bool exporting_ = false;
+};
+
+} // namespace kalmora

@@ -1,0 +1,110 @@
+#include "about/TVersionInfo.h"
+#include "about/ui/TLinkLabel.h"
+#include "about/ui/TfrmDLGAbout.h"
+#include "foundation/FileUtils.h"
+
+#include <QEnterEvent>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace kalmora {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+
+TEST(AboutDialog, ShowsTheEmbeddedVersionAndTheMachine)
+{
+    const TfrmDLGAbout about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Kalmora Version ") + KALMORA_BUILD_FILE_VERSION);
+    EXPECT_EQ(about.size(), QSize(658, 413));
+    ASSERT_EQ(about.vlApp->rowCount(), 10);
+    EXPECT_EQ(about.vlApp->horizontalHeaderItem(0)->text(), "Property");
+    EXPECT_EQ(about.vlApp->horizontalHeaderItem(1)->text(), "Value");
+    EXPECT_EQ(about.vlApp->columnWidth(0), 128);
+    QStringList keys;
+    for (int r = 0; r < 10; ++r)
+        keys << about.vlApp->item(r, 0)->text();
+    EXPECT_EQ(keys, (QStringList{"Version", "Product Version", "Description", "Comments", "Copyright",
+                                 "Current Username", "Computer Name", "Windows Directory", "System Directory",
+                                 "Temp Directory"}));
+    const TVersionInfo self(TVersionInfo::ProgramFile());
+    EXPECT_EQ(about.value("Version"), KALMORA_BUILD_FILE_VERSION);
+    EXPECT_EQ(about.value("Product Version"), KALMORA_BUILD_PRODUCT_VERSION);
+    EXPECT_EQ(about.value("Description"), q(self.StringValue("FileDescription")));
+    EXPECT_EQ(about.value("Comments"), q(self.StringValue("Comments")));
+    EXPECT_EQ(about.value("Copyright"), q(self.StringValue("LegalCopyright")));
+    EXPECT_FALSE(about.value("Description").isEmpty());
+    EXPECT_EQ(about.value("Current Username"), q(GetCurrentUserName()));
+    EXPECT_EQ(about.value("Computer Name"), q(GetLocalComputerName()));
+    EXPECT_EQ(about.value("Windows Directory"), q(GetWindowsDir()));
+    EXPECT_EQ(about.value("System Directory"), q(GetSystemDir()));
+    EXPECT_EQ(about.value("Temp Directory"), q(GetTempDir()));
+}
+
+TEST(AboutDialog, AProgramWithoutAVersionBlockShowsZeros)
+{
+    const TfrmDLGAbout about(nullptr, "/bin/ls");
+    EXPECT_EQ(about.windowTitle(), "About Kalmora Version 0.0.0.0");
+    EXPECT_EQ(about.value("Version"), "0.0.0.0");
+    for (const char* key : {"Product Version", "Description", "Comments", "Copyright"})
+        EXPECT_TRUE(about.value(key).isEmpty()) << key;
+    EXPECT_EQ(about.value("Computer Name"), q(GetLocalComputerName()));
+}
+
+TEST(AboutDialog, TreeEntriesOpenTheirPages)
+{
+    TfrmDLGAbout about;
+    ASSERT_EQ(about.tvAbout->topLevelItemCount(), 4);
+    EXPECT_EQ(about.currentPage(), 0);
+    const std::pair<const char*, int> entries[] = {{"About", 0}, {"Application Details", 1}, {"With Thanks", 2}, {"Links", 4}};
+    for (int i = 3; i >= 0; --i) {
+        QTreeWidgetItem* item = about.tvAbout->topLevelItem(i);
+        EXPECT_EQ(item->text(0), entries[i].first);
+        about.tvAbout->setCurrentItem(item);
+        EXPECT_EQ(about.currentPage(), entries[i].second) << entries[i].first;
+    }
+}
+
+TEST(AboutDialog, LinkLabelsAreBlueUnderlinedBoldItalicWhileHoveredAndOpenTheirAddress)
+{
+    // Inside a window whose own palette paints text black, as the main window's does.
+    QWidget owner;
+    QPalette black = owner.palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    owner.setPalette(black);
+    TfrmDLGAbout about(&owner);
+    const std::vector<TLinkLabel*> links = about.links();
+    ASSERT_FALSE(links.empty());
+    std::vector<QUrl> opened;
+    for (TLinkLabel* link : links) {
+        SCOPED_TRACE(link->text().toStdString());
+        link->ensurePolished();
+        EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        EXPECT_TRUE(link->font().underline());
+        EXPECT_FALSE(link->font().bold() || link->font().italic());
+        EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_EQ(link->address().scheme(), "https");
+        link->setOpener([&](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(link, &enter);
+        EXPECT_TRUE(link->font().bold() && link->font().italic() && link->font().underline());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(link, &leave);
+        EXPECT_FALSE(link->font().bold() || link->font().italic());
+        link->resize(100, 20);
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), link->address());
+    }
+    EXPECT_EQ(opened.size(), links.size());
+}
+
+} // namespace
+} // namespace kalmora
