@@ -22,10 +22,11 @@ cmake --build "$build" --target kalmora_cli -j2 >/dev/null
 cli="$build/bin/kalmora-cli"
 
 # Tree: a/ holds d00-d04 (5,000 files), b/ holds d05-d19; every 20th file is an entry.
+# 1901 sizes: files i and i+1901 share one, and only one of them can be an entry.
 if [ ! -f "$work/ready" ]; then
   rm -rf "$tree" && mkdir -p "$tree"
   echo "making 20,000 files of 50-500 KB in $tree"
-  python3 "$root/bench/scan/make_data.py" files "$tree/flat" 20000 50 500 1900
+  python3 "$root/bench/scan/make_data.py" files "$tree/flat" 20000 50 500 1901
   mkdir -p "$tree/a" "$tree/b"
   for d in "$tree"/flat/d*; do
     n=${d##*/d}

@@ -4,6 +4,7 @@
 
 #include "collection/CollectionCheck.h"
 #include "foundation/BigIniFile.h"
+#include "interchange/SetExport.h"
 #include "foundation/TextUtils.h"
 
 #include <cstdio>
@@ -29,6 +30,7 @@ const std::map<std::string, std::string> kHelp = {
          "  verify FILE.Kalmora [--category NAME]   check every entry against the disk\n"
          "  scan FILE.Kalmora SEARCHDIR OUTDIR ...  find pictures by content and gather them\n"
          "  list FILE.Kalmora [CATEGORY]           the categories, or the entries of one\n"
+         "  export-sets FILE.Kalmora OUTDIR ...     one set file per category\n"
          "\n"
          "kalmora-cli COMMAND --help tells more. Exit status: 0 all fine, 1 problems found, 2 error.\n"},
     {"verify", "Usage: kalmora-cli verify FILE.Kalmora [--category NAME] [--json]\n"
@@ -47,6 +49,11 @@ const std::map<std::string, std::string> kHelp = {
              "  --relink        point the entries at the gathered files (one write of the collection)\n"
              "  --dry-run       find only; copy, move and change nothing\n"
              "Exit status: 0 every picture found, 1 some missing or not gathered, 2 error.\n"},
+    {"export-sets", "Usage: kalmora-cli export-sets FILE.Kalmora OUTDIR [--setlib FILE] [--overwrite] [--json]\n"
+                    "\n"
+                    "Writes one set file per category into OUTDIR, and a set library naming them all\n"
+                    "when --setlib is given. An existing set file keeps its entries and gets the\n"
+                    "category's added, unless --overwrite. Exit status: 0 done, 2 error.\n"},
     {"list", "Usage: kalmora-cli list FILE.Kalmora [CATEGORY] [--json]\n"
              "\n"
              "Without CATEGORY: the categories with their number of entries. With it: the\n"
@@ -112,8 +119,8 @@ std::unique_ptr<CollectionFile> openCollection(const std::string& path, std::str
 bool parse(int argc, char** argv, Args& args, std::string* error)
 {
     static const std::set<std::string> kFlags = {"--json", "--help", "-h", "--move", "--by-name", "--per-category",
-                                                 "--no-recurse", "--relink", "--dry-run"};
-    static const std::set<std::string> kValued = {"--category"};
+                                                 "--no-recurse", "--relink", "--dry-run", "--overwrite"};
+    static const std::set<std::string> kValued = {"--category", "--setlib"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (kValued.count(a)) {
@@ -325,6 +332,48 @@ int runList(const Args& args)
     return kOk;
 }
 
+int runExportSets(const Args& args)
+{
+    std::string error;
+    if (args.positional.size() != 2 || !allowed(args, {"--overwrite"}, {"--setlib"}, &error))
+        return fail(error.empty() ? "export-sets takes a collection file and an output folder "
+                                    "(see kalmora-cli export-sets --help)"
+                                  : error);
+    if (!openCollection(args.positional[0], &error))
+        return fail(error);
+    struct stat st {};
+    if (::stat(args.positional[1].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return fail(args.positional[1] + ": not a folder");
+    SetExportFields fields;
+    fields.collectionFile = args.positional[0];
+    fields.outputDir = args.positional[1];
+    fields.overwrite = args.flags.count("--overwrite") > 0;
+    if (auto it = args.values.find("--setlib"); it != args.values.end())
+        fields.setLibFile = it->second;
+    fields.generateSetLib = !fields.setLibFile.empty();
+    const bool asJson = args.flags.count("--json");
+    std::vector<std::string> lines;
+    SetExportEvents events;
+    events.log = [&](const std::string& line) {
+        if (asJson)
+            lines.push_back(line);
+        else
+            std::printf("%s\n", line.c_str());
+    };
+    const SetExportResult result = ExportCollectionToSets(fields, events, SetExportEnvironment::system());
+    if (asJson) {
+        std::string out = "{\"completed\":" + std::string(result.completed ? "true" : "false") +
+                          ",\"sets\":" + std::to_string(result.setsWritten) + ",\"error\":" + json(result.error) +
+                          ",\"log\":[";
+        for (size_t i = 0; i < lines.size(); ++i)
+            out += (i ? "," : "") + json(lines[i]);
+        std::printf("%s]}\n", out.c_str());
+    }
+    if (!result.completed)
+        return fail(result.error);
+    return kOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -350,6 +399,8 @@ int main(int argc, char** argv)
             return runScan(args);
         if (args.command == "list")
             return runList(args);
+        if (args.command == "export-sets")
+            return runExportSets(args);
     } catch (const std::exception& e) {
         return fail(args.positional.empty() ? std::string(e.what()) : args.positional[0] + ": " + e.what());
     }

@@ -154,5 +154,24 @@ TEST_F(CliTest, ScanWithNameCheckLeavesARenamedPictureMissing)
     EXPECT_TRUE(fs::is_empty(tmp.path("out")));
 }
 
+TEST_F(CliTest, ExportSetsWritesOneSetPerCategoryAndTheLibrary)
+{
+    fs::create_directories(tmp.path("sets"));
+    const std::string lib = tmp.path("sets/all.SetLib");
+    CliRun r = cli({"export-sets", q(collection()), q(tmp.path("sets")), "--setlib", q(lib)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Completed Export"), std::string::npos) << r.out;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp.path("sets")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_TRUE(fs::exists(lib));
+
+    r = cli({"export-sets", q(collection()), q(tmp.path("no-sets"))});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kalmora-cli: " + tmp.path("no-sets") + ": not a folder\n");
+}
+
 } // namespace
 } // namespace kalmora
