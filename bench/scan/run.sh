@@ -9,17 +9,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-3}
 work=${TMPDIR:-/tmp}/kalmora-bench-scan
-build="$root/build-bench-cli"
 tree="$work/tree"
 mkdir -p "$work"
 
-"$root/scripts/deps.sh" python3
-if [[ ! -f /usr/include/isa-l/crc.h ]]; then
-  echo "NOTE: optional ISA-L (libisal-dev) is missing: the checksums are measured with the zlib fallback"
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALMORA_TESTS=OFF >/dev/null
-cmake --build "$build" --target kalmora_cli -j2 >/dev/null
-cli="$build/bin/kalmora-cli"
+source "$root/bench/scan/cli.sh"
 
 # Tree: a/ holds d00-d04 (5,000 files), b/ holds d05-d19; every 20th file is an entry.
 # 1901 sizes: files i and i+1901 share one, and only one of them can be an entry.
@@ -43,7 +36,6 @@ fi
 xargs -d '\n' stat -c %s <"$work/entries-1000" | sort -u >"$work/sizes"
 find "$tree" -type f -exec cat {} + >/dev/null   # into the page cache, for both sides alike
 
-ms() { echo $(( ($2 - $1) / 1000000 )); }
 floor() {  # collection entries list, search folder
   local list=$1 search=$2 out="$work/out-floor"
   rm -rf "$out" && mkdir -p "$out"

@@ -7,16 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-5}
 work=${TMPDIR:-/tmp}/kalmora-bench-verify
-build="$root/build-bench-cli"
 mkdir -p "$work"
 
-"$root/scripts/deps.sh" python3
-if [[ ! -f /usr/include/isa-l/crc.h ]]; then
-  echo "NOTE: optional ISA-L (libisal-dev) is missing: the checksums are measured with the zlib fallback"
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALMORA_TESTS=OFF >/dev/null
-cmake --build "$build" --target kalmora_cli -j2 >/dev/null
-cli="$build/bin/kalmora-cli"
+source "$root/bench/scan/cli.sh"
 
 if [ ! -f "$work/ready" ]; then
   rm -rf "$work/pictures"
@@ -31,7 +24,6 @@ fi
 mapfile -t files <"$work/all"
 cat "${files[@]}" >/dev/null   # into the page cache, for both sides alike
 
-ms() { echo $(( ($2 - $1) / 1000000 )); }
 out="$work/results.txt"
 : >"$out"
 for ((r = 0; r < runs; r++)); do
