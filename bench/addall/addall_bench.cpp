@@ -60,6 +60,7 @@ public:
     void BuildThumbnailPage() override {}
     void SyncViewStyleButtons() override {}
     void tvBrowserClick() override {}
+    std::string browserFolder() const override { return {}; }
     void NavigateToPath(const std::string&) override {}
     void SaveSettings() override {}
     void AddToMRU(const std::string&) override {}

@@ -3,6 +3,8 @@
 #include "mainwindow/TfrmMain.h"
 
 #include "collection/ui/CollectionCommands.h"
+#include "tags/ui/FavoritesCommands.h"
+#include "tags/ui/TagCommands.h"
 #include "foundation/FileUtils.h"
 #include "interchange/ui/SorvaneCommands.h"
 #include "mainwindow/GalleryPage.h"
@@ -95,6 +97,8 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     buildActions();
     coll_ = std::make_unique<CollectionCommands>(static_cast<MainContext&>(*this));
     sorvane_ = std::make_unique<SorvaneCommands>(static_cast<MainContext&>(*this), *coll_);
+    tags_ = std::make_unique<TagCommands>(static_cast<MainContext&>(*this));
+    favs_ = std::make_unique<FavoritesCommands>(static_cast<MainContext&>(*this));
     gallery_ = new GalleryPage(*this);
     thumbs_ = new ThumbnailPage(*this);
     buildMenus();
@@ -233,13 +237,11 @@ QWidget* TfrmMain::buildBrowserPanel()
         holder->addWidget(panel);
     const Tab tabs[] = {
         {"tsBrowser", "folder", "Folders", buildBrowserTab()},
-        {"tsFavorites", "emblem-favorite", "Favorites", buildActionListTab("tbFavs", {ActionId::actFavAdd, ActionId::actFavDelete, ActionId::actFavAddDir, ActionId::actFavCollate},
-                                                                    "lvFavs", lvFavs_)},
+        {"tsFavorites", "emblem-favorite", "Favorites", favs_->favoritesPanel()},
         {"tsSearch", "system-search", "Search", buildSearchTab()},
         {"tsCategories", "x-office-address-book", "Categories", categories},
         {"tsDirList", "folder-saved-search", "Directory List", buildDirListTab()},
-        {"tsTag", "bookmark-new", "Tags", buildActionListTab("tbTags", {ActionId::actTagFile, ActionId::actTagAdd, ActionId::actTagDelete, ActionId::actTagTidy},
-                                                     "lvTags", lvTags_)},
+        {"tsTag", "bookmark-new", "Tags", tags_->tagPanel()},
     };
     for (const Tab& t : tabs) {
         t.page->setObjectName(t.name);
@@ -300,24 +302,6 @@ QWidget* TfrmMain::buildBrowserTab()
         tvBrowserDblClick();
     });
     column->addWidget(tvBrowser_, 1);
-    return page;
-}
-
-QWidget* TfrmMain::buildActionListTab(const char* barName, std::initializer_list<ActionId> actions,
-                                      const char* listName, QListWidget*& list)
-{
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(2, 2, 2, 2);
-    auto* bar = new QToolBar(page);
-    bar->setObjectName(barName);
-    bar->setIconSize(QSize(22, 22));
-    for (const ActionId id : actions)
-        bar->addAction(action(id));
-    list = new QListWidget(page);
-    list->setObjectName(listName);
-    column->addWidget(bar);
-    column->addWidget(list, 1);
     return page;
 }
 
@@ -515,6 +499,9 @@ void TfrmMain::setViewStyleButtonsEnabled(bool enabled)
         if (b)
             b->setEnabled(enabled);
 }
+
+const std::vector<std::string>& TfrmMain::tagList() const { return tags_->tagList(); }
+const std::vector<std::string>& TfrmMain::favorites() const { return favs_->favorites(); }
 
 QToolButton* TfrmMain::viewStyleButton(int tag) const
 {

@@ -41,9 +41,11 @@ namespace kalmora {
 
 class CollectionCommands;
 class SorvaneCommands;
+class FavoritesCommands;
 class GalleryPage;
 class ListViewPage;
 class Ribbon;
+class TagCommands;
 class ThumbnailPage;
 class WelcomePage;
 
@@ -145,6 +147,7 @@ public:
     // The browser tree's state: a root (a drive's mount point) and the selected folder.
     const std::string& browserRoot() const { return browserRoot_; }
     const std::string& browserPath() const { return browserPath_; }
+    std::string browserFolder() const override { return browserPath_; }
     void setBrowserRootAndPath(const std::string& root, const std::string& path);
 
     // Read-only looks for tests and the bench.
@@ -154,8 +157,8 @@ public:
     QString browserTabName() const;
     int sortColumn() const { return sortColumn_; }
     QStringList dirList() const;
-    const std::vector<std::string>& tagList() const { return tags_; }
-    const std::vector<std::string>& favorites() const { return favorites_; }
+    const std::vector<std::string>& tagList() const;
+    const std::vector<std::string>& favorites() const;
     QString welcomeDocumentSource() const;
     const std::vector<ActionDef>& actionTable() const { return actionDefs_; }
     Ribbon* ribbon() const { return tbMain_; }
@@ -166,6 +169,8 @@ public:
     QToolButton* viewStyleButton(int tag) const;
     CollectionCommands* collectionCommands() const { return coll_.get(); }
     SorvaneCommands* sorvaneCommands() const { return sorvane_.get(); }
+    TagCommands* tagCommands() const { return tags_.get(); }
+    FavoritesCommands* favoritesCommands() const { return favs_.get(); }
 
 signals:
     // The queued start-up step ran: the folder is listed and the command line handled.
@@ -186,9 +191,6 @@ private:
     QWidget* buildMainInterface();
     QWidget* buildBrowserPanel();
     QWidget* buildBrowserTab();
-    // A tab of a tool bar over a list (favorites, tags).
-    QWidget* buildActionListTab(const char* barName, std::initializer_list<ActionId> actions,
-                                const char* listName, QListWidget*& list);
     QWidget* buildSearchTab();
     QWidget* buildDirListTab();
     QWidget* buildViewArea();
@@ -200,8 +202,6 @@ private:
     void FormStartUp(const QString& argument);
     void restoreViewPage();
     void newListSteps(bool thumbHeader, bool galleryHeader);
-    void LoadTagList();
-    void SaveTagList();
     void applyBrowserTree();
     int browserPanelWidth() const;
 
@@ -230,8 +230,6 @@ private:
     QComboBox* cboDrives_ = nullptr;
     QTreeView* tvBrowser_ = nullptr;
     QFileSystemModel* fsModel_ = nullptr;
-    QListWidget* lvFavs_ = nullptr;
-    QListWidget* lvTags_ = nullptr;
     QComboBox* txtSearchTerm_ = nullptr;
     QComboBox* cboSearchType_ = nullptr;
     QCheckBox* chkRecurse_ = nullptr;
@@ -251,13 +249,13 @@ private:
     // Composed subsystem pieces.
     std::unique_ptr<CollectionCommands> coll_;
     std::unique_ptr<SorvaneCommands> sorvane_;
+    std::unique_ptr<TagCommands> tags_;
+    std::unique_ptr<FavoritesCommands> favs_;
     GalleryPage* gallery_ = nullptr;
     ThumbnailPage* thumbs_ = nullptr;
 
     std::string browserRoot_;
     std::string browserPath_;
-    std::vector<std::string> favorites_;
-    std::vector<std::string> tags_;
     int sortColumn_ = FileList::ColName;
     int savedPanelWidth_ = 335;
     bool building_ = false;

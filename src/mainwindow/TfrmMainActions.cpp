@@ -4,6 +4,8 @@
 #include "about/ui/TfrmDLGAbout.h"
 #include "collection/ui/CollectionCommands.h"
 #include "interchange/ui/SorvaneCommands.h"
+#include "tags/ui/FavoritesCommands.h"
+#include "tags/ui/TagCommands.h"
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "platform/ui/Ribbon.h"
@@ -29,6 +31,14 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         return std::function<void()>([this, slot] { (sorvane_.get()->*slot)(); });
     };
     using S = SorvaneCommands;
+    auto tag = [this](void (TagCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (tags_.get()->*slot)(); });
+    };
+    auto fav = [this](void (FavoritesCommands::*slot)()) {
+        return std::function<void()>([this, slot] { (favs_.get()->*slot)(); });
+    };
+    using T = TagCommands;
+    using F = FavoritesCommands;
     const std::function<void()> none;  // subsystem not built yet: the action stays disabled
 
     return {
@@ -65,10 +75,10 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actHelpContents, "Contents", "F1", "Help", "help-browser", [this] { actHelpContentsExecute(); }},
         {ActionId::actHelpAbout, "About", "Ctrl+F1", "Help", "dialog-information",
          [this] { TfrmDLGAbout::actHelpAboutExecute(dialogs(), this); }},
-        {ActionId::actFavAdd, "Add", "Ctrl+F", "Favorites", "emblem-favorite", none},
-        {ActionId::actFavDelete, "Favorite Delete", "Ctrl+Alt+D", "Favorites", "edit-delete", none},
-        {ActionId::actFavAddDir, "Add Directory", "Ctrl+Alt+F", "Favorites", "folder-new", none},
-        {ActionId::actFavCollate, "Collate Favorites", "", "Favorites", "folder-saved-search", none},
+        {ActionId::actFavAdd, "Add", "Ctrl+F", "Favorites", "emblem-favorite", fav(&F::actFavAddExecute)},
+        {ActionId::actFavDelete, "Favorite Delete", "Ctrl+Alt+D", "Favorites", "edit-delete", fav(&F::actFavDeleteExecute)},
+        {ActionId::actFavAddDir, "Add Directory", "Ctrl+Alt+F", "Favorites", "folder-new", fav(&F::actFavAddDirExecute)},
+        {ActionId::actFavCollate, "Collate Favorites", "", "Favorites", "folder-saved-search", fav(&F::actFavCollateExecute)},
         {ActionId::actToolsLoadSetFile, "Open Sorvane Set", "", "Tools", "document-open",
          sorv(&S::actToolsLoadSetFileExecute)},
         {ActionId::actToolsLoadsvBrowseAdd, "Open svBrowseAdd File", "", "Tools", "document-open",
@@ -81,10 +91,10 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste", none},
         {ActionId::actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic", none},
         {ActionId::actToolsSaveListToFile, "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save", none},
-        {ActionId::actTagFile, "Tag File", "", "Tags", "bookmark-new", none},
-        {ActionId::actTagAdd, "Add Tag", "", "Tags", "list-add", none},
-        {ActionId::actTagDelete, "Delete Tag and Contents", "", "Tags", "edit-delete", none},
-        {ActionId::actTagTidy, "Tidy Tag File", "", "Tags", "edit-clear", none},
+        {ActionId::actTagFile, "Tag File", "", "Tags", "bookmark-new", tag(&T::actTagFileExecute)},
+        {ActionId::actTagAdd, "Add Tag", "", "Tags", "list-add", tag(&T::actTagAddExecute)},
+        {ActionId::actTagDelete, "Delete Tag and Contents", "", "Tags", "edit-delete", tag(&T::actTagDeleteExecute)},
+        {ActionId::actTagTidy, "Tidy Tag File", "", "Tags", "edit-clear", tag(&T::actTagTidyExecute)},
         {ActionId::actListViewCopyTo, "Copy Selected To...", "", "ListView", "edit-copy", none},
         {ActionId::actListViewMoveTo, "Move Selected To...", "", "ListView", "edit-cut", none},
         {ActionId::actListViewDeleteSelected, "Delete Selected", "", "ListView", "edit-delete", none},

@@ -14,7 +14,8 @@
 #include "mainwindow/workspace/ToolTipText.h"
 #include "platform/Platform.h"
 #include "platform/QtBridge.h"
-#include "tags/TagRegistry.h"
+#include "tags/ui/FavoritesCommands.h"
+#include "tags/ui/TagCommands.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -67,17 +68,14 @@ void TfrmMain::LoadSettings()
     for (const std::string& d : st.dirCollate)
         memDirs_->appendPlainText(pathToQ(d));
     state_.FThumbSize = st.thumbSize;
-    favorites_.insert(favorites_.end(), st.favorites.begin(), st.favorites.end());
     savedPanelWidth_ = st.browsePanelWidth;
     sptMain_->setSizes({savedPanelWidth_, std::max(1, sptMain_->width() - savedPanelWidth_)});
     showViewPage(ViewPage(st.viewPage));
     action(ActionId::actGalleryStretch)->setChecked(st.galleryStretch);
     SyncViewStyleButtons();
 
-    lvFavs_->clear();
-    for (const std::string& f : favorites_)
-        new QListWidgetItem(FileList::sourceIcon(5), pathToQ(f), lvFavs_);
-    LoadTagList();
+    favs_->appendFavorites(st.favorites);
+    tags_->LoadTagList();
     action(ActionId::actOptionsUseRelative)->setChecked(state_.FUseRelativePaths);
     showBrowserTab(BrowserTab::tsBrowser);
 }
@@ -123,7 +121,7 @@ void TfrmMain::SaveSettings()
     st.browserRoot = browserRoot_;
     st.browserPath = browserPath_;
     st.viewPage = int(viewPage());
-    st.favorites = favorites_;
+    st.favorites = favs_->favorites();
     st.useRelativePaths = state_.FUseRelativePaths;
     for (const QString& line : dirList())
         st.dirCollate.push_back(pathFromQ(line));
@@ -131,13 +129,8 @@ void TfrmMain::SaveSettings()
     st.browsePanelWidth = browserPanelWidth();
     st.galleryStretch = action(ActionId::actGalleryStretch)->isChecked();
     std::string error;
-    bool saved = st.save(state_.FSettingsFile, &error);
-    try {
-        SaveTagList();
-    } catch (const std::exception& e) {
-        saved = false;
-        error = e.what();
-    }
+    const bool saved = st.save(state_.FSettingsFile, &error);
+    tags_->SaveTagList();  // its own file; a failure there is reported by the tag commands
     if (!saved)
         setStatus(QString("Settings could not be saved: %1").arg(QString::fromLocal8Bit(error.c_str())));
 }
@@ -146,35 +139,6 @@ int TfrmMain::browserPanelWidth() const
 {
     // Before the window is shown the panel has no real width yet; keep what was loaded.
     return pnlBrowser_->isVisible() ? std::max(335, pnlBrowser_->width()) : savedPanelWidth_;
-}
-
-void TfrmMain::LoadTagList()
-{
-    const std::string file = TagRegistryFile();
-    if (!FileExists(file))
-        return;
-    try {
-        TBigIniFile store(file);
-        std::vector<std::string> names;
-        store.ReadList("TagRegistry", names, "");
-        tags_ = std::move(names);
-    } catch (const IniFileError& e) {
-        setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(e.what())));
-        return;
-    }
-    lvTags_->clear();
-    for (const std::string& t : tags_)
-        new QListWidgetItem(FileList::sourceIcon(7), toQ(t), lvTags_);
-}
-
-void TfrmMain::SaveTagList()
-{
-    const std::string file = TagRegistryFile();
-    if (!FileExists(file))
-        return;
-    TBigIniFile store(file);
-    store.WriteList("TagRegistry", tags_);
-    store.UpdateFile();
 }
 
 void TfrmMain::AddToMRU(const std::string& path)

@@ -14,6 +14,9 @@
 #include "collection/ui/TfrmDLGVerifyReport.h"
 #include "foundation/BigIniFile.h"
 #include "interchange/ui/TfrmDLGExportToSorvane.h"
+#include "tags/TagRegistry.h"
+#include "tags/ui/FavoritesCommands.h"
+#include "tags/ui/TagCommands.h"
 
 #include <QAction>
 #include <QFile>
@@ -57,7 +60,7 @@ TEST_F(MainWindowTest, EveryIdHasOneActionWithItsCaptionAndKey)
         EXPECT_EQ(found.front(), w.action(actionIdByName(name)));
     }
     // A disabled action runs nothing.
-    w.action(ActionId::actFavAdd)->trigger();
+    w.action(ActionId::actTagManager)->trigger();
     EXPECT_EQ(w.mainPage(), 0);
 }
 
@@ -110,6 +113,14 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     std::vector<std::string> categories() const { return win->collectionCommands()->categories(); }
+    // A tag file of these sections, read into the tag list; the first tag selected.
+    void useTagFile(const QByteArray& text)
+    {
+        writeFile(config.path() + "/Kalmora/TagRegistry.cfg", text);
+        win->tagCommands()->LoadTagList();
+        win->tagCommands()->lvTags()->setCurrentRow(0);
+    }
+    std::vector<std::string> tagged(const char* tag) const { return TaggedFiles(TagRegistryFile(), tag); }
     std::string a() const { return picsFolder() + "a.png"; }
     std::string b() const { return picsFolder() + "b.png"; }
 
@@ -272,6 +283,55 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
          [](T&, TfrmMain& w) { EXPECT_FALSE(w.action(ActionId::actGalleryStretch)->isChecked()); }},
         {ActionId::actThumbsRefresh, 1, [](T& t, ScriptedDialogs&) { makePicture(t.pic("c.png"), 2, 2); },
          [](T&, TfrmMain& w) { EXPECT_EQ(w.fileList().count(), 3); }},
+        {ActionId::actFavAdd, 1, nothing,
+         [](T& t, TfrmMain& w) { EXPECT_EQ(w.favorites().back(), t.picsFolder()); }},
+        {ActionId::actFavDelete, 1,
+         [](T& t, ScriptedDialogs& d) {
+             FavoritesCommands* f = t.win->favoritesCommands();
+             f->appendFavorites({"/gone/"});
+             f->lvFavs()->setCurrentRow(int(f->favorites().size()) - 1);
+             d.answerQuestion(true);
+         },
+         [](T&, TfrmMain& w) { EXPECT_EQ(std::count(w.favorites().begin(), w.favorites().end(), "/gone/"), 0); }},
+        {ActionId::actFavAddDir, 1, [](T& t, ScriptedDialogs& d) { d.answerFolder(t.pics.path() + "/coll"); },
+         [](T& t, TfrmMain& w) { EXPECT_EQ(w.favorites().back(), t.picsFolder() + "coll/"); }},
+        {ActionId::actFavCollate, 1,
+         [](T& t, ScriptedDialogs&) { t.win->favoritesCommands()->appendFavorites({t.picsFolder()}); },
+         [](T&, TfrmMain& w) {
+             ASSERT_EQ(w.fileList().count(), 2);
+             EXPECT_EQ(w.fileList().row(1).icon, 5);
+             EXPECT_EQ(w.statusText(), "Completed Collation");
+         }},
+        {ActionId::actTagFile, 1, [](T& t, ScriptedDialogs&) { t.useTagFile("[TagRegistry]\r\nCount=1\r\n1=Holiday\r\n"); },
+         [](T& t, TfrmMain& w) {
+             EXPECT_EQ(w.fileList().row(0).tags, "Holiday");
+             EXPECT_EQ(t.tagged("Holiday"), Strings{t.a()});
+         }},
+        {ActionId::actTagAdd, 1,
+         [](T&, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGCat>([](TfrmDLGCat& c) { c.setCategoryName("Cats"); }));
+         },
+         [](T& t, TfrmMain& w) {
+             EXPECT_EQ(w.tagList().back(), "Cats");
+             EXPECT_EQ(t.categories().size(), 3u);
+         }},
+        {ActionId::actTagDelete, 1,
+         [](T& t, ScriptedDialogs& d) {
+             t.useTagFile("[TagRegistry]\r\nCount=1\r\n1=Holiday\r\n[Tag_Holiday]\r\nCount=1\r\n1=" + pathToQ(t.a()).toUtf8() + "\r\n");
+             d.answerQuestion(true);
+         },
+         [](T& t, TfrmMain& w) {
+             EXPECT_TRUE(w.tagList().empty());
+             EXPECT_TRUE(t.tagged("Holiday").empty());
+         }},
+        {ActionId::actTagTidy, 1,
+         [](T& t, ScriptedDialogs&) {
+             t.useTagFile("[TagRegistry]\r\nCount=1\r\n1=Holiday\r\n[Tag_Holiday]\r\nCount=2\r\n1=/gone.png\r\n2=" + pathToQ(t.a()).toUtf8() + "\r\n");
+         },
+         [](T& t, TfrmMain& w) {
+             EXPECT_EQ(t.tagged("Holiday"), Strings{t.a()});
+             EXPECT_EQ(w.tagList(), Strings{"Holiday"});
+         }},
         {ActionId::actOptionsUseRelative, 1, nothing, [](T&, TfrmMain& w) {
              EXPECT_TRUE(w.state().FUseRelativePaths);
              EXPECT_TRUE(w.action(ActionId::actOptionsUseRelative)->isChecked());

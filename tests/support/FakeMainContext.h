@@ -50,6 +50,7 @@ public:
     void BuildThumbnailPage() override { ++thumbBuilds; }
     void SyncViewStyleButtons() override {}
     void tvBrowserClick() override { ++browserClicks; }
+    std::string browserFolder() const override { return browserFolderPath; }
     void NavigateToPath(const std::string& folder) override { navigated.push_back(folder); }
     void SaveSettings() override { ++settingsSaves; }
     void AddToMRU(const std::string& path) override { mru.push_back(path); }
@@ -73,6 +74,7 @@ public:
     std::optional<BrowserTab> browserTab;
     QList<int> displayed;
     std::vector<std::string> navigated, mru;
+    std::string browserFolderPath;  // what browserFolder() answers
     std::vector<int> lastBuildIcons;
 
 private:

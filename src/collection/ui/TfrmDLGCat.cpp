@@ -15,15 +15,16 @@ TfrmDLGCat::TfrmDLGCat(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Category Editor"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
 
-    auto* label = new QLabel(QStringLiteral("Category Name : "), this);
-    QFont bold = label->font();
+    lblCat = new QLabel(QStringLiteral("Category Name : "), this);
+    lblCat->setObjectName(QStringLiteral("lblCat"));
+    QFont bold = lblCat->font();
     bold.setBold(true);
-    label->setFont(bold);
+    lblCat->setFont(bold);
     txtCat = new QLineEdit(this);
     txtCat->setObjectName(QStringLiteral("txtCat"));
     txtCat->setToolTip(QStringLiteral("Enter a name for your category here..."));
     txtCat->setMinimumWidth(280);
-    label->setBuddy(txtCat);
+    lblCat->setBuddy(txtCat);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -31,7 +32,7 @@ TfrmDLGCat::TfrmDLGCat(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* row = new QHBoxLayout;
-    row->addWidget(label);
+    row->addWidget(lblCat);
     row->addWidget(txtCat, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);

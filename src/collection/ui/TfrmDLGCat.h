@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 
 namespace kalmora {
@@ -14,6 +15,7 @@ public:
     void setCategoryName(const QString& name);
     QString categoryName() const;  // as typed, not trimmed
 
+    QLabel* lblCat;  // "Category Name : "; other callers name what they ask for
     QLineEdit* txtCat;
 };
 

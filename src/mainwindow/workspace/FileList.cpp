@@ -68,6 +68,15 @@ void FileList::append(FileRow row)
     endInsertRows();
 }
 
+void FileList::setTags(int row, std::string tags)
+{
+    if (!validIndex(row))
+        return;
+    rows_[size_t(row)].tags = std::move(tags);
+    const QModelIndex cell = index(row, ColTags);
+    emit dataChanged(cell, cell);
+}
+
 void FileList::sortByColumn(int column)
 {
     QCollator collator;

@@ -35,6 +35,8 @@ public:
     void clear();
     void setRows(std::vector<FileRow> rows);
     void append(FileRow row);  // producers build through this; emits row insertion
+    // A row's Tags cell changed (the row was tagged); only that cell is redrawn.
+    void setTags(int row, std::string tags);
 
     // Ascending by the column's text, without regard to case in the user's locale; stable.
     void sortByColumn(int column);

@@ -52,6 +52,8 @@ public:
     virtual void BuildThumbnailPage() = 0;
     virtual void SyncViewStyleButtons() = 0;
     virtual void tvBrowserClick() = 0;
+    // Path of the folder selected in the browser tree; empty when none.
+    virtual std::string browserFolder() const = 0;
     virtual void NavigateToPath(const std::string& folder) = 0;
     virtual void SaveSettings() = 0;
     virtual void AddToMRU(const std::string& path) = 0;

@@ -1,6 +1,7 @@
 #include "mainwindow/workspace/Settings.h"
 
 #include "foundation/BigIniFile.h"
+#include "tags/Favorites.h"
 
 #include <QDir>
 #include <algorithm>
@@ -37,7 +38,7 @@ bool Settings::load(const std::string& file, const std::string& defaultPath, std
         viewPage = ini.ReadInteger("ViewStyle", "Page", 0);
         if (viewPage < 0 || viewPage > 2)
             viewPage = 0;  // the other pages are empty; an odd value must not leave the user there
-        ini.ReadList("Favorites", favorites, "");
+        favorites = ReadFavorites(ini);
         useRelativePaths = ini.ReadBool("Settings", "UseRelativePaths", false);
         ini.ReadList("DirCollate", dirCollate, "");
         thumbSize = std::clamp(int(ini.ReadInteger("Settings", "ThumbSize", 150)), kMinThumbSize, kMaxThumbSize);
@@ -68,7 +69,7 @@ bool Settings::save(const std::string& file, std::string* error) const
         ini.WriteString("Browser", "Root", browserRoot);
         ini.WriteString("Browser", "Path", browserPath);
         ini.WriteInteger("ViewStyle", "Page", viewPage);
-        ini.WriteList("Favorites", favorites);
+        WriteFavorites(ini, favorites);
         ini.WriteBool("Settings", "UseRelativePaths", useRelativePaths);
         ini.WriteList("DirCollate", dirCollate);
         ini.WriteInteger("Settings", "ThumbSize", thumbSize);

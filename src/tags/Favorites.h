@@ -1,0 +1,26 @@
+#pragma once
+// The favourite folders: their list section in the settings file and the gathering of
+// their pictures. Paths compare with SamePath; every folder ends with the separator.
+
+#include <string>
+#include <vector>
+
+namespace kalmora {
+
+class TBigIniFile;
+
+// Settings section holding the favourites as a list.
+inline constexpr const char* FavoritesSection = "Favorites";
+
+std::vector<std::string> ReadFavorites(TBigIniFile& settings);
+void WriteFavorites(TBigIniFile& settings, const std::vector<std::string>& favorites);
+
+// Appends the folder (with a trailing separator) unless the list holds it; the index
+// of the new entry, or -1 when it was there already or the folder is empty.
+int AddFavorite(std::vector<std::string>& favorites, const std::string& folder);
+
+// Full paths of the files passing FindFiles' filter that lie directly in the favourite
+// folders, folder by folder in list order, each path once. A missing folder gives nothing.
+std::vector<std::string> GatherFavoriteFiles(const std::vector<std::string>& favorites, const std::string& filter);
+
+} // namespace kalmora

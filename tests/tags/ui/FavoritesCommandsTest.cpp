@@ -1,0 +1,134 @@
+#include "support/FakeMainContext.h"
+#include "support/TempFiles.h"
+#include "tags/ui/FavoritesCommands.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kalmora {
+namespace {
+
+class FavoritesCommandsTest : public ::testing::Test {
+protected:
+    ~FavoritesCommandsTest() override { EXPECT_TRUE(main.script().allAnswered()); }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < favs.lvFavs()->count(); ++i)
+            out << favs.lvFavs()->item(i)->text();
+        return out;
+    }
+
+    test::TempFolder tmp;
+    test::FakeMainContext main;
+    FavoritesCommands favs{main};
+};
+
+TEST_F(FavoritesCommandsTest, AddingFromTheTreeAndTheFolderDialog)
+{
+    favs.actFavAddExecute();  // no folder in the tree: nothing, not even a save
+    EXPECT_EQ(main.settingsSaves, 0);
+
+    const struct {
+        const char* tree;    // folder selected in the browser tree, or null for the dialog
+        const char* dialog;  // the dialog's answer; empty is Cancel
+        int saves;
+    } steps[] = {
+        {"/pics", nullptr, 1},
+        {"/pics/", nullptr, 2},   // there already: no row, still saved
+        {"/Pics", nullptr, 3},    // another folder on Linux
+        {nullptr, "", 3},         // cancelled
+        {nullptr, "/photos/2020", 4},
+        {nullptr, "/pics", 5},
+    };
+    for (const auto& s : steps) {
+        if (s.tree) {
+            main.browserFolderPath = s.tree;
+            favs.actFavAddExecute();
+        } else {
+            main.script().answerFolder(s.dialog);
+            favs.actFavAddDirExecute();
+        }
+        EXPECT_EQ(main.settingsSaves, s.saves) << (s.tree ? s.tree : s.dialog);
+    }
+    EXPECT_EQ(rows(), (QStringList{"/pics/", "/Pics/", "/photos/2020/"}));
+    EXPECT_EQ(favs.favorites(), (std::vector<std::string>{"/pics/", "/Pics/", "/photos/2020/"}));
+}
+
+TEST_F(FavoritesCommandsTest, DeleteAsksAndOpenGoesToTheBrowser)
+{
+    favs.appendFavorites({"/a/", "/b/"});
+    EXPECT_EQ(rows(), (QStringList{"/a/", "/b/"}));
+
+    favs.actFavDeleteExecute();  // nothing selected
+    favs.lvFavsDblClick();
+    favs.lvFavs()->setCurrentRow(0);
+    main.script().answerQuestion(false);
+    favs.actFavDeleteExecute();
+    EXPECT_EQ(main.settingsSaves, 0);
+    EXPECT_TRUE(main.navigated.empty());
+
+    favs.favoritesPanel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(favs.favoritesPanel()));
+    const QPoint at = favs.lvFavs()->visualItemRect(favs.lvFavs()->item(1)).center();
+    QTest::mouseClick(favs.lvFavs()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(favs.lvFavs()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(main.navigated, std::vector<std::string>{"/b/"});
+
+    main.script().answerQuestion(true);
+    favs.actFavDeleteExecute();
+    EXPECT_EQ(rows(), QStringList{"/a/"});
+    favs.lvFavs()->setCurrentRow(0);
+    main.script().answerQuestion(true);
+    favs.actFavDeleteExecute();  // the only one
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(favs.favorites().empty());
+    EXPECT_EQ(main.settingsSaves, 2);
+}
+
+TEST_F(FavoritesCommandsTest, CollateListsThePicturesDirectlyInTheFavourites)
+{
+    const std::string a = tmp.write("a/x.jpg"), b = tmp.write("b/y.PNG");
+    tmp.write("a/sub/deep.jpg");
+    tmp.write("a/notes.txt");
+    favs.appendFavorites({tmp.path("b/"), tmp.path("missing/"), tmp.path("a/")});
+    main.setFiles({"/old/one.jpg", "/old/two.jpg"});
+    main.selectRow(1, true);
+    main.state().FCurrentIndex = 1;
+    main.state().FThumbsDirty = false;
+    main.state().FLastBrowsedPath = "/old/";
+    main.showViewPage(ViewPage::Gallery);
+
+    favs.actFavCollateExecute();
+    ASSERT_EQ(main.fileList().count(), 2);
+    const FileRow& first = main.fileList().row(0);
+    EXPECT_EQ(first.fullPath(), b);
+    EXPECT_EQ(first.type, "Portable Network Graphics Image");
+    EXPECT_EQ(first.icon, 5);
+    EXPECT_EQ(first.tags, "");
+    EXPECT_EQ(main.fileList().fullPath(1), a);
+    EXPECT_EQ(main.viewPage(), ViewPage::List);
+    EXPECT_EQ(main.selectedRow(), -1);  // collation selects no row
+    EXPECT_EQ(main.state().FCurrentIndex, 0);
+    EXPECT_TRUE(main.state().FThumbsDirty);
+    EXPECT_EQ(main.state().FLastBrowsedPath, "");
+    EXPECT_EQ(main.displayed.last(), 0);
+    EXPECT_EQ(main.statusLines.last(), "Completed Collation");
+    EXPECT_TRUE(main.statusLines.contains("Collateing files from Favorites List.... 1"));
+    EXPECT_EQ(main.progressMax, 1);
+    EXPECT_EQ(favs.favorites().size(), 3u);  // favourites unchanged
+}
+
+TEST_F(FavoritesCommandsTest, CollatingNoFavouritesEmptiesTheList)
+{
+    main.setFiles({"/old/one.jpg"});
+    main.state().FCurrentIndex = 3;
+    favs.actFavCollateExecute();
+    EXPECT_TRUE(main.fileList().isEmpty());
+    EXPECT_EQ(main.state().FCurrentIndex, 0);
+    EXPECT_EQ(main.statusLines, QStringList{"Completed Collation"});
+    EXPECT_FALSE(main.progressVisible);
+}
+
+} // namespace
+} // namespace kalmora

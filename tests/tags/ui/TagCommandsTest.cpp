@@ -1,0 +1,259 @@
+#include "support/FakeMainContext.h"
+#include "support/TempFiles.h"
+#include "collection/ui/TfrmDLGCat.h"
+#include "foundation/BigIniFile.h"
+#include "mainwindow/workspace/ToolTipText.h"
+#include "tags/TagRegistry.h"
+#include "tags/ui/TagCommands.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kalmora {
+namespace {
+
+using test::crlf;
+using test::readFile;
+
+class TagCommandsTest : public ::testing::Test {
+protected:
+    TagCommandsTest() { qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path())); }
+    ~TagCommandsTest() override { EXPECT_TRUE(main.script().allAnswered()); }
+
+    std::string tagFile() const { return config.path("Kalmora/TagRegistry.cfg"); }
+
+    // Add Tag, answered with the name (Cancel when ok is false).
+    void addTag(const QString& name, bool ok = true) { queueTagName(name, ok); tags.actTagAddExecute(); }
+    void queueTagName(const QString& name, bool ok = true)
+    {
+        main.script().answerDialog([this, name, ok](QDialog& d) {
+            auto& dlg = dynamic_cast<TfrmDLGCat&>(d);
+            EXPECT_EQ(dlg.windowTitle(), "Add Tag");
+            EXPECT_EQ(dlg.lblCat->text(), "Tag Name : ");
+            dlg.txtCat->setText(name);
+            return ok ? QDialog::Accepted : QDialog::Rejected;
+        });
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < tags.lvTags()->count(); ++i)
+            out << tags.lvTags()->item(i)->text();
+        return out;
+    }
+    void selectTag(int row) { tags.lvTags()->setCurrentRow(row); }
+
+    test::TempFolder config, pics;
+    test::FakeMainContext main;
+    TagCommands tags{main};
+};
+
+TEST_F(TagCommandsTest, AddTagKeepsOneNamePerCaseAndAlwaysSaves)
+{
+    addTag("Holiday");
+    // The first tag creates the folder and the file, so it outlives the session.
+    EXPECT_EQ(readFile(tagFile()), crlf({"[TagRegistry]", "Count=1", "1=Holiday", ""}));
+    {
+        TBigIniFile store(tagFile());
+        store.WriteList("TagRegistry", {});
+    }
+    addTag("holiday");  // no second row, but the list is saved again
+    EXPECT_EQ(rows(), QStringList{"Holiday"});
+    EXPECT_EQ(LoadTagNames(tagFile()), std::vector<std::string>{"Holiday"});
+    addTag(" Cats ");  // taken as typed
+    addTag("");        // the empty name is a tag too
+    addTag("Dogs", false);
+    // A name longer than a line of the file can hold would be cut into another name.
+    queueTagName(QString(kMaxTagText + 1, 'x'));
+    main.script().expectMessage("too long");
+    tags.actTagAddExecute();
+    EXPECT_EQ(rows(), (QStringList{"Holiday", " Cats ", ""}));
+    EXPECT_EQ(tags.tagList(), (std::vector<std::string>{"Holiday", " Cats ", ""}));
+    EXPECT_EQ(LoadTagNames(tagFile()), tags.tagList());
+    addTag(QString(kMaxTagText, 'y'));  // the longest that fits
+    EXPECT_EQ(LoadTagNames(tagFile()).back(), std::string(kMaxTagText, 'y'));
+}
+
+TEST_F(TagCommandsTest, TagFileTagsTheFirstSelectedRowAndShowsItsTagsAtOnce)
+{
+    const std::string beach = pics.write("beach.jpg"), tom = pics.write("tom.gif");
+    addTag("Holiday");
+    addTag("Cats");
+    main.setFiles({beach, tom});
+
+    tags.actTagFileExecute();  // neither a row nor a tag selected
+    main.selectRow(0, true);
+    tags.actTagFileExecute();  // no tag selected
+    selectTag(1);
+    main.ClearSelection();
+    tags.actTagFileExecute();  // no row selected
+    EXPECT_TRUE(main.statusLines.isEmpty());
+    EXPECT_TRUE(TaggedFiles(tagFile(), "Cats").empty());
+
+    main.selectRow(0, true);
+    main.setRowSelected(1, true);
+    tags.actTagFileExecute();
+    EXPECT_EQ(main.statusLines.last(), "File: beach.jpg - tagged with \"Cats\"");
+    EXPECT_EQ(TaggedFiles(tagFile(), "Cats"), std::vector<std::string>{beach});
+    EXPECT_EQ(main.fileList().row(0).tags, "Cats");
+    EXPECT_EQ(main.fileList().row(1).tags, "");
+
+    selectTag(0);
+    tags.actTagFileExecute();
+    EXPECT_EQ(main.fileList().row(0).tags, "Holiday,Cats");  // registry order
+    EXPECT_EQ(main.statusLines.last(), "File: beach.jpg - tagged with \"Holiday\"");
+
+    // A path too long for one line of the file is refused, not cut into another path.
+    const std::string longName = std::string(kMaxTagText - pics.path().size() + 1 - 4, 'n') + ".jpg";
+    main.setFiles({pics.write(longName)});
+    main.selectRow(0, true);
+    main.script().expectMessage("too long");
+    tags.actTagFileExecute();
+    EXPECT_EQ(TaggedFiles(tagFile(), "Holiday"), std::vector<std::string>{beach});
+}
+
+TEST_F(TagCommandsTest, DeleteAsksAndErasesOnlyThatTag)
+{
+    const std::string a = pics.write("a.jpg");
+    for (const char* t : {"A", "B", "C"})
+        addTag(t);
+    main.setFiles({a});
+    main.selectRow(0, true);
+    for (int t = 0; t < 3; ++t) {
+        selectTag(t);
+        tags.actTagFileExecute();
+    }
+
+    tags.lvTags()->clearSelection();
+    tags.actTagDeleteExecute();  // nothing selected: no question
+    selectTag(1);
+    main.script().answerQuestion(false);
+    tags.actTagDeleteExecute();
+    EXPECT_EQ(rows(), (QStringList{"A", "B", "C"}));
+
+    main.script().answerQuestion(true);
+    tags.actTagDeleteExecute();
+    EXPECT_EQ(main.script().shown().last(), "Are You Sure?");
+    EXPECT_EQ(rows(), (QStringList{"A", "C"}));
+    EXPECT_EQ(LoadTagNames(tagFile()), (std::vector<std::string>{"A", "C"}));
+    EXPECT_TRUE(TaggedFiles(tagFile(), "B").empty());
+    EXPECT_EQ(TaggedFiles(tagFile(), "C"), std::vector<std::string>{a});
+    EXPECT_TRUE(std::filesystem::exists(a));  // the picture itself stays
+}
+
+TEST_F(TagCommandsTest, TidyDropsVanishedFilesAndKeepsEveryTag)
+{
+    const std::string a = pics.write("a.jpg"), b = pics.write("b.jpg");
+    addTag("A");
+    addTag("B");
+    main.setFiles({a, b});
+    for (int r = 0; r < 2; ++r) {
+        main.selectRow(r, true);
+        selectTag(r);
+        tags.actTagFileExecute();
+    }
+    std::filesystem::remove(a);
+    std::filesystem::remove(b);
+    tags.actTagTidyExecute();
+    EXPECT_EQ(readFile(tagFile()), crlf({"[TagRegistry]", "Count=2", "1=A", "2=B", "", "[Tag_A]", "Count=0", "",
+                                          "[Tag_B]", "Count=0", ""}));
+    EXPECT_EQ(rows(), (QStringList{"A", "B"}));
+}
+
+TEST_F(TagCommandsTest, DoubleClickListsTheTagsFiles)
+{
+    const std::string a = pics.write("a.jpg"), gone = pics.write("gone.jpg");
+    main.state().FLastBrowsedPath = "/somewhere/";
+    addTag("A");
+    tags.lvTagsDblClick();  // nothing selected
+    EXPECT_TRUE(main.lastBuildIcons.empty());
+    EXPECT_EQ(main.state().FLastBrowsedPath, "/somewhere/");
+
+    selectTag(0);
+    tags.lvTagsDblClick();  // a tag without a section yet: an empty list
+    EXPECT_EQ(main.lastBuildIcons, std::vector<int>{7});
+    EXPECT_TRUE(main.fileList().isEmpty());
+    EXPECT_EQ(main.state().FLastBrowsedPath, "");
+
+    main.setFiles({gone, a});
+    for (int r = 0; r < 2; ++r) {
+        main.selectRow(r, true);
+        tags.actTagFileExecute();
+    }
+    std::filesystem::remove(gone);
+    main.setFiles({});
+    main.showViewPage(ViewPage::Thumbs);
+    tags.tagPanel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tags.tagPanel()));
+    const QPoint at = tags.lvTags()->visualItemRect(tags.lvTags()->item(0)).center();
+    QTest::mouseClick(tags.lvTags()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tags.lvTags()->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(main.fileList().count(), 1);
+    EXPECT_EQ(main.fileList().fullPath(0), a);
+    EXPECT_EQ(main.fileList().row(0).icon, 7);
+    EXPECT_EQ(main.viewPage(), ViewPage::List);
+    EXPECT_EQ(TaggedFiles(tagFile(), "A"), (std::vector<std::string>{gone, a}));  // the file keeps the entry
+
+    std::filesystem::remove(tagFile());
+    main.state().FLastBrowsedPath = "/somewhere/";
+    tags.lvTagsDblClick();  // no tag file: no list, but the browser will list its folder again
+    EXPECT_EQ(main.lastBuildIcons.size(), 2u);
+    EXPECT_EQ(main.state().FLastBrowsedPath, "");
+}
+
+TEST_F(TagCommandsTest, LoadTagListFillsTheViewFromTheFile)
+{
+    tags.LoadTagList();  // no file: stays empty
+    EXPECT_TRUE(rows().isEmpty());
+    std::filesystem::create_directories(config.path("Kalmora"));
+    {
+        TBigIniFile store(tagFile());
+        store.WriteList("TagRegistry", {"Holiday", "Cats", "HOLIDAY"});
+    }
+    tags.LoadTagList();
+    EXPECT_EQ(rows(), (QStringList{"Holiday", "Cats"}));
+    EXPECT_EQ(tags.lvTags()->item(1)->toolTip(), ToolTipText("Cats"));  // plain text, never markup
+}
+
+// Every command meets a tag file it cannot read or write: a message names the file and
+// the reason, the tag list stays as it was and the program goes on.
+TEST_F(TagCommandsTest, UnusableTagFileIsReported)
+{
+    const std::string a = pics.write("a.jpg");
+    addTag("A");
+    main.setFiles({a});
+    main.selectRow(0, true);
+    selectTag(0);
+    std::filesystem::remove(tagFile());
+    std::filesystem::create_directories(tagFile());  // a folder where the file should be
+
+    const QString named = QString::fromStdString(tagFile());
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"load", [&] { tags.LoadTagList(); }},
+        {"add", [&] { queueTagName("B"); main.script().expectMessage(named); tags.actTagAddExecute(); }},
+        {"tag", [&] { tags.actTagFileExecute(); }},
+        {"tidy", [&] { tags.actTagTidyExecute(); }},
+        {"list", [&] { tags.lvTagsDblClick(); }},
+    };
+    for (const auto& [what, run] : commands) {
+        if (std::string(what) != "add")
+            main.script().expectMessage(named);
+        run();
+        EXPECT_TRUE(main.script().allAnswered()) << what;
+        EXPECT_TRUE(main.script().shown().last().contains("Is a directory")) << what;
+    }
+    EXPECT_EQ(main.fileList().row(0).tags, "");
+    EXPECT_TRUE(main.lastBuildIcons.empty());
+
+    selectTag(0);
+    main.script().answerQuestion(true);
+    main.script().expectMessage(QString::fromStdString(tagFile()));  // erasing the section
+    main.script().expectMessage(QString::fromStdString(tagFile()));  // saving the list
+    tags.actTagDeleteExecute();
+    EXPECT_EQ(rows(), QStringList{"B"});
+}
+
+} // namespace
+} // namespace kalmora
