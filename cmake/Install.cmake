@@ -6,6 +6,7 @@ set(KALMORA_APP_ID org.kalmora.Kalmora)
 set(_data ${PROJECT_SOURCE_DIR}/data)
 
 install(PROGRAMS $<TARGET_FILE:kalmora> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME kalmora)
+install(PROGRAMS $<TARGET_FILE:kalmora_cli> DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kalmora/Help)
 install(FILES ${_data}/${KALMORA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_data}/${KALMORA_APP_ID}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages

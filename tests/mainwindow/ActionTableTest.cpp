@@ -11,6 +11,7 @@
 #include "collection/ui/TfrmDLGCatProp.h"
 #include "collection/ui/TfrmDLGCollectionProperties.h"
 #include "collection/ui/TfrmDLGScanner.h"
+#include "collection/ui/TfrmDLGVerifyReport.h"
 #include "foundation/BigIniFile.h"
 #include "interchange/ui/TfrmDLGExportToSorvane.h"
 #include "tags/TagRegistry.h"
@@ -28,6 +29,8 @@
 #include <QSpinBox>
 
 #include <QAction>
+#include <QFile>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -237,6 +240,17 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              d.answerDialog(expectDialog<TfrmDLGScanner>([](TfrmDLGScanner&) {}, QDialog::Rejected));
          },
          [](T& t, TfrmMain&) { EXPECT_EQ(t.categories().size(), 3u); }},
+        // b is gone; a has no stored CRC or size to prove it: "Select in list" keeps a.
+        {ActionId::actCollectionVerify, 1,
+         [](T& t, ScriptedDialogs& d) {
+             QFile::remove(QString::fromStdString(t.b()));
+             d.answerDialog(expectDialog<TfrmDLGVerifyReport>(
+                 [](TfrmDLGVerifyReport& r) { EXPECT_EQ(r.lbProblems->count(), 3); }, TfrmDLGVerifyReport::SelectInList));
+         },
+         [](T& t, TfrmMain& w) {
+             ASSERT_EQ(w.fileList().count(), 1);
+             EXPECT_EQ(w.fileList().fullPath(0), t.a());
+         }},
         {ActionId::actHelpContents, 1, nothing, [](T&, TfrmMain& w) { EXPECT_EQ(w.mainPage(), 0); }},
         {ActionId::actHelpAbout, 1,
          [](T&, ScriptedDialogs& d) {

@@ -82,6 +82,7 @@ public slots:
     void actCatViewExecute();
     void actCatSortExecute();
     void actCollectionScanExecute();
+    void actCollectionVerifyExecute();
     void actOptionsUseRelativeExecute();
     void lbCategoriesDblClick();
 

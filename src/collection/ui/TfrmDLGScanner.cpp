@@ -1,4 +1,6 @@
 #include "collection/ui/TfrmDLGScanner.h"
+#include "collection/ui/FileErrorGuard.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Paths.h"
 
 #include "platform/ui/Dialogs.h"
@@ -15,6 +17,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <sys/stat.h>
 
 namespace kalmora {
 
@@ -33,8 +37,11 @@ QLabel* boldLabel(const QString& text, QWidget* parent)
 
 TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, std::function<std::string()> dateText,
                                std::function<std::string()> timeText, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs), dateText_(std::move(dateText)), timeText_(std::move(timeText))
+    : QDialog(parent), dialogs_(dialogs), dateText_(std::move(dateText)), timeText_(std::move(timeText)),
+      env_(CollectionEnvironment::system())
 {
+    env_.dateText = dateText_;
+    env_.timeText = timeText_;
     setObjectName(QStringLiteral("frmDLGScanner"));
     setWindowTitle(QStringLiteral("Collection Scan for Files"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
@@ -109,6 +116,17 @@ TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, std::function<std::string()> da
     pbar_cat = makeBar("pbar_cat");
     pbar_file = makeBar("pbar_file");
 
+    btnStop = new QPushButton(QStringLiteral("&Stop"), this);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStop->setEnabled(false);
+    btnStop->setAutoDefault(false);
+    connect(btnStop, &QPushButton::clicked, this, [this] { stop_ = true; });
+    btnSaveLog = new QPushButton(QStringLiteral("Save &Log..."), this);
+    btnSaveLog->setObjectName(QStringLiteral("btnSaveLog"));
+    btnSaveLog->setAutoDefault(false);
+    connect(btnSaveLog, &QPushButton::clicked, this, &TfrmDLGScanner::saveLog);
+    connect(&watcher_, &QFutureWatcher<ScanReport>::finished, this, &TfrmDLGScanner::scanDone);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -120,8 +138,19 @@ TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, std::function<std::string()> da
     layout->addWidget(lbLog, 1);
     layout->addWidget(pbar_cat);
     layout->addWidget(pbar_file);
-    layout->addWidget(buttons);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(btnStop);
+    bottom->addWidget(btnSaveLog);
+    bottom->addStretch(1);
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
     setFixedSize(663, 581);
+}
+
+TfrmDLGScanner::~TfrmDLGScanner()
+{
+    stop_ = true;
+    watcher_.waitForFinished();
 }
 
 void TfrmDLGScanner::AddLogLine(const QString& text)
@@ -157,8 +186,127 @@ void TfrmDLGScanner::btnOKClick()
         AddLogLine(QStringLiteral("Unable to continue...Please supply an output directory!"));
         return;
     }
+    if (scanning_)
+        return;
     AddLogLine(QStringLiteral("Starting Scan @ ") + toQ(timeText_()) + QStringLiteral(" on ") + toQ(dateText_()));
     AddLogLine(QString(59, QLatin1Char('=')));
+    startScan();
+}
+
+bool TfrmDLGScanner::optionChecked(int row) const
+{
+    return chklbOptions->item(row)->checkState() == Qt::Checked;
+}
+
+void TfrmDLGScanner::startScan()
+{
+    ScanOptions options;
+    options.searchDir = pathFromQ(deSearchDir->text());
+    options.outputDir = pathFromQ(deOutputDir->text());
+    options.useFileName = optionChecked(0);
+    options.move = optionChecked(1);
+    options.perCategory = optionChecked(2);
+    options.recurse = optionChecked(3);
+    for (const auto& [dir, what] : {std::pair{options.searchDir, "search"}, std::pair{options.outputDir, "output"}}) {
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            AddLogLine(QStringLiteral("Unable to continue...The %1 directory %2 doesn't exist!")
+                           .arg(QLatin1String(what), inQuotes(dir)));
+            return;
+        }
+    }
+    scannedFile_ = pathFromQ(feCollectionFile->text());
+    scanning_ = true;
+    stop_ = false;
+    btnOK->setEnabled(false);
+    btnStop->setEnabled(true);
+    pbar_cat->setValue(0);
+    pbar_file->setValue(0);
+
+    // Every effect of the worker reaches the widgets through the event loop, in order.
+    auto post = [this](auto f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
+    ScanCallbacks callbacks;
+    callbacks.stop = &stop_;
+    callbacks.category = [this, post](size_t c, size_t n, const std::string&) {
+        post([this, c, n] { pbar_cat->setValue(n ? int(c * 100 / n) : 100); });
+    };
+    callbacks.entry = [this, post](size_t e, size_t n) {
+        post([this, e, n] { pbar_file->setValue(n ? int(e * 100 / n) : 100); });
+    };
+    callbacks.result = [this, post](const ScanEntryResult& r) {
+        post([this, line = toQ(ScanLogLine(r))] { AddLogLine(line); });
+    };
+    callbacks.note = [this, post](const std::string& line) { post([this, l = toQ(line)] { AddLogLine(l); }); };
+    watcher_.setFuture(QtConcurrent::run([file = scannedFile_, env = env_, options, callbacks]() -> ScanReport {
+        try {
+            CollectionFile collection(file, env);
+            return ScanCollection(collection, options, callbacks);
+        } catch (const std::exception& e) {
+            ScanReport report;
+            report.error = "Unable to continue...\"" + file + "\": " + e.what();
+            return report;
+        }
+    }));
+}
+
+void TfrmDLGScanner::scanDone()
+{
+    const ScanReport report = watcher_.result();
+    scanning_ = false;
+    btnOK->setEnabled(true);
+    btnStop->setEnabled(false);
+    if (!report.error.empty()) {
+        AddLogLine(toQ(report.error));
+    } else {
+        AddLogLine(toQ(ScanSummaryLine(report.summary, report.stopped)));
+        if (report.anyGathered() &&
+            dialogs_.askQuestion(QStringLiteral("Should the collection's entries point to the gathered files?"))) {
+            size_t changed = 0;
+            const bool ok = guarded(dialogs_, QStringLiteral("write the collection file %1").arg(inQuotes(scannedFile_)),
+                                    [&] {
+                                        CollectionFile collection(scannedFile_, env_);
+                                        changed = RelinkCollection(collection, report.results);
+                                    });
+            if (ok) {
+                if (changed > 0)
+                    relinked_.insert(scannedFile_);
+                AddLogLine(QStringLiteral("%1 entries now point to the gathered files").arg(changed));
+            }
+        }
+    }
+    emit scanFinished();
+}
+
+void TfrmDLGScanner::stopAndWait()
+{
+    if (!scanning_)
+        return;
+    stop_ = true;
+    watcher_.waitForFinished();
+}
+
+void TfrmDLGScanner::done(int result)
+{
+    // Closing waits for the file being copied: it is left whole, and nothing after it starts.
+    if (scanning_) {
+        stopAndWait();
+        scanDone();
+    }
+    QDialog::done(result);
+}
+
+void TfrmDLGScanner::saveLog()
+{
+    const QString path = dialogs_.getSaveFileName(QStringLiteral("Save Log"), QString(),
+                                                  QStringLiteral("Text files (*.txt)"), QStringLiteral("txt"));
+    if (path.isEmpty())
+        return;
+    std::string text;
+    for (const QString& line : logLines())
+        text += line.toStdString() + "\n";
+    std::string error;
+    if (!WriteFileAtomically(pathFromQ(path), text, ReplaceMode::Replace, &error))
+        dialogs_.showMessage(QStringLiteral("Kalmora could not save the log.\n\n%1").arg(toQ(error)));
 }
 
 void TfrmDLGScanner::browseCollection()

@@ -1,9 +1,15 @@
 #pragma once
-// "Collection Scan for Files": takes a collection, a search and an output folder, checks
-// them and opens a scan log. It searches, copies and moves nothing yet.
+// "Collection Scan for Files": finds a collection's pictures in a search folder by their
+// content and gathers them into an output folder, on a worker thread; at the end it
+// offers to point the collection's entries at the gathered files.
+
+#include "collection/CollectionCheck.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
+#include <atomic>
 #include <functional>
+#include <set>
 #include <string>
 
 class QLineEdit;
@@ -21,9 +27,16 @@ public:
     // dateText/timeText give the user's short date and long time texts.
     TfrmDLGScanner(Dialogs& dialogs, std::function<std::string()> dateText, std::function<std::string()> timeText,
                    QWidget* parent = nullptr);
+    ~TfrmDLGScanner() override;
 
     void AddLogLine(const QString& text);
     QStringList logLines() const;
+    // Opening and relinking the collection use it (user and clock for the stamp).
+    void setEnvironment(CollectionEnvironment env) { env_ = std::move(env); }
+    bool isScanning() const { return scanning_; }
+    // True once the entries of that collection were pointed at gathered files.
+    bool relinked(const std::string& collection) const { return relinked_.count(collection) > 0; }
+    void done(int result) override;  // a running scan is stopped and waited for first
 
     QLineEdit* feCollectionFile;
     QLineEdit* deSearchDir;
@@ -33,6 +46,11 @@ public:
     QListWidget* lbLog;
     QProgressBar* pbar_cat;
     QProgressBar* pbar_file;
+    QPushButton* btnStop;
+    QPushButton* btnSaveLog;
+
+signals:
+    void scanFinished();
 
 public slots:
     void btnOKClick();
@@ -42,9 +60,20 @@ public slots:
 private:
     void browseCollection();
     void browseFolder(QLineEdit* edit);
+    bool optionChecked(int row) const;
+    void startScan();
+    void scanDone();
+    void saveLog();
+    void stopAndWait();
 
     Dialogs& dialogs_;
     std::function<std::string()> dateText_, timeText_;
+    CollectionEnvironment env_;
+    QFutureWatcher<ScanReport> watcher_;
+    std::atomic<bool> stop_{false};
+    bool scanning_ = false;
+    std::set<std::string> relinked_;
+    std::string scannedFile_;
 };
 
 } // namespace kalmora

@@ -7,7 +7,10 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace kalmora::test {
 namespace {
@@ -30,8 +33,9 @@ TEST(ScannerDialog, GoWritesTheFirstFailingCheckOrTheStartLines)
         {"missing file", true, false, true, true, {"Unable to continue...Collection file doesn't exist!"}},
         {"no search dir", true, true, false, true, {"Unable to continue...No search directory given!"}},
         {"no output dir", true, true, true, false, {"Unable to continue...Please supply an output directory!"}},
-        // Folders that do not exist pass: only the collection file is looked for.
-        {"everything given", true, true, true, true, {kStart, kRule}},
+        // Folders that do not exist are found out after the start lines.
+        {"everything given", true, true, true, true,
+         {kStart, kRule, "Unable to continue...The search directory \"/no/such/search\" doesn't exist!"}},
     };
     for (const GoCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,11 +74,12 @@ TEST(ScannerDialog, LooksAsDescribedAndKeepsItsLog)
     EXPECT_EQ(dlg.feCollectionFile->toolTip(), "Select the filename of the collection to use for searching");
 
     dlg.feCollectionFile->setText(QString::fromStdString(tmp.write("c.Kalmora", "")));
-    dlg.deSearchDir->setText("/s");
+    dlg.deSearchDir->setText(QString::fromStdString(tmp.path()));
     dlg.deOutputDir->setText("/o");
+    const QString noOutput = QStringLiteral("Unable to continue...The output directory \"/o\" doesn't exist!");
     dlg.btnOK->click();
     dlg.btnOK->click();
-    EXPECT_EQ(dlg.logLines(), (QStringList{kStart, kRule, kStart, kRule}));
+    EXPECT_EQ(dlg.logLines(), (QStringList{kStart, kRule, noOutput, kStart, kRule, noOutput}));
     EXPECT_EQ(dlg.pbar_cat->value(), 0);
     EXPECT_EQ(dlg.pbar_file->value(), 0);
 }
@@ -113,6 +118,98 @@ TEST(ScannerDialog, OkOnTheOpenCollectionReadsItAgain)
         EXPECT_EQ(cmds.categories().size(), c.reread ? 1u : 2u);
     }
     EXPECT_TRUE(main.script().allAnswered());
+}
+
+// A collection open in the window whose picture was moved and renamed: Go finds it,
+// gathers it, Yes relinks, and the window reads the file again whether the dialog ends
+// with OK or Cancel (the stale copy must never be written over the relinked file).
+TEST(ScannerDialog, GoFindsGathersAndRelinksTheOpenCollection)
+{
+    for (const int result : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
+        SCOPED_TRACE(result);
+        TempFolder tmp;
+        const std::string file = tmp.path("c.Kalmora");
+        const std::string picture = tmp.write("pics/a.jpg", "alpha bytes");
+        std::filesystem::create_directories(tmp.path("out"));
+        {
+            CollectionFile c(file, fixedEnvironment());
+            c.writeCategories({"Beach"});
+            c.addToCategory("Beach", picture, false);
+        }
+        FakeMainContext main;
+        CollectionCommands cmds(main);
+        cmds.setEnvironment(fixedEnvironment());
+        cmds.OpenCollection(file);
+        ASSERT_TRUE(cmds.isOpen());
+        cmds.StampModified();  // something pending in the window's copy
+        std::filesystem::create_directories(tmp.path("search/x"));
+        std::filesystem::rename(picture, tmp.path("search/x/renamed.jpg"));
+
+        main.script().answerDialog([&](QDialog& d) {
+            auto& dlg = dynamic_cast<TfrmDLGScanner&>(d);
+            dlg.deSearchDir->setText(QString::fromStdString(tmp.path("search")));
+            dlg.deOutputDir->setText(QString::fromStdString(tmp.path("out")));
+            dlg.chklbOptions->item(0)->setCheckState(Qt::Unchecked);  // the name changed
+            QSignalSpy finished(&dlg, &TfrmDLGScanner::scanFinished);
+            dlg.btnOK->click();
+            EXPECT_TRUE(dlg.isScanning() || finished.count() == 1);
+            EXPECT_TRUE(finished.count() == 1 || finished.wait(20000));
+            const QStringList log = dlg.logLines();
+            EXPECT_TRUE(log.contains(QString::fromStdString("Found " + picture + " at " + tmp.path("search/x/renamed.jpg") +
+                                                            ", moved to " + tmp.path("out/Beach/renamed.jpg"))))
+                << log.join('\n').toStdString();
+            EXPECT_TRUE(log.contains("Scan finished: found 1, copied 0, moved 1, already there 0, missing 0, "
+                                     "skipped 0, failed 0"));
+            EXPECT_EQ(log.last(), "1 entries now point to the gathered files");
+            EXPECT_EQ(dlg.pbar_cat->value(), 100);
+            EXPECT_EQ(dlg.pbar_file->value(), 100);
+            EXPECT_TRUE(dlg.btnOK->isEnabled());
+            EXPECT_FALSE(dlg.btnStop->isEnabled());
+
+            main.script().answerSaveFile(QString::fromStdString(tmp.path("scan.txt")));
+            dlg.btnSaveLog->click();
+            EXPECT_EQ(readFile(tmp.path("scan.txt")), log.join('\n').toStdString() + "\n");
+            return result;
+        });
+        main.script().answerQuestion(true);
+        cmds.actCollectionScanExecute();
+        EXPECT_TRUE(main.script().allAnswered());
+        EXPECT_EQ(cmds.collection()->resolvedEntries("Beach"), std::vector<std::string>{tmp.path("out/Beach/renamed.jpg")});
+        cmds.closeCollection();
+        CollectionFile reread(file, fixedEnvironment());
+        EXPECT_EQ(reread.resolvedEntries("Beach"), std::vector<std::string>{tmp.path("out/Beach/renamed.jpg")});
+    }
+}
+
+TEST(ScannerDialog, NoRelinkWhenTheAnswerIsNo)
+{
+    TempFolder tmp;
+    const std::string picture = tmp.write("pics/a.jpg", "alpha");
+    const std::string file = tmp.path("c.Kalmora");
+    {
+        CollectionFile c(file, fixedEnvironment());
+        c.writeCategories({"Cat"});
+        c.addToCategory("Cat", picture, false);
+    }
+    const std::string before = readFile(file);
+    std::filesystem::create_directories(tmp.path("out"));
+    ScriptedDialogs dialogs;
+    dialogs.answerQuestion(false);
+    const CollectionEnvironment env = fixedEnvironment();
+    TfrmDLGScanner dlg(dialogs, env.dateText, env.timeText);
+    dlg.setEnvironment(env);
+    dlg.feCollectionFile->setText(QString::fromStdString(file));
+    dlg.deSearchDir->setText(QString::fromStdString(tmp.path("pics")));
+    dlg.deOutputDir->setText(QString::fromStdString(tmp.path("out")));
+    dlg.chklbOptions->item(1)->setCheckState(Qt::Unchecked);  // copy
+    QSignalSpy finished(&dlg, &TfrmDLGScanner::scanFinished);
+    dlg.btnOK->click();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(20000));
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(dlg.relinked(file));
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(readFile(tmp.path("out/Cat/a.jpg")), "alpha");
+    EXPECT_EQ(readFile(picture), "alpha");
 }
 
 } // namespace

@@ -1,0 +1,408 @@
+// kalmora-cli: the collection jobs for scripts, without a display.
+// Exit status: 0 all fine, 1 problems found (missing or changed pictures, a failed copy),
+// 2 an error (bad arguments, an unreadable collection).
+
+#include "collection/CollectionCheck.h"
+#include "foundation/BigIniFile.h"
+#include "interchange/SetExport.h"
+#include "foundation/TextUtils.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace kalmora;
+
+namespace {
+
+constexpr int kOk = 0, kProblems = 1, kError = 2;
+
+const std::map<std::string, std::string> kHelp = {
+    {"", "Usage: kalmora-cli COMMAND [ARGS] [--json]\n"
+         "\n"
+         "Commands:\n"
+         "  verify FILE.Kalmora [--category NAME]   check every entry against the disk\n"
+         "  scan FILE.Kalmora SEARCHDIR OUTDIR ...  find pictures by content and gather them\n"
+         "  list FILE.Kalmora [CATEGORY]           the categories, or the entries of one\n"
+         "  export-sets FILE.Kalmora OUTDIR ...     one set file per category\n"
+         "\n"
+         "kalmora-cli COMMAND --help tells more. Exit status: 0 all fine, 1 problems found, 2 error.\n"},
+    {"verify", "Usage: kalmora-cli verify FILE.Kalmora [--category NAME] [--json]\n"
+               "\n"
+               "Checks that every picture of the collection (or of one category) is where its entry\n"
+               "says, with the stored size and CRC. Prints one line per problem, MISSING path or\n"
+               "CHANGED path, then a summary. Exit status: 0 all fine, 1 problems, 2 error.\n"},
+    {"scan", "Usage: kalmora-cli scan FILE.Kalmora SEARCHDIR OUTDIR [options] [--json]\n"
+             "\n"
+             "Looks for the collection's pictures in SEARCHDIR by size and CRC and gathers the\n"
+             "found ones into OUTDIR (never over an existing file).\n"
+             "  --move          move the found files instead of copying them\n"
+             "  --by-name       the file name must match too\n"
+             "  --per-category  gather into a subfolder per category\n"
+             "  --no-recurse    search SEARCHDIR only, not its subfolders\n"
+             "  --relink        point the entries at the gathered files (one write of the collection)\n"
+             "  --dry-run       find only; copy, move and change nothing\n"
+             "Exit status: 0 every picture found, 1 some missing or not gathered, 2 error.\n"},
+    {"export-sets", "Usage: kalmora-cli export-sets FILE.Kalmora OUTDIR [--setlib FILE] [--overwrite] [--json]\n"
+                    "\n"
+                    "Writes one set file per category into OUTDIR, and a set library naming them all\n"
+                    "when --setlib is given. An existing set file keeps its entries and gets the\n"
+                    "category's added, unless --overwrite. Exit status: 0 done, 2 error.\n"},
+    {"list", "Usage: kalmora-cli list FILE.Kalmora [CATEGORY] [--json]\n"
+             "\n"
+             "Without CATEGORY: the categories with their number of entries. With it: the\n"
+             "category's entries as full paths.\n"},
+};
+
+struct Args {
+    std::string command;
+    std::vector<std::string> positional;
+    std::set<std::string> flags;
+    std::map<std::string, std::string> values;
+};
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "kalmora-cli: %s\n", message.c_str());
+    return kError;
+}
+
+std::string json(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// Opens the collection for reading; the error names the file and the reason.
+std::unique_ptr<CollectionFile> openCollection(const std::string& path, std::string* error)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        *error = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = path + ": not a regular file";
+        return nullptr;
+    }
+    try {
+        return std::make_unique<CollectionFile>(path, CollectionEnvironment::system());
+    } catch (const std::exception& e) {
+        *error = path + ": " + e.what();
+        return nullptr;
+    }
+}
+
+bool parse(int argc, char** argv, Args& args, std::string* error)
+{
+    static const std::set<std::string> kFlags = {"--json", "--help", "-h", "--move", "--by-name", "--per-category",
+                                                 "--no-recurse", "--relink", "--dry-run", "--overwrite"};
+    static const std::set<std::string> kValued = {"--category", "--setlib"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (kValued.count(a)) {
+            if (i + 1 >= argc) {
+                *error = a + " needs a value";
+                return false;
+            }
+            args.values[a] = argv[++i];
+        } else if (kFlags.count(a)) {
+            args.flags.insert(a == "-h" ? "--help" : a);
+        } else if (a.size() > 1 && a[0] == '-') {
+            *error = "unknown option " + a;
+            return false;
+        } else if (args.command.empty()) {
+            args.command = a;
+        } else {
+            args.positional.push_back(a);
+        }
+    }
+    return true;
+}
+
+bool allowed(const Args& args, const std::set<std::string>& flags, const std::set<std::string>& values,
+             std::string* error)
+{
+    for (const std::string& f : args.flags)
+        if (f != "--json" && f != "--help" && !flags.count(f)) {
+            *error = args.command + " takes no " + f;
+            return false;
+        }
+    for (const auto& [k, v] : args.values)
+        if (!values.count(k)) {
+            *error = args.command + " takes no " + k;
+            return false;
+        }
+    return true;
+}
+
+const char* statusWord(VerifyStatus s)
+{
+    return s == VerifyStatus::Missing ? "MISSING" : s == VerifyStatus::Changed ? "CHANGED" : "OK";
+}
+
+int runVerify(const Args& args)
+{
+    std::string error;
+    if (args.positional.size() != 1 || !allowed(args, {}, {"--category"}, &error))
+        return fail(error.empty() ? "verify takes one collection file (see kalmora-cli verify --help)" : error);
+    auto file = openCollection(args.positional[0], &error);
+    if (!file)
+        return fail(error);
+    std::vector<std::string> categories;
+    if (auto it = args.values.find("--category"); it != args.values.end()) {
+        bool known = false;
+        for (const std::string& name : file->categories())
+            known = known || SameText(name, it->second);
+        if (!known)
+            return fail(args.positional[0] + ": no category \"" + it->second + "\"");
+        categories.push_back(it->second);
+    }
+    const VerifyReport report = VerifyCollection(*file, categories);
+    if (args.flags.count("--json")) {
+        std::string out = "{\"collection\":" + json(file->path()) + ",\"categories\":[";
+        for (size_t i = 0; i < report.categories.size(); ++i) {
+            const VerifyCategoryCount& c = report.categories[i];
+            out += (i ? "," : "") + std::string("{\"name\":") + json(c.name) + ",\"ok\":" + std::to_string(c.ok) +
+                   ",\"missing\":" + std::to_string(c.missing) + ",\"changed\":" + std::to_string(c.changed) + "}";
+        }
+        out += "],\"problems\":[";
+        for (size_t i = 0; i < report.problems.size(); ++i) {
+            const VerifyProblem& p = report.problems[i];
+            out += (i ? "," : "") + std::string("{\"status\":") + json(statusWord(p.status)) +
+                   ",\"category\":" + json(p.category) + ",\"entry\":" + json(p.entry) + ",\"path\":" + json(p.path) +
+                   ",\"reason\":" + json(p.reason) + "}";
+        }
+        out += "],\"ok\":" + std::to_string(report.ok) + ",\"missing\":" + std::to_string(report.missing) +
+               ",\"changed\":" + std::to_string(report.changed) + "}\n";
+        std::fputs(out.c_str(), stdout);
+    } else {
+        for (const VerifyProblem& p : report.problems)
+            std::printf("%s %s\n", statusWord(p.status), p.path.c_str());
+        std::printf("%zu OK, %zu missing, %zu changed in %zu categories\n", report.ok, report.missing, report.changed,
+                    report.categories.size());
+    }
+    return report.allFine() ? kOk : kProblems;
+}
+
+const char* gatheredWord(const ScanEntryResult& r)
+{
+    if (r.outcome == ScanOutcome::Missing)
+        return "missing";
+    if (r.outcome == ScanOutcome::Failed)
+        return "failed";
+    if (r.target.empty())
+        return "found";
+    switch (r.gathered) {
+    case GatherOutcome::Copied: return "copied";
+    case GatherOutcome::Moved: return "moved";
+    case GatherOutcome::AlreadyThere: return "already-there";
+    case GatherOutcome::Failed: break;
+    }
+    return "failed";
+}
+
+int runScan(const Args& args)
+{
+    std::string error;
+    if (args.positional.size() != 3 ||
+        !allowed(args, {"--move", "--by-name", "--per-category", "--no-recurse", "--relink", "--dry-run"}, {}, &error))
+        return fail(error.empty() ? "scan takes a collection file, a search folder and an output folder "
+                                    "(see kalmora-cli scan --help)"
+                                  : error);
+    auto file = openCollection(args.positional[0], &error);
+    if (!file)
+        return fail(error);
+    ScanOptions options;
+    options.searchDir = args.positional[1];
+    options.outputDir = args.positional[2];
+    options.move = args.flags.count("--move");
+    options.useFileName = args.flags.count("--by-name");
+    options.perCategory = args.flags.count("--per-category");
+    options.recurse = !args.flags.count("--no-recurse");
+    options.dryRun = args.flags.count("--dry-run");
+    const bool asJson = args.flags.count("--json");
+    ScanCallbacks callbacks;
+    if (!asJson)
+        callbacks.result = [](const ScanEntryResult& r) { std::printf("%s\n", ScanLogLine(r).c_str()); };
+    const ScanReport report = ScanCollection(*file, options, callbacks);
+    if (!report.error.empty())
+        return fail(report.error);
+    size_t relinked = 0;
+    if (args.flags.count("--relink") && !options.dryRun && report.anyGathered()) {
+        try {
+            relinked = RelinkCollection(*file, report.results);
+        } catch (const std::exception& e) {
+            return fail(file->path() + ": " + e.what());
+        }
+    }
+    const ScanSummary& s = report.summary;
+    if (asJson) {
+        std::string out = "{\"collection\":" + json(file->path()) + ",\"results\":[";
+        for (size_t i = 0; i < report.results.size(); ++i) {
+            const ScanEntryResult& r = report.results[i];
+            out += (i ? "," : "") + std::string("{\"category\":") + json(r.category) + ",\"entry\":" + json(r.entry) +
+                   ",\"status\":" + json(gatheredWord(r)) + ",\"foundAt\":" + json(r.foundAt) +
+                   ",\"target\":" + json(r.target) + ",\"byNameAndSize\":" + (r.byNameAndSize ? "true" : "false") +
+                   ",\"error\":" + json(r.error) + "}";
+        }
+        out += "],\"found\":" + std::to_string(s.found) + ",\"copied\":" + std::to_string(s.copied) +
+               ",\"moved\":" + std::to_string(s.moved) + ",\"alreadyThere\":" + std::to_string(s.alreadyThere) +
+               ",\"missing\":" + std::to_string(s.missing) + ",\"skipped\":" + std::to_string(s.skipped) +
+               ",\"failed\":" + std::to_string(s.failed) + ",\"relinked\":" + std::to_string(relinked) + "}\n";
+        std::fputs(out.c_str(), stdout);
+    } else {
+        std::printf("%s\n", ScanSummaryLine(s, report.stopped).c_str());
+        if (args.flags.count("--relink"))
+            std::printf("%zu entries now point to the gathered files\n", relinked);
+    }
+    for (const ScanEntryResult& r : report.results)
+        if (!r.error.empty())
+            std::fprintf(stderr, "kalmora-cli: %s: %s\n", r.foundAt.c_str(), r.error.c_str());
+    return s.missing == 0 && s.failed == 0 ? kOk : kProblems;
+}
+
+int runList(const Args& args)
+{
+    std::string error;
+    if (args.positional.empty() || args.positional.size() > 2 || !allowed(args, {}, {}, &error))
+        return fail(error.empty() ? "list takes a collection file and at most one category (see kalmora-cli list --help)"
+                                  : error);
+    auto file = openCollection(args.positional[0], &error);
+    if (!file)
+        return fail(error);
+    const bool asJson = args.flags.count("--json");
+    const std::vector<std::string> categories = file->categories();
+    if (args.positional.size() == 1) {
+        std::string out = "[";
+        for (size_t i = 0; i < categories.size(); ++i) {
+            const size_t count = file->readCategory(categories[i]).entries.size();
+            if (asJson)
+                out += (i ? "," : "") + std::string("{\"name\":") + json(categories[i]) +
+                       ",\"entries\":" + std::to_string(count) + "}";
+            else
+                std::printf("%s\t%zu\n", categories[i].c_str(), count);
+        }
+        if (asJson)
+            std::printf("%s]\n", out.c_str());
+        return kOk;
+    }
+    std::string category;
+    for (const std::string& name : categories)
+        if (SameText(name, args.positional[1]))
+            category = name;
+    if (category.empty())
+        return fail(args.positional[0] + ": no category \"" + args.positional[1] + "\"");
+    const CategoryLists lists = file->readCategory(category);
+    std::string out = "[";
+    for (size_t i = 0; i < lists.entries.size(); ++i) {
+        const std::string path = collection::resolveEntry(file->path(), lists.entries[i]);
+        if (asJson)
+            out += (i ? "," : "") + std::string("{\"entry\":") + json(lists.entries[i]) + ",\"path\":" + json(path) +
+                   ",\"crc\":" + json(i < lists.crcs.size() ? lists.crcs[i] : "") +
+                   ",\"size\":" + json(i < lists.sizes.size() ? lists.sizes[i] : "") + "}";
+        else
+            std::printf("%s\n", path.c_str());
+    }
+    if (asJson)
+        std::printf("%s]\n", out.c_str());
+    return kOk;
+}
+
+int runExportSets(const Args& args)
+{
+    std::string error;
+    if (args.positional.size() != 2 || !allowed(args, {"--overwrite"}, {"--setlib"}, &error))
+        return fail(error.empty() ? "export-sets takes a collection file and an output folder "
+                                    "(see kalmora-cli export-sets --help)"
+                                  : error);
+    if (!openCollection(args.positional[0], &error))
+        return fail(error);
+    struct stat st {};
+    if (::stat(args.positional[1].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return fail(args.positional[1] + ": not a folder");
+    SetExportFields fields;
+    fields.collectionFile = args.positional[0];
+    fields.outputDir = args.positional[1];
+    fields.overwrite = args.flags.count("--overwrite") > 0;
+    if (auto it = args.values.find("--setlib"); it != args.values.end())
+        fields.setLibFile = it->second;
+    fields.generateSetLib = !fields.setLibFile.empty();
+    const bool asJson = args.flags.count("--json");
+    std::vector<std::string> lines;
+    SetExportEvents events;
+    events.log = [&](const std::string& line) {
+        if (asJson)
+            lines.push_back(line);
+        else
+            std::printf("%s\n", line.c_str());
+    };
+    const SetExportResult result = ExportCollectionToSets(fields, events, SetExportEnvironment::system());
+    if (asJson) {
+        std::string out = "{\"completed\":" + std::string(result.completed ? "true" : "false") +
+                          ",\"sets\":" + std::to_string(result.setsWritten) + ",\"error\":" + json(result.error) +
+                          ",\"log\":[";
+        for (size_t i = 0; i < lines.size(); ++i)
+            out += (i ? "," : "") + json(lines[i]);
+        std::printf("%s]}\n", out.c_str());
+    }
+    if (!result.completed)
+        return fail(result.error);
+    return kOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Args args;
+    std::string error;
+    if (!parse(argc, argv, args, &error))
+        return fail(error);
+    if (args.flags.count("--help") || args.command.empty() || args.command == "help") {
+        const std::string topic = args.command == "help" && !args.positional.empty() ? args.positional[0]
+                                  : args.command == "help"                           ? std::string()
+                                                                                     : args.command;
+        auto it = kHelp.find(topic);
+        if (it == kHelp.end())
+            return fail("unknown command " + topic + " (see kalmora-cli --help)");
+        std::fputs(it->second.c_str(), args.command.empty() && !args.flags.count("--help") ? stderr : stdout);
+        return args.command.empty() && !args.flags.count("--help") ? kError : kOk;
+    }
+    try {
+        if (args.command == "verify")
+            return runVerify(args);
+        if (args.command == "scan")
+            return runScan(args);
+        if (args.command == "list")
+            return runList(args);
+        if (args.command == "export-sets")
+            return runExportSets(args);
+    } catch (const std::exception& e) {
+        return fail(args.positional.empty() ? std::string(e.what()) : args.positional[0] + ": " + e.what());
+    }
+    return fail("unknown command " + args.command + " (see kalmora-cli --help)");
+}

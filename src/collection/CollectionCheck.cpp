@@ -1,0 +1,501 @@
+#include "collection/CollectionCheck.h"
+
+#include "collection/ParallelFor.h"
+#include "foundation/FileUtils.h"
+#include "foundation/TextUtils.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+#include <system_error>
+#include <unordered_set>
+
+namespace kalmora {
+
+namespace {
+
+const std::vector<std::string> kNone;
+
+std::vector<std::string> chosenCategories(CollectionFile& file, const std::vector<std::string>& wanted)
+{
+    std::vector<std::string> all = file.categories();
+    if (wanted.empty())
+        return all;
+    std::vector<std::string> chosen;
+    for (const std::string& name : all)
+        for (const std::string& w : wanted)
+            if (SameText(name, w)) {
+                chosen.push_back(name);
+                break;
+            }
+    return chosen;
+}
+
+const std::string& at(const std::vector<std::string>& list, size_t i)
+{
+    static const std::string empty;
+    return i < list.size() ? list[i] : empty;
+}
+
+std::string hex8(std::uint32_t v)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", v);
+    return text;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> ParseStoredCrc(const std::string& text)
+{
+    if (text.size() != 8)
+        return std::nullopt;
+    std::uint32_t v = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            return std::nullopt;
+        v = v << 4 | std::uint32_t(d);
+    }
+    return v;
+}
+
+std::optional<std::int64_t> ParseStoredSize(const std::string& text)
+{
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+bool SearchIndex::build(const std::string& folder, bool recurse, std::string* error)
+{
+    bySize_.clear();
+    byName_.clear();
+    count_ = 0;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (error)
+            *error = "\"" + folder + "\": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (error)
+            *error = "\"" + folder + "\": not a folder";
+        return false;
+    }
+    std::vector<std::string> files;
+    if (!FindFiles(folder, files, "*.*", recurse)) {
+        if (error)
+            *error = "\"" + folder + "\": the folder could not be listed";
+        return false;
+    }
+    for (std::string& path : files) {
+        struct stat fs {};
+        if (::stat(path.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode))
+            continue;
+        byName_[collection::fileNameOf(path)].push_back(path);
+        bySize_[std::int64_t(fs.st_size)].push_back(std::move(path));
+        ++count_;
+    }
+    return true;
+}
+
+const std::vector<std::string>& SearchIndex::ofSize(std::int64_t size) const
+{
+    auto it = bySize_.find(size);
+    return it == bySize_.end() ? kNone : it->second;
+}
+
+const std::vector<std::string>& SearchIndex::named(const std::string& name) const
+{
+    auto it = byName_.find(name);
+    return it == byName_.end() ? kNone : it->second;
+}
+
+// ---- Verify ----
+
+VerifyReport VerifyCollection(CollectionFile& file, const std::vector<std::string>& categories,
+                              const CheckCallbacks& callbacks)
+{
+    struct Item {
+        size_t category;
+        std::string entry, path, crc, size;
+        VerifyStatus status = VerifyStatus::OK;
+        std::string reason;
+        bool done = false;
+    };
+    VerifyReport report;
+    std::vector<Item> items;
+    for (const std::string& name : chosenCategories(file, categories)) {
+        const size_t c = report.categories.size();
+        report.categories.push_back({name, 0, 0, 0});
+        CategoryLists lists = file.readCategory(name);
+        for (size_t i = 0; i < lists.entries.size(); ++i)
+        {
+            Item item;
+            item.category = c;
+            item.entry = lists.entries[i];
+            item.path = collection::resolveEntry(file.path(), item.entry);
+            item.crc = at(lists.crcs, i);
+            item.size = at(lists.sizes, i);
+            items.push_back(std::move(item));
+        }
+    }
+    auto check = [&items](size_t n) {
+        Item& item = items[n];
+        item.done = true;
+        try {
+            const std::int64_t size = FileSize(item.path);
+            if (size < 0) {
+                item.status = VerifyStatus::Missing;
+                return;
+            }
+            const auto storedSize = ParseStoredSize(item.size);
+            const auto storedCrc = ParseStoredCrc(item.crc);
+            if (!storedSize || !storedCrc) {
+                item.status = VerifyStatus::Changed;
+                item.reason = "the stored CRC or size is damaged";
+            } else if (*storedSize != size) {
+                item.status = VerifyStatus::Changed;
+                item.reason = "size differs";
+            } else if (FileCRC(item.path) != hex8(*storedCrc)) {
+                item.status = VerifyStatus::Changed;
+                item.reason = "CRC differs";
+            }
+        } catch (const std::system_error& e) {
+            // There but unreadable: as good as missing for the collection, with the reason.
+            item.status = VerifyStatus::Missing;
+            item.reason = e.what();
+        }
+    };
+    ParallelFor(items.size(), check,
+                [&](size_t done) {
+                    if (callbacks.progress)
+                        callbacks.progress(done, items.size());
+                },
+                callbacks.stop);
+    for (Item& item : items) {
+        if (!item.done) {
+            report.stopped = true;
+            continue;
+        }
+        VerifyCategoryCount& count = report.categories[item.category];
+        switch (item.status) {
+        case VerifyStatus::OK: ++count.ok; ++report.ok; continue;
+        case VerifyStatus::Missing: ++count.missing; ++report.missing; break;
+        case VerifyStatus::Changed: ++count.changed; ++report.changed; break;
+        }
+        report.problems.push_back({count.name, std::move(item.entry), std::move(item.path), item.status,
+                                   std::move(item.reason)});
+    }
+    return report;
+}
+
+// ---- Scan ----
+
+bool ScanReport::anyGathered() const
+{
+    for (const ScanEntryResult& r : results)
+        if (r.outcome == ScanOutcome::Found && !r.target.empty())
+            return true;
+    return false;
+}
+
+namespace {
+
+class Scanner {
+public:
+    Scanner(CollectionFile& file, const ScanOptions& options, const ScanCallbacks& callbacks)
+        : file_(file), options_(options), callbacks_(callbacks)
+    {
+    }
+
+    ScanReport run()
+    {
+        if (!checkFolder(options_.searchDir, "search") || !checkFolder(options_.outputDir, "output"))
+            return std::move(report_);
+        note("Indexing " + options_.searchDir + (options_.recurse ? " and its subfolders" : ""));
+        std::string error;
+        if (!index_.build(options_.searchDir, options_.recurse, &error)) {
+            report_.error = "Unable to search the search folder: " + error;
+            return std::move(report_);
+        }
+        note(std::to_string(index_.fileCount()) + " files in the search folder");
+        const std::vector<std::string> names = chosenCategories(file_, options_.categories);
+        for (size_t c = 0; c < names.size(); ++c) {
+            if (callbacks_.category)
+                callbacks_.category(c, names.size(), names[c]);
+            scanCategory(names[c]);
+        }
+        if (callbacks_.category)
+            callbacks_.category(names.size(), names.size(), std::string());
+        return std::move(report_);
+    }
+
+private:
+    bool stopped() const { return callbacks_.stop && callbacks_.stop->load(); }
+
+    void note(const std::string& line)
+    {
+        if (callbacks_.note)
+            callbacks_.note(line);
+    }
+
+    bool checkFolder(const std::string& path, const char* what)
+    {
+        struct stat st {};
+        if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            report_.error = std::string("Unable to continue...The ") + what + " directory \"" + path +
+                            "\" doesn't exist!";
+            return false;
+        }
+        return true;
+    }
+
+    struct Wanted {
+        std::optional<std::uint32_t> crc;
+        std::optional<std::int64_t> size;
+        bool byContent() const { return crc && size; }
+    };
+
+    // CRCs of the candidates not yet known, each file once over the whole scan.
+    void computeCrcs(const std::vector<Wanted>& wanted)
+    {
+        std::vector<std::string> todo;
+        std::unordered_set<std::string> queued;
+        for (const Wanted& w : wanted) {
+            if (!w.byContent())
+                continue;
+            for (const std::string& path : index_.ofSize(*w.size))
+                if (!crcs_.count(path) && queued.insert(path).second)
+                    todo.push_back(path);
+        }
+        std::vector<std::optional<std::uint32_t>> found(todo.size());
+        ParallelFor(
+            todo.size(),
+            [&](size_t i) {
+                try {
+                    found[i] = ParseStoredCrc(FileCRC(todo[i]));
+                } catch (const std::system_error&) {
+                    // An unreadable candidate simply matches nothing.
+                }
+            },
+            {}, callbacks_.stop);
+        if (stopped())
+            return;  // half-computed CRCs are not kept: their slots may be unset
+        for (size_t i = 0; i < todo.size(); ++i)
+            crcs_[todo[i]] = found[i];
+    }
+
+    std::string match(const std::string& entry, const Wanted& w) const
+    {
+        const std::string name = collection::fileNameOf(entry);
+        std::string first;
+        if (w.byContent()) {
+            for (const std::string& path : index_.ofSize(*w.size)) {
+                auto it = crcs_.find(path);
+                if (it == crcs_.end() || it->second != w.crc)
+                    continue;
+                const bool sameName = SamePath(collection::fileNameOf(path), name);
+                if (sameName)
+                    return path;
+                if (!options_.useFileName && first.empty())
+                    first = path;
+            }
+            return first;
+        }
+        for (const std::string& path : index_.named(name)) {
+            struct stat st {};
+            if (!w.size || (::stat(path.c_str(), &st) == 0 && std::int64_t(st.st_size) == *w.size))
+                return path;
+        }
+        return first;
+    }
+
+    std::string outputFolder(const std::string& category, std::string* error)
+    {
+        std::string dir = IncludeTrailingDelimiter(options_.outputDir);
+        if (!options_.perCategory)
+            return dir;
+        dir += MakeValidFileName(category);
+        if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+            *error = "\"" + dir + "\": " + std::strerror(errno);
+            return std::string();
+        }
+        return IncludeTrailingDelimiter(dir);
+    }
+
+    void scanCategory(const std::string& category)
+    {
+        const CategoryLists lists = file_.readCategory(category);
+        std::vector<Wanted> wanted;
+        for (size_t i = 0; i < lists.entries.size(); ++i)
+            wanted.push_back({ParseStoredCrc(at(lists.crcs, i)), ParseStoredSize(at(lists.sizes, i))});
+        if (!stopped())
+            computeCrcs(wanted);
+        for (size_t i = 0; i < lists.entries.size(); ++i) {
+            if (stopped()) {
+                report_.stopped = true;
+                report_.summary.skipped += lists.entries.size() - i;
+                return;
+            }
+            if (callbacks_.entry)
+                callbacks_.entry(i, lists.entries.size());
+            ScanEntryResult r;
+            r.category = category;
+            r.entry = lists.entries[i];
+            r.entryIndex = i;
+            r.byNameAndSize = !wanted[i].byContent();
+            r.foundAt = match(r.entry, wanted[i]);
+            if (r.foundAt.empty()) {
+                r.outcome = ScanOutcome::Missing;
+                ++report_.summary.missing;
+            } else {
+                r.outcome = ScanOutcome::Found;
+                ++report_.summary.found;
+                if (!options_.dryRun)
+                    gather(r);
+            }
+            if (callbacks_.result)
+                callbacks_.result(r);
+            report_.results.push_back(std::move(r));
+        }
+        if (callbacks_.entry)
+            callbacks_.entry(lists.entries.size(), lists.entries.size());
+    }
+
+    void gather(ScanEntryResult& r)
+    {
+        std::string error;
+        const std::string folder = outputFolder(r.category, &error);
+        if (folder.empty()) {
+            fail(r, error);
+            return;
+        }
+        // A picture moved for an earlier entry is copied from where it went, so that
+        // both entries keep a file.
+        auto moved = movedTo_.find(r.foundAt);
+        const std::string source = moved == movedTo_.end() ? r.foundAt : moved->second;
+        const bool move = options_.move && moved == movedTo_.end();
+        GatherResult g = GatherFile(source, folder, move);
+        r.gathered = g.outcome;
+        r.target = g.target;
+        r.error = g.error;
+        switch (g.outcome) {
+        case GatherOutcome::Copied: ++report_.summary.copied; break;
+        case GatherOutcome::Moved:
+            ++report_.summary.moved;
+            movedTo_[r.foundAt] = g.target;
+            break;
+        case GatherOutcome::AlreadyThere: ++report_.summary.alreadyThere; break;
+        case GatherOutcome::Failed: fail(r, g.error); return;
+        }
+        if (!g.error.empty())
+            ++report_.summary.failed;  // copied, but a move could not finish
+    }
+
+    void fail(ScanEntryResult& r, const std::string& error)
+    {
+        r.outcome = ScanOutcome::Failed;
+        r.target.clear();
+        r.error = error;
+        --report_.summary.found;
+        ++report_.summary.failed;
+    }
+
+    CollectionFile& file_;
+    const ScanOptions& options_;
+    const ScanCallbacks& callbacks_;
+    SearchIndex index_;
+    std::unordered_map<std::string, std::optional<std::uint32_t>> crcs_;
+    std::unordered_map<std::string, std::string> movedTo_;
+    ScanReport report_;
+};
+
+} // namespace
+
+ScanReport ScanCollection(CollectionFile& file, const ScanOptions& options, const ScanCallbacks& callbacks)
+{
+    return Scanner(file, options, callbacks).run();
+}
+
+std::string ScanLogLine(const ScanEntryResult& r)
+{
+    const std::string how = r.byNameAndSize ? " (matched by name and size: the stored CRC or size is damaged)" : "";
+    switch (r.outcome) {
+    case ScanOutcome::Missing:
+        return "Not found: " + r.entry + (r.byNameAndSize ? " (the stored CRC or size is damaged)" : "");
+    case ScanOutcome::Failed:
+        return "Found " + r.entry + " at " + r.foundAt + how + ", but it could not be gathered: " + r.error;
+    case ScanOutcome::Found: break;
+    }
+    std::string line = "Found " + r.entry + " at " + r.foundAt + how;
+    if (r.target.empty())
+        return line;
+    switch (r.gathered) {
+    case GatherOutcome::Copied: line += ", copied to " + r.target; break;
+    case GatherOutcome::Moved: line += ", moved to " + r.target; break;
+    case GatherOutcome::AlreadyThere: line += ", already in " + r.target; break;
+    case GatherOutcome::Failed: break;
+    }
+    if (!r.error.empty())
+        line += " (" + r.error + ")";
+    return line;
+}
+
+std::string ScanSummaryLine(const ScanSummary& s, bool stopped)
+{
+    return std::string(stopped ? "Scan stopped: " : "Scan finished: ") + "found " + std::to_string(s.found) +
+           ", copied " + std::to_string(s.copied) + ", moved " + std::to_string(s.moved) + ", already there " +
+           std::to_string(s.alreadyThere) + ", missing " + std::to_string(s.missing) + ", skipped " +
+           std::to_string(s.skipped) + ", failed " + std::to_string(s.failed);
+}
+
+size_t RelinkCollection(CollectionFile& file, const std::vector<ScanEntryResult>& results)
+{
+    std::map<std::string, std::vector<const ScanEntryResult*>> byCategory;
+    for (const ScanEntryResult& r : results)
+        if (r.outcome == ScanOutcome::Found && !r.target.empty())
+            byCategory[r.category].push_back(&r);
+    size_t changed = 0;
+    for (auto& [category, found] : byCategory) {
+        CategoryLists lists = file.readCategory(category);
+        bool touched = false;
+        for (const ScanEntryResult* r : found) {
+            // The index is trusted only while the entry there is still the one scanned.
+            if (r->entryIndex >= lists.entries.size() || lists.entries[r->entryIndex] != r->entry)
+                continue;
+            std::string& entry = lists.entries[r->entryIndex];
+            std::string relinked = collection::isAbsoluteEntry(entry)
+                                       ? r->target
+                                       : collection::relativeEntry(file.path(), r->target);
+            if (relinked == entry || !collection::entryFits(r->entryIndex + 1, relinked))
+                continue;
+            entry = std::move(relinked);
+            touched = true;
+            ++changed;
+        }
+        if (touched)
+            file.writeCategory(category, lists, "Check_");
+    }
+    if (changed) {
+        file.stampModified();
+        file.update();
+    }
+    return changed;
+}
+
+} // namespace kalmora

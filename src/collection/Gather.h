@@ -1,0 +1,30 @@
+#pragma once
+// Gathering a found picture into an output folder: copied (atomically, keeping its
+// modification time) or moved, never over an existing file.
+
+#include <string>
+
+namespace kalmora {
+
+enum class GatherOutcome {
+    Copied,
+    Moved,
+    AlreadyThere,  // an identical file of that name was there (or it is the file itself)
+    Failed
+};
+
+struct GatherResult {
+    GatherOutcome outcome = GatherOutcome::Failed;
+    std::string target;  // where the picture now is in the output folder
+    std::string error;   // the system's message for Failed
+};
+
+// folder must exist. A different file of the same name keeps its place and the picture
+// gets a distinct name ("name (2).jpg", ...). A move across file systems copies, flushes,
+// compares the copy with the source and only then removes the source.
+GatherResult GatherFile(const std::string& source, const std::string& folder, bool move);
+
+// True when both files hold the same bytes; throws nothing, false on any read error.
+bool SameFileContent(const std::string& a, const std::string& b);
+
+} // namespace kalmora
