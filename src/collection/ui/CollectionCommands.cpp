@@ -6,8 +6,6 @@
 #include "collection/ui/TfrmDLGCat.h"
 #include "collection/ui/TfrmDLGCatProp.h"
 #include "collection/ui/TfrmDLGCollectionProperties.h"
-#include "collection/ui/TfrmDLGScanner.h"
-#include "collection/ui/TfrmDLGVerifyReport.h"
 #include "collection/ui/WholeListAdd.h"
 #include "collection/ui/WholeListRemove.h"
 #include "foundation/Paths.h"
@@ -22,11 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolBar>
-#include <QEventLoop>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <unordered_set>
 
 namespace kalmora {
 
@@ -546,96 +540,6 @@ void CollectionCommands::actCollectionDelCatAllExecute()
         return;
     BusyScope busy(busy_);
     RemoveWholeList(main_, *session_, category);
-}
-
-// ---------------------------------------------------------------------------
-
-void CollectionCommands::actCollectionScanExecute()
-{
-    if (busy_)
-        return;
-    TfrmDLGScanner dlg(main_.dialogs(), environment().dateText, environment().timeText, main_.window());
-    dlg.setEnvironment(environment());
-    if (isOpen()) {
-        // The scan may rewrite the file: nothing of ours may be pending over it.
-        if (!guarded(main_.dialogs(), QStringLiteral("write the collection file %1").arg(inQuotes(collectionFile())),
-                     [&] { collection()->update(); }))
-            return;
-        dlg.feCollectionFile->setText(pathToQ(collectionFile()));
-    }
-    const bool ok = main_.dialogs().exec(dlg) == QDialog::Accepted;
-    // After a relink the file changed under us: read it again even after Cancel, so that
-    // the stale copy in memory is never written over it.
-    const bool sameFile = pathFromQ(dlg.feCollectionFile->text()) == collectionFile() && !collectionFile().empty();
-    if ((ok && sameFile) || (isOpen() && dlg.relinked(collectionFile())))
-        OpenCollection(collectionFile());
-}
-
-void CollectionCommands::actCollectionVerifyExecute()
-{
-    if (busy_)
-        return;
-    if (!isOpen()) {
-        main_.dialogs().showMessage(QStringLiteral("Open a collection first: Verify Collection checks the open one."));
-        return;
-    }
-    // The check reads the file on a worker thread: what is pending here goes to it first.
-    if (!guarded(main_.dialogs(), QStringLiteral("write the collection file %1").arg(inQuotes(collectionFile())),
-                 [&] { collection()->update(); }))
-        return;
-    VerifyReport report;
-    {
-        BusyScope busy(busy_);
-        const std::string file = collectionFile();
-        std::string error;
-        QFutureWatcher<VerifyReport> watcher;
-        QEventLoop loop;
-        connect(&watcher, &QFutureWatcher<VerifyReport>::finished, &loop, &QEventLoop::quit);
-        main_.setStatus(QStringLiteral("Verifying %1...").arg(inQuotes(file)));
-        main_.progressStart(100);
-        CheckCallbacks callbacks;
-        callbacks.progress = [this](size_t done, size_t total) {
-            QMetaObject::invokeMethod(
-                this, [this, done, total] { main_.progressStep(total ? int(done * 100 / total) : 100); },
-                Qt::QueuedConnection);
-        };
-        watcher.setFuture(QtConcurrent::run([file, env = environment(), callbacks, &error] {
-            try {
-                CollectionFile collection(file, env);
-                return VerifyCollection(collection, {}, callbacks);
-            } catch (const std::exception& e) {
-                error = e.what();
-                return VerifyReport();
-            }
-        }));
-        if (!watcher.isFinished())
-            loop.exec();
-        main_.progressDone();
-        report = watcher.result();
-        if (!error.empty()) {
-            main_.setStatus(QString());
-            main_.dialogs().showMessage(
-                QStringLiteral("Kalmora could not read the collection file %1.\n\n%2").arg(inQuotes(file), toQ(error)));
-            return;
-        }
-        main_.setStatus(QStringLiteral("Verify Collection: %1 OK, %2 missing, %3 changed")
-                            .arg(report.ok)
-                            .arg(report.missing)
-                            .arg(report.changed));
-    }
-    TfrmDLGVerifyReport dlg(report, pathToQ(collectionFile()), main_.window());
-    const int result = main_.dialogs().exec(dlg);
-    if (result == TfrmDLGVerifyReport::SelectInList) {
-        std::vector<std::string> present;
-        std::unordered_set<std::string> seen;
-        for (const VerifyProblem& p : report.problems)
-            if (FileExists(p.path) && seen.insert(PathKey(p.path)).second)
-                present.push_back(p.path);
-        main_.BuildFileList(&present, 0, true);
-        main_.state().FLastBrowsedPath.clear();
-    } else if (result == TfrmDLGVerifyReport::FindMissing) {
-        actCollectionScanExecute();
-    }
 }
 
 void CollectionCommands::actOptionsUseRelativeExecute()

@@ -1,0 +1,112 @@
+// Checking the collection against the disk and finding its moved pictures: Scan and
+// Verify Collection, the commands that read every picture a collection names.
+#include "collection/ui/CollectionCommands.h"
+
+#include "collection/CollectionCheck.h"
+#include "collection/ui/CollectionSession.h"
+#include "collection/ui/FileErrorGuard.h"
+#include "collection/ui/TfrmDLGScanner.h"
+#include "collection/ui/TfrmDLGVerifyReport.h"
+#include "collection/ui/WholeListRemove.h"
+#include "foundation/Paths.h"
+#include "foundation/TextUtils.h"
+#include "mainwindow/workspace/MainContext.h"
+#include "platform/QtBridge.h"
+
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <unordered_set>
+
+namespace kalmora {
+
+void CollectionCommands::actCollectionScanExecute()
+{
+    if (busy_)
+        return;
+    TfrmDLGScanner dlg(main_.dialogs(), environment().dateText, environment().timeText, main_.window());
+    dlg.setEnvironment(environment());
+    if (isOpen()) {
+        // The scan may rewrite the file: nothing of ours may be pending over it.
+        if (!guarded(main_.dialogs(), QStringLiteral("write the collection file %1").arg(inQuotes(collectionFile())),
+                     [&] { collection()->update(); }))
+            return;
+        dlg.feCollectionFile->setText(pathToQ(collectionFile()));
+    }
+    const bool ok = main_.dialogs().exec(dlg) == QDialog::Accepted;
+    // After a relink the file changed under us: read it again even after Cancel, so that
+    // the stale copy in memory is never written over it.
+    const bool sameFile = pathFromQ(dlg.feCollectionFile->text()) == collectionFile() && !collectionFile().empty();
+    if ((ok && sameFile) || (isOpen() && dlg.relinked(collectionFile())))
+        OpenCollection(collectionFile());
+}
+
+void CollectionCommands::actCollectionVerifyExecute()
+{
+    if (busy_)
+        return;
+    if (!isOpen()) {
+        main_.dialogs().showMessage(QStringLiteral("Open a collection first: Verify Collection checks the open one."));
+        return;
+    }
+    // The check reads the file on a worker thread: what is pending here goes to it first.
+    if (!guarded(main_.dialogs(), QStringLiteral("write the collection file %1").arg(inQuotes(collectionFile())),
+                 [&] { collection()->update(); }))
+        return;
+    VerifyReport report;
+    {
+        BusyScope busy(busy_);
+        const std::string file = collectionFile();
+        std::string error;
+        QFutureWatcher<VerifyReport> watcher;
+        QEventLoop loop;
+        connect(&watcher, &QFutureWatcher<VerifyReport>::finished, &loop, &QEventLoop::quit);
+        main_.setStatus(QStringLiteral("Verifying %1...").arg(inQuotes(file)));
+        main_.progressStart(100);
+        CheckCallbacks callbacks;
+        callbacks.progress = [this](size_t done, size_t total) {
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { main_.progressStep(total ? int(done * 100 / total) : 100); },
+                Qt::QueuedConnection);
+        };
+        watcher.setFuture(QtConcurrent::run([file, env = environment(), callbacks, &error] {
+            try {
+                CollectionFile collection(file, env);
+                return VerifyCollection(collection, {}, callbacks);
+            } catch (const std::exception& e) {
+                error = e.what();
+                return VerifyReport();
+            }
+        }));
+        if (!watcher.isFinished())
+            loop.exec();
+        main_.progressDone();
+        report = watcher.result();
+        if (!error.empty()) {
+            main_.setStatus(QString());
+            main_.dialogs().showMessage(
+                QStringLiteral("Kalmora could not read the collection file %1.\n\n%2").arg(inQuotes(file), toQ(error)));
+            return;
+        }
+        main_.setStatus(QStringLiteral("Verify Collection: %1 OK, %2 missing, %3 changed")
+                            .arg(report.ok)
+                            .arg(report.missing)
+                            .arg(report.changed));
+    }
+    TfrmDLGVerifyReport dlg(report, pathToQ(collectionFile()), main_.window());
+    const int result = main_.dialogs().exec(dlg);
+    if (result == TfrmDLGVerifyReport::SelectInList) {
+        std::vector<std::string> present;
+        std::unordered_set<std::string> seen;
+        for (const VerifyProblem& p : report.problems)
+            if (FileExists(p.path) && seen.insert(PathKey(p.path)).second)
+                present.push_back(p.path);
+        main_.BuildFileList(&present, 0, true);
+        main_.state().FLastBrowsedPath.clear();
+    } else if (result == TfrmDLGVerifyReport::FindMissing) {
+        actCollectionScanExecute();
+    }
+}
+
+} // namespace kalmora
