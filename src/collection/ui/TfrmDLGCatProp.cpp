@@ -1,5 +1,7 @@
 #include "collection/ui/TfrmDLGCatProp.h"
 
+#include "collection/ui/DialogParts.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -8,27 +10,6 @@
 #include <QVBoxLayout>
 
 namespace kalmora {
-
-namespace {
-QLabel* boldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit* readOnlyEdit(const char* name, const char* hint, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setToolTip(QString::fromLatin1(hint));
-    edit->setReadOnly(true);
-    return edit;
-}
-} // namespace
 
 TfrmDLGCatProp::TfrmDLGCatProp(QWidget* parent) : QDialog(parent)
 {

@@ -1,5 +1,7 @@
 #include "collection/ui/TfrmDLGCollectionProperties.h"
 
+#include "collection/ui/DialogParts.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -9,25 +11,6 @@
 #include <QVBoxLayout>
 
 namespace kalmora {
-
-namespace {
-QLabel* boldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit* namedEdit(const char* name, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-} // namespace
 
 TfrmDLGCollectionProperties::TfrmDLGCollectionProperties(QWidget* parent) : QDialog(parent)
 {

@@ -1,4 +1,6 @@
 #include "collection/ui/TfrmDLGScanner.h"
+
+#include "collection/ui/DialogParts.h"
 #include "collection/ui/FileErrorGuard.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Paths.h"
@@ -21,19 +23,6 @@
 #include <sys/stat.h>
 
 namespace kalmora {
-
-namespace {
-QLabel* boldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    label->setFrameShape(QFrame::StyledPanel);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-} // namespace
 
 TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, std::function<std::string()> dateText,
                                std::function<std::string()> timeText, QWidget* parent)
@@ -79,16 +68,16 @@ TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, std::function<std::string()> da
     chklbOptions->setFixedHeight(4 * 17 + 2 * chklbOptions->frameWidth() + 2);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(boldLabel(QStringLiteral("Collection Filename : "), this), 0, 0);
+    grid->addWidget(boldLabel(QStringLiteral("Collection Filename : "), this, true), 0, 0);
     grid->addWidget(feCollectionFile, 0, 1);
     grid->addWidget(browseButton(&TfrmDLGScanner::browseCollection), 0, 2);
-    grid->addWidget(boldLabel(QStringLiteral("Search Directory"), this), 1, 0);
+    grid->addWidget(boldLabel(QStringLiteral("Search Directory"), this, true), 1, 0);
     grid->addWidget(deSearchDir, 1, 1);
     grid->addWidget(browseButton([this] { browseFolder(deSearchDir); }), 1, 2);
-    grid->addWidget(boldLabel(QStringLiteral("Output Directory : "), this), 2, 0);
+    grid->addWidget(boldLabel(QStringLiteral("Output Directory : "), this, true), 2, 0);
     grid->addWidget(deOutputDir, 2, 1);
     grid->addWidget(browseButton([this] { browseFolder(deOutputDir); }), 2, 2);
-    grid->addWidget(boldLabel(QStringLiteral("Options : "), this), 3, 0, Qt::AlignTop);
+    grid->addWidget(boldLabel(QStringLiteral("Options : "), this, true), 3, 0, Qt::AlignTop);
     grid->addWidget(chklbOptions, 3, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
