@@ -54,6 +54,8 @@ FileOpResult FileToolCommands::copyAsking(const std::string& source, const std::
 {
     skipped = false;
     FileOpResult result = ops_.copy(source, target, mode == ReplaceMode::ReplaceAll);
+    if (mode == ReplaceMode::ReplaceAll && result.status == FileOpStatus::Done)
+        main_.filesChanged({{}, {target}});
     if (result.status != FileOpStatus::TargetExists)
         return result;
     int answer = TfrmDLGFileExists::SkipAll;
@@ -65,8 +67,13 @@ FileOpResult FileToolCommands::copyAsking(const std::string& source, const std::
         mode = ReplaceMode::ReplaceAll;
     else if (answer == TfrmDLGFileExists::SkipAll)
         mode = ReplaceMode::SkipAll;
-    if (answer == TfrmDLGFileExists::Replace || answer == TfrmDLGFileExists::ReplaceAll)
-        return ops_.copy(source, target, true);
+    if (answer == TfrmDLGFileExists::Replace || answer == TfrmDLGFileExists::ReplaceAll) {
+        result = ops_.copy(source, target, true);
+        // The file that was there is gone; its thumbnails with it.
+        if (result.status == FileOpStatus::Done)
+            main_.filesChanged({{}, {target}});
+        return result;
+    }
     skipped = true;
     return result;
 }
@@ -201,6 +208,7 @@ void FileToolCommands::actListViewMoveToExecute()
     });
     removeRowsOf(gone);
     carryTags(moves);
+    main_.filesChanged({moves, {}});
     main_.setStatus(failures.empty() ? QString("Copy operation complete")
                                      : QString("Move operation complete: %1 failed").arg(failures.size()));
     reportFailures("These files could not be moved:", failures);
@@ -226,6 +234,7 @@ void FileToolCommands::actListViewDeleteSelectedExecute()
         }
     });
     removeRowsOf(gone);
+    main_.filesChanged({{}, gone});
     main_.setStatus(failures.empty() ? QString("Copy operation complete")
                                      : QString("Delete operation complete: %1 failed").arg(failures.size()));
     reportFailures("These files could not be deleted:", failures);
@@ -275,6 +284,7 @@ void FileToolCommands::actGalleryDeleteCurrentExecute()
         return;
     }
     main_.setStatus("Deleted file " + pathToQ(nameOf(path)));
+    main_.filesChanged({{}, {path}});
     removeRowsOf({path});
     showAfterRemoval(p, false);
 }
@@ -300,6 +310,7 @@ void FileToolCommands::actGalleryMoveToExecute()
     main_.setStatus("Moved file " + pathToQ(nameOf(path)) + " to " + folder);
     removeRowsOf({path});
     carryTags({{path, target}});
+    main_.filesChanged({{{path, target}}, {}});
     showAfterRemoval(p, true);
 }
 
