@@ -3,6 +3,7 @@
 // The subsystems reach it only through MainContext; the window composes their commands.
 
 #include "mainwindow/FolderIconProvider.h"
+#include "mainwindow/workspace/FileChangeFollower.h"
 #include "mainwindow/workspace/FileList.h"
 #include "mainwindow/workspace/MainContext.h"
 #include "mainwindow/workspace/WindowState.h"

@@ -3,6 +3,7 @@
 // It records what the commands asked of the window.
 
 #include "ScriptedDialogs.h"
+#include "mainwindow/workspace/FileChangeFollower.h"
 #include "mainwindow/workspace/MainContext.h"
 
 #include <QAction>

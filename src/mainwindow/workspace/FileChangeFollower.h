@@ -2,19 +2,11 @@
 // Files Kalmora moved, renamed or deleted take their thumbnails in the desktop's shared
 // cache along or drop them, so a moved picture shows at once and no orphan is left.
 
+#include "mainwindow/workspace/FileChanges.h"
+
 #include <QThreadPool>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace kalmora {
-
-struct FileChanges {
-    std::vector<std::pair<std::string, std::string>> moved;  // old path, new path, in the order done
-    std::vector<std::string> removed;
-
-    bool empty() const { return moved.empty() && removed.empty(); }
-};
 
 class FileChangeFollower {
 public:

@@ -3,7 +3,7 @@
 // TfrmMain implements it; tests may implement it with a small fake.
 
 #include "mainwindow/workspace/ActionIds.h"
-#include "mainwindow/workspace/FileChangeFollower.h"
+#include "mainwindow/workspace/FileChanges.h"
 #include "mainwindow/workspace/FileList.h"
 #include "mainwindow/workspace/WindowState.h"
 
