@@ -53,28 +53,28 @@ FileOpResult FileToolCommands::copyAsking(const std::string& source, const std::
                                           bool& skipped)
 {
     skipped = false;
-    FileOpResult result = ops_.copy(source, target, mode == ReplaceMode::ReplaceAll);
-    if (mode == ReplaceMode::ReplaceAll && result.status == FileOpStatus::Done)
-        main_.filesChanged({{}, {target}});
-    if (result.status != FileOpStatus::TargetExists)
-        return result;
-    int answer = TfrmDLGFileExists::SkipAll;
-    if (mode == ReplaceMode::Ask) {
-        TfrmDLGFileExists ask(pathToQ(source), pathToQ(target), main_.window());
-        answer = main_.dialogs().exec(ask);
-    }
-    if (answer == TfrmDLGFileExists::ReplaceAll)
-        mode = ReplaceMode::ReplaceAll;
-    else if (answer == TfrmDLGFileExists::SkipAll)
-        mode = ReplaceMode::SkipAll;
-    if (answer == TfrmDLGFileExists::Replace || answer == TfrmDLGFileExists::ReplaceAll) {
+    bool replacing = mode == ReplaceMode::ReplaceAll;
+    FileOpResult result = ops_.copy(source, target, replacing);
+    if (result.status == FileOpStatus::TargetExists) {
+        int answer = TfrmDLGFileExists::SkipAll;
+        if (mode == ReplaceMode::Ask) {
+            TfrmDLGFileExists ask(pathToQ(source), pathToQ(target), main_.window());
+            answer = main_.dialogs().exec(ask);
+        }
+        if (answer == TfrmDLGFileExists::ReplaceAll)
+            mode = ReplaceMode::ReplaceAll;
+        else if (answer == TfrmDLGFileExists::SkipAll)
+            mode = ReplaceMode::SkipAll;
+        if (answer != TfrmDLGFileExists::Replace && answer != TfrmDLGFileExists::ReplaceAll) {
+            skipped = true;
+            return result;
+        }
+        replacing = true;
         result = ops_.copy(source, target, true);
-        // The file that was there is gone; its thumbnails with it.
-        if (result.status == FileOpStatus::Done)
-            main_.filesChanged({{}, {target}});
-        return result;
     }
-    skipped = true;
+    // The file that was there is gone; its thumbnails with it.
+    if (replacing && result.status == FileOpStatus::Done)
+        main_.filesChanged({{}, {target}});
     return result;
 }
 
