@@ -64,14 +64,15 @@ public:
     void NavigateToPath(const std::string&) override {}
     void SaveSettings() override {}
     void AddToMRU(const std::string&) override {}
-    int viewPage() const override { return 0; }
-    void showViewPage(int) override {}
+    void filesChanged(FileChanges) override {}
+    ViewPage viewPage() const override { return ViewPage{}; }
+    void showViewPage(ViewPage) override {}
     void showMainPage(int) override {}
-    void showBrowserTab(const QString&) override {}
+    void showBrowserTab(BrowserTab) override {}
     void setBrowserEnabled(bool) override {}
     void setViewStyleButtonsEnabled(bool) override {}
     void setWindowCaption(const QString&) override {}
-    QAction* action(const QString&) override { return nullptr; }
+    QAction* action(ActionId) override { return nullptr; }
 
 private:
     FileList list_;
