@@ -1,6 +1,7 @@
 #include "collection/CollectionCheck.h"
 
 #include "collection/ParallelFor.h"
+#include "foundation/FileCopy.h"
 #include "foundation/FileUtils.h"
 #include "foundation/TextUtils.h"
 
@@ -338,6 +339,8 @@ private:
         return IncludeTrailingDelimiter(dir);
     }
 
+    // Entries are matched and gathered in order; copies wait in a batch that is made
+    // durable at once, and the results are reported when their batch is in place.
     void scanCategory(const std::string& category)
     {
         const CategoryLists lists = file_.readCategory(category);
@@ -346,14 +349,14 @@ private:
             wanted.push_back({ParseStoredCrc(at(lists.crcs, i)), ParseStoredSize(at(lists.sizes, i))});
         if (!stopped())
             computeCrcs(wanted);
+        CopyBatch batch;
         for (size_t i = 0; i < lists.entries.size(); ++i) {
             if (stopped()) {
+                flush(batch, lists.entries.size());
                 report_.stopped = true;
                 report_.summary.skipped += lists.entries.size() - i;
                 return;
             }
-            if (callbacks_.entry)
-                callbacks_.entry(i, lists.entries.size());
             ScanEntryResult r;
             r.category = category;
             r.entry = lists.entries[i];
@@ -367,17 +370,47 @@ private:
                 r.outcome = ScanOutcome::Found;
                 ++report_.summary.found;
                 if (!options_.dryRun)
-                    gather(r);
+                    gather(r, batch);
             }
-            if (callbacks_.result)
-                callbacks_.result(r);
-            report_.results.push_back(std::move(r));
+            pending_.push_back(std::move(r));
+            if (batch.empty() || batch.full())
+                flush(batch, lists.entries.size());
         }
+        flush(batch, lists.entries.size());
         if (callbacks_.entry)
             callbacks_.entry(lists.entries.size(), lists.entries.size());
     }
 
-    void gather(ScanEntryResult& r)
+    // Puts the batch's copies in place and reports the pending results in order.
+    void flush(CopyBatch& batch, size_t entries)
+    {
+        std::unordered_map<std::string, CopyResult> committed;
+        for (CopyBatch::Outcome& o : batch.commit())
+            committed.emplace(o.target, std::move(o.result));
+        for (ScanEntryResult& r : pending_) {
+            auto it = r.outcome == ScanOutcome::Found && r.gathered == GatherOutcome::Copied
+                          ? committed.find(r.target)
+                          : committed.end();
+            if (it != committed.end() && it->second.status != CopyStatus::Done) {
+                if (it->second.status == CopyStatus::TargetExists) {
+                    // The name was taken since: gather this one on its own, under another.
+                    report(r, GatherFile(sourceOf(r), SplitPath(r.target).folder, false));
+                } else {
+                    fail(r, it->second.message);
+                }
+            } else if (r.outcome == ScanOutcome::Found && !r.target.empty() && r.gathered == GatherOutcome::Copied) {
+                ++report_.summary.copied;
+            }
+            if (callbacks_.entry)
+                callbacks_.entry(r.entryIndex, entries);
+            if (callbacks_.result)
+                callbacks_.result(r);
+            report_.results.push_back(std::move(r));
+        }
+        pending_.clear();
+    }
+
+    void gather(ScanEntryResult& r, CopyBatch& batch)
     {
         std::string error;
         const std::string folder = outputFolder(r.category, &error);
@@ -387,10 +420,24 @@ private:
         }
         // A picture moved for an earlier entry is copied from where it went, so that
         // both entries keep a file.
+        const bool move = options_.move && !movedTo_.count(r.foundAt);
+        const GatherResult g = GatherFile(sourceOf(r), folder, move, &batch);
+        if (g.outcome == GatherOutcome::Copied) {
+            r.gathered = g.outcome;  // counted when the batch is in place
+            r.target = g.target;
+            return;
+        }
+        report(r, g);
+    }
+
+    std::string sourceOf(const ScanEntryResult& r) const
+    {
         auto moved = movedTo_.find(r.foundAt);
-        const std::string source = moved == movedTo_.end() ? r.foundAt : moved->second;
-        const bool move = options_.move && moved == movedTo_.end();
-        GatherResult g = GatherFile(source, folder, move);
+        return moved == movedTo_.end() ? r.foundAt : moved->second;
+    }
+
+    void report(ScanEntryResult& r, const GatherResult& g)
+    {
         r.gathered = g.outcome;
         r.target = g.target;
         r.error = g.error;
@@ -403,8 +450,6 @@ private:
         case GatherOutcome::AlreadyThere: ++report_.summary.alreadyThere; break;
         case GatherOutcome::Failed: fail(r, g.error); return;
         }
-        if (!g.error.empty())
-            ++report_.summary.failed;  // copied, but a move could not finish
     }
 
     void fail(ScanEntryResult& r, const std::string& error)
@@ -422,6 +467,7 @@ private:
     SearchIndex index_;
     std::unordered_map<std::string, std::optional<std::uint32_t>> crcs_;
     std::unordered_map<std::string, std::string> movedTo_;
+    std::vector<ScanEntryResult> pending_;  // matched, waiting for their batch
     ScanReport report_;
 };
 

@@ -213,11 +213,11 @@ bool AtomicFileWriter::write(std::string_view bytes, std::string* error)
     return true;
 }
 
-bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error)
+bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error, Flush flush)
 {
     if (!file_)
         return setError(error, given_, EBADF);
-    if (::fsync(file_.get()) != 0)
+    if (flush == Flush::Now && ::fsync(file_.get()) != 0)
         return fail(errno, error);
     if (file_.close() != 0)
         return fail(errno, error);
@@ -235,7 +235,8 @@ bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error)
         }
     }
     temp_.clear();
-    syncFolder(folder_);
+    if (flush == Flush::Now)
+        syncFolder(folder_);
     return true;
 }
 

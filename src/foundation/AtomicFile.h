@@ -45,8 +45,11 @@ public:
     bool write(std::string_view bytes, std::string* error);
     // The temporary file, for fchmod/futimens by callers that copy attributes.
     int fd() const { return file_.get(); }
-    // Flushes, closes and renames onto the target, then flushes the folder.
-    bool commit(ReplaceMode mode, std::string* error);
+    // Flushes, closes and renames onto the target, then flushes the folder. Flush::ByCaller
+    // is for batches: the caller has flushed the data (one syncfs for many files) and
+    // flushes the folder once afterwards.
+    enum class Flush { Now, ByCaller };
+    bool commit(ReplaceMode mode, std::string* error, Flush flush = Flush::Now);
     void discard();
     bool isOpen() const { return file_.valid(); }
 
