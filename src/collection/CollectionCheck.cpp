@@ -2,6 +2,7 @@
 
 #include "collection/ParallelFor.h"
 #include "foundation/FileCopy.h"
+#include "foundation/FileDescriptor.h"
 #include "foundation/FileUtils.h"
 #include "foundation/TextUtils.h"
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
-#include <system_error>
 #include <unordered_set>
 
 namespace kalmora {
@@ -37,13 +37,6 @@ const std::string& at(const std::vector<std::string>& list, size_t i)
 {
     static const std::string empty;
     return i < list.size() ? list[i] : empty;
-}
-
-std::string hex8(std::uint32_t v)
-{
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", v);
-    return text;
 }
 
 } // namespace
@@ -158,28 +151,31 @@ VerifyReport VerifyCollection(CollectionFile& file, const std::vector<std::strin
     auto check = [&items](size_t n) {
         Item& item = items[n];
         item.done = true;
-        try {
-            const std::int64_t size = FileSize(item.path);
-            if (size < 0) {
-                item.status = VerifyStatus::Missing;
-                return;
-            }
-            const auto storedSize = ParseStoredSize(item.size);
-            const auto storedCrc = ParseStoredCrc(item.crc);
-            if (!storedSize || !storedCrc) {
-                item.status = VerifyStatus::Changed;
-                item.reason = "the stored CRC or size is damaged";
-            } else if (*storedSize != size) {
-                item.status = VerifyStatus::Changed;
-                item.reason = "size differs";
-            } else if (FileCRC(item.path) != hex8(*storedCrc)) {
-                item.status = VerifyStatus::Changed;
-                item.reason = "CRC differs";
-            }
-        } catch (const std::system_error& e) {
-            // There but unreadable: as good as missing for the collection, with the reason.
+        // One open per picture: its size from the open file, then its CRC when that matches.
+        struct stat info {};
+        int error = 0;
+        const UniqueFd file = OpenRegularFileForReading(item.path, &item.reason, &error, &info);
+        if (!file) {
             item.status = VerifyStatus::Missing;
-            item.reason = e.what();
+            if (IsMissingFileError(error))
+                item.reason.clear();  // there but unreadable keeps the reason
+            return;
+        }
+        const auto storedSize = ParseStoredSize(item.size);
+        const auto storedCrc = ParseStoredCrc(item.crc);
+        std::uint32_t crc = 0;
+        if (!storedSize || !storedCrc) {
+            item.status = VerifyStatus::Changed;
+            item.reason = "the stored CRC or size is damaged";
+        } else if (*storedSize != std::int64_t(info.st_size)) {
+            item.status = VerifyStatus::Changed;
+            item.reason = "size differs";
+        } else if (!Crc32OfOpenFile(file.get(), crc)) {
+            item.status = VerifyStatus::Missing;
+            item.reason = "\"" + item.path + "\": " + std::strerror(errno);
+        } else if (crc != *storedCrc) {
+            item.status = VerifyStatus::Changed;
+            item.reason = "CRC differs";
         }
     };
     ParallelFor(items.size(), check,
@@ -288,11 +284,11 @@ private:
         ParallelFor(
             todo.size(),
             [&](size_t i) {
-                try {
-                    found[i] = ParseStoredCrc(FileCRC(todo[i]));
-                } catch (const std::system_error&) {
-                    // An unreadable candidate simply matches nothing.
-                }
+                // An unreadable candidate simply matches nothing.
+                const UniqueFd file = OpenRegularFileForReading(todo[i], nullptr);
+                std::uint32_t crc = 0;
+                if (file && Crc32OfOpenFile(file.get(), crc))
+                    found[i] = crc;
             },
             {}, callbacks_.stop);
         if (stopped())

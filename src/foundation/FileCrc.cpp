@@ -28,8 +28,7 @@ namespace kalmora {
 
 namespace {
 
-// Large reads keep the system-call cost far below the CRC cost; small files get a
-// buffer of their own size so the common 50 KB picture costs no big allocation.
+// Beyond this a file is read as a stream (the kernel may read ahead further).
 constexpr size_t kMaxBlock = size_t(1) << 20;
 
 [[noreturn]] void throwErrno(int error, const std::string& path)
@@ -77,35 +76,39 @@ static std::string crcText(uint32_t crc)
 
 #ifdef KALMORA_POSIX_FILES
 
+bool Crc32OfOpenFile(int fd, uint32_t& crc)
+{
+    // Small enough to stay in the core's cache between the copy and the checksum, which
+    // measures faster than one read of the whole picture.
+    constexpr size_t kBlock = size_t(128) << 10;
+    thread_local const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+    crc = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.get(), kBlock);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        crc = Crc32Fast(crc, buffer.get(), size_t(got));
+    }
+}
+
 std::string FileCRC(const std::string& path)
 {
     struct stat info {};
     const UniqueFd file = openExisting(path, info);
     if (!file)
         return {};
-
-    size_t block = kMaxBlock;
-    if (info.st_size >= 0 && size_t(info.st_size) < kMaxBlock)
-        block = size_t(info.st_size) + 1; // one read for the data, the next sees the end
 #ifdef POSIX_FADV_SEQUENTIAL
-    if (block == kMaxBlock)
+    if (info.st_size > std::int64_t(kMaxBlock))
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(block);
-
     uint32_t crc = 0;
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.get(), block);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno(errno, path);
-        }
-        crc = Crc32Fast(crc, buffer.get(), size_t(got));
-    }
-
+    if (!Crc32OfOpenFile(file.get(), crc))
+        throwErrno(errno, path);
     return crcText(crc);
 }
 

@@ -28,8 +28,7 @@ struct Candidate {
     std::string error;      // why it could not be read
 };
 
-// FileCRC's value, read through one buffer per thread: the duplicate search checksums
-// thousands of files in a row, and a fresh buffer per file costs as much as the reading.
+// FileCRC's value, read through the per-thread buffer of the shared reader.
 std::string crcOf(const std::string& path, std::string& error)
 {
     int errorNumber = 0;
@@ -39,19 +38,10 @@ std::string crcOf(const std::string& path, std::string& error)
             error = std::strerror(errorNumber);
         return {};
     }
-    thread_local std::vector<unsigned char> buffer(size_t(1) << 20);
     uint32_t crc = 0;
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = std::strerror(errno);
-            return {};
-        }
-        crc = Crc32Fast(crc, buffer.data(), size_t(got));
+    if (!Crc32OfOpenFile(file.get(), crc)) {
+        error = std::strerror(errno);
+        return {};
     }
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", unsigned(crc));
