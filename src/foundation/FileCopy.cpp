@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include <fcntl.h>
@@ -115,10 +116,11 @@ off_t copyData(int in, int out)
 
 // Writes the open source into the writer's temporary file: same bytes, size checked,
 // mode and modification time kept.
-CopyResult writeCopy(int source, const struct stat& sourceInfo, const std::string& target, AtomicFileWriter& writer)
+CopyResult writeCopy(int source, const struct stat& sourceInfo, const std::string& target, AtomicFileWriter& writer,
+                     bool removeStale = true)
 {
     std::string error;
-    if (!writer.open(target, &error))
+    if (!writer.open(target, &error, removeStale))
         return failed(error);
     const off_t written = copyData(source, writer.fd());
     if (written < 0)
@@ -220,7 +222,8 @@ CopyResult CopyFileTo(const std::string& source, const std::string& target, bool
         return replace ? failed(EBUSY) : result(CopyStatus::TargetExists);
     }
     auto staged = std::make_unique<CopyBatch::Staged>();
-    const CopyResult written = writeCopy(in.get(), info, target, staged->writer);
+    // Stale temporary files are swept per folder when the batch commits.
+    const CopyResult written = writeCopy(in.get(), info, target, staged->writer, false);
     if (written.status != CopyStatus::Done)
         return written;
     struct stat tempInfo {};
@@ -282,8 +285,15 @@ std::vector<CopyBatch::Outcome> CopyBatch::commit()
         if (::fsync(staged->writer.fd()) != 0)
             flushError = errno;
 #endif
+    std::map<std::string, std::vector<std::string>> namesIn;  // by folder
+    for (const auto& staged : staged_) {
+        PathParts parts = SplitPath(staged->target);
+        namesIn[parts.folder].push_back(std::move(parts.name));
+    }
+    for (const auto& [folder, names] : namesIn)
+        RemoveStaleTemporaryFilesOf(folder, names);
+
     std::vector<Outcome> outcomes;
-    std::set<std::string> folders;
     for (auto& staged : staged_) {
         Outcome outcome{staged->source, staged->target, result(CopyStatus::Done)};
         std::string error;
@@ -293,12 +303,10 @@ std::vector<CopyBatch::Outcome> CopyBatch::commit()
         } else if (!staged->writer.commit(staged->replace ? ReplaceMode::Replace : ReplaceMode::NoReplace, &error,
                                           AtomicFileWriter::Flush::ByCaller)) {
             outcome.result = commitFailure(staged->target, staged->replace, error);
-        } else {
-            folders.insert(SplitPath(staged->target).folder);
         }
         outcomes.push_back(std::move(outcome));
     }
-    for (const std::string& folder : folders)
+    for (const auto& [folder, names] : namesIn)
         syncFolder(folder);
     staged_.clear();
     bytes_ = 0;

@@ -167,12 +167,19 @@ DuplicateSearchResult FindDuplicates(const std::vector<std::string>& rows, FileO
         for (const Candidate* file : group)
             if (file->picture.isValid())
                 byPicture[{file->picture.width(), file->picture.height()}].push_back(file);
-        for (const auto& [picture, twins] : byPicture)
-            if (twins.size() >= 2)
-                for (const Candidate* file : twins)
-                    for (int row : rowsOf[size_t(file->file)])
-                        result.selected[size_t(row)] = true;
+        for (const auto& [picture, twins] : byPicture) {
+            if (twins.size() < 2)
+                continue;
+            std::vector<int>& rowsOfGroup = result.groups.emplace_back();
+            for (const Candidate* file : twins)
+                for (int row : rowsOf[size_t(file->file)]) {
+                    result.selected[size_t(row)] = true;
+                    rowsOfGroup.push_back(row);
+                }
+            std::sort(rowsOfGroup.begin(), rowsOfGroup.end());
+        }
     }
+    std::sort(result.groups.begin(), result.groups.end());
 
     for (size_t i = 0; i < paths.size(); ++i)
         if (!files[i].error.empty())
