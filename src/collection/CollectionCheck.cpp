@@ -10,7 +10,8 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
-#include <unordered_set>
+#include <deque>
+#include <mutex>
 
 namespace kalmora {
 
@@ -268,58 +269,59 @@ private:
         bool byContent() const { return crc && size; }
     };
 
-    // CRCs of the candidates not yet known, each file once over the whole scan.
-    void computeCrcs(const std::vector<Wanted>& wanted)
+    // Each candidate's CRC is computed at most once over the whole scan, and only when an
+    // entry asks for it: a picture that kept its name is proven by one CRC instead of
+    // the CRCs of every file of its size.
+    struct CrcSlot {
+        std::once_flag once;
+        std::optional<std::uint32_t> crc;  // none: unreadable, which matches nothing
+    };
+
+    // Slots for the candidates of these entries, made before the parallel matching.
+    void prepareSlots(const std::vector<Wanted>& wanted)
     {
-        std::vector<std::string> todo;
-        std::unordered_set<std::string> queued;
-        for (const Wanted& w : wanted) {
-            if (!w.byContent())
-                continue;
-            for (const std::string& path : index_.ofSize(*w.size))
-                if (!crcs_.count(path) && queued.insert(path).second)
-                    todo.push_back(path);
-        }
-        std::vector<std::optional<std::uint32_t>> found(todo.size());
-        ParallelFor(
-            todo.size(),
-            [&](size_t i) {
-                // An unreadable candidate simply matches nothing.
-                const UniqueFd file = OpenRegularFileForReading(todo[i], nullptr);
-                std::uint32_t crc = 0;
-                if (file && Crc32OfOpenFile(file.get(), crc))
-                    found[i] = crc;
-            },
-            {}, callbacks_.stop);
-        if (stopped())
-            return;  // half-computed CRCs are not kept: their slots may be unset
-        for (size_t i = 0; i < todo.size(); ++i)
-            crcs_[todo[i]] = found[i];
+        for (const Wanted& w : wanted)
+            if (w.byContent())
+                for (const std::string& path : index_.ofSize(*w.size))
+                    if (slotOf_.try_emplace(path, slots_.size()).second)
+                        slots_.emplace_back();
     }
 
-    std::string match(const std::string& entry, const Wanted& w) const
+    std::optional<std::uint32_t> crcOf(const std::string& path)
+    {
+        CrcSlot& slot = slots_[slotOf_.at(path)];
+        std::call_once(slot.once, [&] {
+            const UniqueFd file = OpenRegularFileForReading(path, nullptr);
+            std::uint32_t crc = 0;
+            if (file && Crc32OfOpenFile(file.get(), crc))
+                slot.crc = crc;
+        });
+        return slot.crc;
+    }
+
+    // A candidate of the entry's name wins over one of another name; among equals the
+    // first in the search folder's order. Called on several threads at once.
+    std::string match(const std::string& entry, const Wanted& w)
     {
         const std::string name = collection::fileNameOf(entry);
-        std::string first;
         if (w.byContent()) {
-            for (const std::string& path : index_.ofSize(*w.size)) {
-                auto it = crcs_.find(path);
-                if (it == crcs_.end() || it->second != w.crc)
-                    continue;
-                const bool sameName = SamePath(collection::fileNameOf(path), name);
-                if (sameName)
+            const std::vector<std::string>& candidates = index_.ofSize(*w.size);
+            for (const std::string& path : candidates)
+                if (SamePath(collection::fileNameOf(path), name) && crcOf(path) == w.crc)
                     return path;
-                if (!options_.useFileName && first.empty())
-                    first = path;
-            }
-            return first;
+            if (options_.useFileName)
+                return {};
+            for (const std::string& path : candidates)
+                if (!SamePath(collection::fileNameOf(path), name) && crcOf(path) == w.crc)
+                    return path;
+            return {};
         }
         for (const std::string& path : index_.named(name)) {
             struct stat st {};
             if (!w.size || (::stat(path.c_str(), &st) == 0 && std::int64_t(st.st_size) == *w.size))
                 return path;
         }
-        return first;
+        return {};
     }
 
     std::string outputFolder(const std::string& category, std::string* error)
@@ -343,8 +345,11 @@ private:
         std::vector<Wanted> wanted;
         for (size_t i = 0; i < lists.entries.size(); ++i)
             wanted.push_back({ParseStoredCrc(at(lists.crcs, i)), ParseStoredSize(at(lists.sizes, i))});
-        if (!stopped())
-            computeCrcs(wanted);
+        prepareSlots(wanted);
+        std::vector<std::string> found(lists.entries.size());
+        ParallelFor(
+            lists.entries.size(), [&](size_t i) { found[i] = match(lists.entries[i], wanted[i]); }, {},
+            callbacks_.stop);
         CopyBatch batch;
         for (size_t i = 0; i < lists.entries.size(); ++i) {
             if (stopped()) {
@@ -358,7 +363,7 @@ private:
             r.entry = lists.entries[i];
             r.entryIndex = i;
             r.byNameAndSize = !wanted[i].byContent();
-            r.foundAt = match(r.entry, wanted[i]);
+            r.foundAt = std::move(found[i]);
             if (r.foundAt.empty()) {
                 r.outcome = ScanOutcome::Missing;
                 ++report_.summary.missing;
@@ -461,7 +466,8 @@ private:
     const ScanOptions& options_;
     const ScanCallbacks& callbacks_;
     SearchIndex index_;
-    std::unordered_map<std::string, std::optional<std::uint32_t>> crcs_;
+    std::unordered_map<std::string, size_t> slotOf_;
+    std::deque<CrcSlot> slots_;  // a deque: slots never move once made
     std::unordered_map<std::string, std::string> movedTo_;
     std::vector<ScanEntryResult> pending_;  // matched, waiting for their batch
     ScanReport report_;
