@@ -3,12 +3,14 @@
 #include "foundation/FileDescriptor.h"
 #include "foundation/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,7 +258,13 @@ CopyResult MoveAcrossFileSystems(const std::string& source, const std::string& t
     return result(CopyStatus::Done);
 }
 
-CopyBatch::CopyBatch(size_t maxFiles, std::int64_t maxBytes) : maxFiles_(maxFiles), maxBytes_(maxBytes) {}
+CopyBatch::CopyBatch(size_t maxFiles, std::int64_t maxBytes) : maxFiles_(maxFiles), maxBytes_(maxBytes)
+{
+    // Each staged copy holds a descriptor: leave most of the process's share to others.
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        maxFiles_ = std::max<size_t>(1, std::min<size_t>(maxFiles_, size_t(limit.rlim_cur / 4)));
+}
 
 CopyBatch::~CopyBatch() = default;  // each writer removes its uncommitted temporary file
 
