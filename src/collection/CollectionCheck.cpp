@@ -171,7 +171,7 @@ VerifyReport VerifyCollection(CollectionFile& file, const std::vector<std::strin
         } else if (*storedSize != std::int64_t(info.st_size)) {
             item.status = VerifyStatus::Changed;
             item.reason = "size differs";
-        } else if (!Crc32OfOpenFile(file.get(), crc)) {
+        } else if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc)) {
             item.status = VerifyStatus::Missing;
             item.reason = "\"" + item.path + "\": " + std::strerror(errno);
         } else if (crc != *storedCrc) {
@@ -291,9 +291,10 @@ private:
     {
         CrcSlot& slot = slots_[slotOf_.at(path)];
         std::call_once(slot.once, [&] {
-            const UniqueFd file = OpenRegularFileForReading(path, nullptr);
+            struct stat info {};
+            const UniqueFd file = OpenRegularFileForReading(path, nullptr, nullptr, &info);
             std::uint32_t crc = 0;
-            if (file && Crc32OfOpenFile(file.get(), crc))
+            if (file && Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc))
                 slot.crc = crc;
         });
         return slot.crc;

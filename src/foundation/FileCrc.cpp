@@ -3,6 +3,7 @@
 
 #include "foundation/FileUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -76,15 +77,19 @@ static std::string crcText(uint32_t crc)
 
 #ifdef KALMORA_POSIX_FILES
 
-bool Crc32OfOpenFile(int fd, uint32_t& crc)
+bool Crc32OfOpenFile(int fd, std::int64_t size, uint32_t& crc)
 {
-    // Small enough to stay in the core's cache between the copy and the checksum, which
-    // measures faster than one read of the whole picture.
-    constexpr size_t kBlock = size_t(128) << 10;
-    thread_local const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+    // A picture is read in one call: system calls cost more than the copy they save on
+    // a virtual machine. Reads ask for one byte more than the known size, so a short
+    // read there is the end of the file and no further call is needed to see it.
+    thread_local const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kMaxBlock);
     crc = 0;
+    std::int64_t done = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.get(), kBlock);
+        size_t ask = kMaxBlock;
+        if (size >= 0 && size - done < std::int64_t(kMaxBlock))
+            ask = size_t(std::max<std::int64_t>(size - done, 0)) + 1;
+        const ssize_t got = ::read(fd, buffer.get(), ask);
         if (got == 0)
             return true;
         if (got < 0) {
@@ -93,6 +98,9 @@ bool Crc32OfOpenFile(int fd, uint32_t& crc)
             return false;
         }
         crc = Crc32Fast(crc, buffer.get(), size_t(got));
+        done += got;
+        if (size_t(got) < ask && done == size)
+            return true;
     }
 }
 
@@ -107,7 +115,7 @@ std::string FileCRC(const std::string& path)
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     uint32_t crc = 0;
-    if (!Crc32OfOpenFile(file.get(), crc))
+    if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc))
         throwErrno(errno, path);
     return crcText(crc);
 }

@@ -32,14 +32,15 @@ struct Candidate {
 std::string crcOf(const std::string& path, std::string& error)
 {
     int errorNumber = 0;
-    const UniqueFd file = OpenRegularFileForReading(path, nullptr, &errorNumber);
+    struct stat info {};
+    const UniqueFd file = OpenRegularFileForReading(path, nullptr, &errorNumber, &info);
     if (!file) {
         if (!IsMissingFileError(errorNumber))
             error = std::strerror(errorNumber);
         return {};
     }
     uint32_t crc = 0;
-    if (!Crc32OfOpenFile(file.get(), crc)) {
+    if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc)) {
         error = std::strerror(errno);
         return {};
     }
