@@ -10,6 +10,8 @@
 #include "mainwindow/workspace/FileTypes.h"
 #include "tools/Duplicates.h"
 
+#include <QLoggingCategory>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -409,6 +411,8 @@ int runDupes(const Args& args)
             if (seen.insert(path).second)
                 files.push_back(std::move(path));
     }
+    // A picture that cannot be read is reported once, below, not by the decoder as well.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     const DuplicateSearchResult result = FindDuplicates(files);
     if (args.flags.count("--json")) {
         std::string out = "{\"groups\":[";

@@ -202,6 +202,16 @@ TEST_F(CliTest, DupesPrintsEachSetOfIdenticalPictures)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "{\"groups\":[[\"" + dir + "/c.png\",\"" + dir + "/e.PNG\"]],\"unreadable\":[]}\n");
 
+    // Identical files that are no readable picture are named on standard error.
+    fs::create_directories(tmp.path("bad"));
+    tmp.write("bad/x.jpg", "not a picture");
+    tmp.write("bad/y.jpg", "not a picture");
+    r = cli({"dupes", q(tmp.path("bad"))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kalmora-cli: " + tmp.path("bad/x.jpg") + ": Unable to read image data\nkalmora-cli: " +
+                         tmp.path("bad/y.jpg") + ": Unable to read image data\n");
+
     // The same folder twice lists each file once: no file is its own duplicate.
     r = cli({"dupes", q(dir + "/sub"), q(dir + "/sub/")});
     EXPECT_EQ(r.status, 0);
