@@ -5,15 +5,22 @@
 #include "collection/CollectionCheck.h"
 #include "foundation/BigIniFile.h"
 #include "interchange/SetExport.h"
+#include "foundation/FileUtils.h"
 #include "foundation/TextUtils.h"
+#include "mainwindow/workspace/FileTypes.h"
+#include "tools/Duplicates.h"
+
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <map>
+#include <algorithm>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <vector>
 
@@ -31,6 +38,7 @@ const std::map<std::string, std::string> kHelp = {
          "  scan FILE.Kalmora SEARCHDIR OUTDIR ...  find pictures by content and gather them\n"
          "  list FILE.Kalmora [CATEGORY]           the categories, or the entries of one\n"
          "  export-sets FILE.Kalmora OUTDIR ...     one set file per category\n"
+         "  dupes DIR...                            the sets of identical pictures under the folders\n"
          "\n"
          "kalmora-cli COMMAND --help tells more. Exit status: 0 all fine, 1 problems found, 2 error.\n"},
     {"verify", "Usage: kalmora-cli verify FILE.Kalmora [--category NAME] [--json]\n"
@@ -54,6 +62,13 @@ const std::map<std::string, std::string> kHelp = {
                     "Writes one set file per category into OUTDIR, and a set library naming them all\n"
                     "when --setlib is given. An existing set file keeps its entries and gets the\n"
                     "category's added, unless --overwrite. Exit status: 0 done, 2 error.\n"},
+    {"dupes", "Usage: kalmora-cli dupes DIR... [--no-recurse] [--json]\n"
+              "\n"
+              "Lists the sets of identical pictures found in the folders and their subfolders\n"
+              "(only the folders themselves with --no-recurse): same size, CRC, width and height.\n"
+              "Pictures are the files the program shows (.jpg .jpeg .jpe .gif .bmp .png .wmf).\n"
+              "Prints one path a line, a blank line between two sets. Exit status: 0 done,\n"
+              "1 some files could not be read (named on standard error), 2 error.\n"},
     {"list", "Usage: kalmora-cli list FILE.Kalmora [CATEGORY] [--json]\n"
              "\n"
              "Without CATEGORY: the categories with their number of entries. With it: the\n"
@@ -374,6 +389,57 @@ int runExportSets(const Args& args)
     return kOk;
 }
 
+int runDupes(const Args& args)
+{
+    std::string error;
+    if (args.positional.empty() || !allowed(args, {"--no-recurse"}, {}, &error))
+        return fail(error.empty() ? "dupes takes one or more folders (see kalmora-cli dupes --help)" : error);
+    const bool recurse = !args.flags.count("--no-recurse");
+    std::vector<std::string> files;
+    std::unordered_set<std::string> seen;  // a folder named twice lists its files once
+    for (const std::string& folder : args.positional) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0)
+            return fail(folder + ": " + std::strerror(errno));
+        if (!S_ISDIR(st.st_mode))
+            return fail(folder + ": not a folder");
+        std::vector<std::string> found;
+        if (!FindFiles(folder, found, SupportedExtensions, recurse))
+            return fail(folder + ": the folder could not be listed");
+        std::sort(found.begin(), found.end());
+        for (std::string& path : found)
+            if (seen.insert(path).second)
+                files.push_back(std::move(path));
+    }
+    // A picture that cannot be read is reported once, below, not by the decoder as well.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+    const DuplicateSearchResult result = FindDuplicates(files);
+    if (args.flags.count("--json")) {
+        std::string out = "{\"groups\":[";
+        for (size_t g = 0; g < result.groups.size(); ++g) {
+            out += g ? ",[" : "[";
+            for (size_t i = 0; i < result.groups[g].size(); ++i)
+                out += (i ? "," : "") + json(files[size_t(result.groups[g][i])]);
+            out += "]";
+        }
+        out += "],\"unreadable\":[";
+        for (size_t i = 0; i < result.unreadable.size(); ++i)
+            out += (i ? "," : "") + std::string("{\"path\":") + json(result.unreadable[i].first) +
+                   ",\"reason\":" + json(result.unreadable[i].second) + "}";
+        std::printf("%s]}\n", out.c_str());
+    } else {
+        for (size_t g = 0; g < result.groups.size(); ++g) {
+            if (g)
+                std::printf("\n");
+            for (int row : result.groups[g])
+                std::printf("%s\n", files[size_t(row)].c_str());
+        }
+    }
+    for (const auto& [path, reason] : result.unreadable)
+        std::fprintf(stderr, "kalmora-cli: %s: %s\n", path.c_str(), reason.c_str());
+    return result.unreadable.empty() ? kOk : kProblems;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -401,6 +467,8 @@ int main(int argc, char** argv)
             return runList(args);
         if (args.command == "export-sets")
             return runExportSets(args);
+        if (args.command == "dupes")
+            return runDupes(args);
     } catch (const std::exception& e) {
         return fail(args.positional.empty() ? std::string(e.what()) : args.positional[0] + ": " + e.what());
     }

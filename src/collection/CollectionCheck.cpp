@@ -1,6 +1,8 @@
 #include "collection/CollectionCheck.h"
 
 #include "collection/ParallelFor.h"
+#include "foundation/FileCopy.h"
+#include "foundation/FileDescriptor.h"
 #include "foundation/FileUtils.h"
 #include "foundation/TextUtils.h"
 
@@ -8,8 +10,8 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
-#include <system_error>
-#include <unordered_set>
+#include <deque>
+#include <mutex>
 
 namespace kalmora {
 
@@ -36,13 +38,6 @@ const std::string& at(const std::vector<std::string>& list, size_t i)
 {
     static const std::string empty;
     return i < list.size() ? list[i] : empty;
-}
-
-std::string hex8(std::uint32_t v)
-{
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", v);
-    return text;
 }
 
 } // namespace
@@ -157,28 +152,31 @@ VerifyReport VerifyCollection(CollectionFile& file, const std::vector<std::strin
     auto check = [&items](size_t n) {
         Item& item = items[n];
         item.done = true;
-        try {
-            const std::int64_t size = FileSize(item.path);
-            if (size < 0) {
-                item.status = VerifyStatus::Missing;
-                return;
-            }
-            const auto storedSize = ParseStoredSize(item.size);
-            const auto storedCrc = ParseStoredCrc(item.crc);
-            if (!storedSize || !storedCrc) {
-                item.status = VerifyStatus::Changed;
-                item.reason = "the stored CRC or size is damaged";
-            } else if (*storedSize != size) {
-                item.status = VerifyStatus::Changed;
-                item.reason = "size differs";
-            } else if (FileCRC(item.path) != hex8(*storedCrc)) {
-                item.status = VerifyStatus::Changed;
-                item.reason = "CRC differs";
-            }
-        } catch (const std::system_error& e) {
-            // There but unreadable: as good as missing for the collection, with the reason.
+        // One open per picture: its size from the open file, then its CRC when that matches.
+        struct stat info {};
+        int error = 0;
+        const UniqueFd file = OpenRegularFileForReading(item.path, &item.reason, &error, &info);
+        if (!file) {
             item.status = VerifyStatus::Missing;
-            item.reason = e.what();
+            if (IsMissingFileError(error))
+                item.reason.clear();  // there but unreadable keeps the reason
+            return;
+        }
+        const auto storedSize = ParseStoredSize(item.size);
+        const auto storedCrc = ParseStoredCrc(item.crc);
+        std::uint32_t crc = 0;
+        if (!storedSize || !storedCrc) {
+            item.status = VerifyStatus::Changed;
+            item.reason = "the stored CRC or size is damaged";
+        } else if (*storedSize != std::int64_t(info.st_size)) {
+            item.status = VerifyStatus::Changed;
+            item.reason = "size differs";
+        } else if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc)) {
+            item.status = VerifyStatus::Missing;
+            item.reason = "\"" + item.path + "\": " + std::strerror(errno);
+        } else if (crc != *storedCrc) {
+            item.status = VerifyStatus::Changed;
+            item.reason = "CRC differs";
         }
     };
     ParallelFor(items.size(), check,
@@ -271,58 +269,60 @@ private:
         bool byContent() const { return crc && size; }
     };
 
-    // CRCs of the candidates not yet known, each file once over the whole scan.
-    void computeCrcs(const std::vector<Wanted>& wanted)
+    // Each candidate's CRC is computed at most once over the whole scan, and only when an
+    // entry asks for it: a picture that kept its name is proven by one CRC instead of
+    // the CRCs of every file of its size.
+    struct CrcSlot {
+        std::once_flag once;
+        std::optional<std::uint32_t> crc;  // none: unreadable, which matches nothing
+    };
+
+    // Slots for the candidates of these entries, made before the parallel matching.
+    void prepareSlots(const std::vector<Wanted>& wanted)
     {
-        std::vector<std::string> todo;
-        std::unordered_set<std::string> queued;
-        for (const Wanted& w : wanted) {
-            if (!w.byContent())
-                continue;
-            for (const std::string& path : index_.ofSize(*w.size))
-                if (!crcs_.count(path) && queued.insert(path).second)
-                    todo.push_back(path);
-        }
-        std::vector<std::optional<std::uint32_t>> found(todo.size());
-        ParallelFor(
-            todo.size(),
-            [&](size_t i) {
-                try {
-                    found[i] = ParseStoredCrc(FileCRC(todo[i]));
-                } catch (const std::system_error&) {
-                    // An unreadable candidate simply matches nothing.
-                }
-            },
-            {}, callbacks_.stop);
-        if (stopped())
-            return;  // half-computed CRCs are not kept: their slots may be unset
-        for (size_t i = 0; i < todo.size(); ++i)
-            crcs_[todo[i]] = found[i];
+        for (const Wanted& w : wanted)
+            if (w.byContent())
+                for (const std::string& path : index_.ofSize(*w.size))
+                    if (slotOf_.try_emplace(path, slots_.size()).second)
+                        slots_.emplace_back();
     }
 
-    std::string match(const std::string& entry, const Wanted& w) const
+    std::optional<std::uint32_t> crcOf(const std::string& path)
+    {
+        CrcSlot& slot = slots_[slotOf_.at(path)];
+        std::call_once(slot.once, [&] {
+            struct stat info {};
+            const UniqueFd file = OpenRegularFileForReading(path, nullptr, nullptr, &info);
+            std::uint32_t crc = 0;
+            if (file && Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc))
+                slot.crc = crc;
+        });
+        return slot.crc;
+    }
+
+    // A candidate of the entry's name wins over one of another name; among equals the
+    // first in the search folder's order. Called on several threads at once.
+    std::string match(const std::string& entry, const Wanted& w)
     {
         const std::string name = collection::fileNameOf(entry);
-        std::string first;
         if (w.byContent()) {
-            for (const std::string& path : index_.ofSize(*w.size)) {
-                auto it = crcs_.find(path);
-                if (it == crcs_.end() || it->second != w.crc)
-                    continue;
-                const bool sameName = SamePath(collection::fileNameOf(path), name);
-                if (sameName)
+            const std::vector<std::string>& candidates = index_.ofSize(*w.size);
+            for (const std::string& path : candidates)
+                if (SamePath(collection::fileNameOf(path), name) && crcOf(path) == w.crc)
                     return path;
-                if (!options_.useFileName && first.empty())
-                    first = path;
-            }
-            return first;
+            if (options_.useFileName)
+                return {};
+            for (const std::string& path : candidates)
+                if (!SamePath(collection::fileNameOf(path), name) && crcOf(path) == w.crc)
+                    return path;
+            return {};
         }
         for (const std::string& path : index_.named(name)) {
             struct stat st {};
             if (!w.size || (::stat(path.c_str(), &st) == 0 && std::int64_t(st.st_size) == *w.size))
                 return path;
         }
-        return first;
+        return {};
     }
 
     std::string outputFolder(const std::string& category, std::string* error)
@@ -338,28 +338,33 @@ private:
         return IncludeTrailingDelimiter(dir);
     }
 
+    // Entries are matched and gathered in order; copies wait in a batch that is made
+    // durable at once, and the results are reported when their batch is in place.
     void scanCategory(const std::string& category)
     {
         const CategoryLists lists = file_.readCategory(category);
         std::vector<Wanted> wanted;
         for (size_t i = 0; i < lists.entries.size(); ++i)
             wanted.push_back({ParseStoredCrc(at(lists.crcs, i)), ParseStoredSize(at(lists.sizes, i))});
-        if (!stopped())
-            computeCrcs(wanted);
+        prepareSlots(wanted);
+        std::vector<std::string> found(lists.entries.size());
+        ParallelFor(
+            lists.entries.size(), [&](size_t i) { found[i] = match(lists.entries[i], wanted[i]); }, {},
+            callbacks_.stop);
+        CopyBatch batch;
         for (size_t i = 0; i < lists.entries.size(); ++i) {
             if (stopped()) {
+                flush(batch, lists.entries.size());
                 report_.stopped = true;
                 report_.summary.skipped += lists.entries.size() - i;
                 return;
             }
-            if (callbacks_.entry)
-                callbacks_.entry(i, lists.entries.size());
             ScanEntryResult r;
             r.category = category;
             r.entry = lists.entries[i];
             r.entryIndex = i;
             r.byNameAndSize = !wanted[i].byContent();
-            r.foundAt = match(r.entry, wanted[i]);
+            r.foundAt = std::move(found[i]);
             if (r.foundAt.empty()) {
                 r.outcome = ScanOutcome::Missing;
                 ++report_.summary.missing;
@@ -367,17 +372,47 @@ private:
                 r.outcome = ScanOutcome::Found;
                 ++report_.summary.found;
                 if (!options_.dryRun)
-                    gather(r);
+                    gather(r, batch);
             }
-            if (callbacks_.result)
-                callbacks_.result(r);
-            report_.results.push_back(std::move(r));
+            pending_.push_back(std::move(r));
+            if (batch.empty() || batch.full())
+                flush(batch, lists.entries.size());
         }
+        flush(batch, lists.entries.size());
         if (callbacks_.entry)
             callbacks_.entry(lists.entries.size(), lists.entries.size());
     }
 
-    void gather(ScanEntryResult& r)
+    // Puts the batch's copies in place and reports the pending results in order.
+    void flush(CopyBatch& batch, size_t entries)
+    {
+        std::unordered_map<std::string, CopyResult> committed;
+        for (CopyBatch::Outcome& o : batch.commit())
+            committed.emplace(o.target, std::move(o.result));
+        for (ScanEntryResult& r : pending_) {
+            auto it = r.outcome == ScanOutcome::Found && r.gathered == GatherOutcome::Copied
+                          ? committed.find(r.target)
+                          : committed.end();
+            if (it != committed.end() && it->second.status != CopyStatus::Done) {
+                if (it->second.status == CopyStatus::TargetExists) {
+                    // The name was taken since: gather this one on its own, under another.
+                    report(r, GatherFile(sourceOf(r), SplitPath(r.target).folder, false));
+                } else {
+                    fail(r, it->second.message);
+                }
+            } else if (r.outcome == ScanOutcome::Found && !r.target.empty() && r.gathered == GatherOutcome::Copied) {
+                ++report_.summary.copied;
+            }
+            if (callbacks_.entry)
+                callbacks_.entry(r.entryIndex, entries);
+            if (callbacks_.result)
+                callbacks_.result(r);
+            report_.results.push_back(std::move(r));
+        }
+        pending_.clear();
+    }
+
+    void gather(ScanEntryResult& r, CopyBatch& batch)
     {
         std::string error;
         const std::string folder = outputFolder(r.category, &error);
@@ -387,10 +422,24 @@ private:
         }
         // A picture moved for an earlier entry is copied from where it went, so that
         // both entries keep a file.
+        const bool move = options_.move && !movedTo_.count(r.foundAt);
+        const GatherResult g = GatherFile(sourceOf(r), folder, move, &batch);
+        if (g.outcome == GatherOutcome::Copied) {
+            r.gathered = g.outcome;  // counted when the batch is in place
+            r.target = g.target;
+            return;
+        }
+        report(r, g);
+    }
+
+    std::string sourceOf(const ScanEntryResult& r) const
+    {
         auto moved = movedTo_.find(r.foundAt);
-        const std::string source = moved == movedTo_.end() ? r.foundAt : moved->second;
-        const bool move = options_.move && moved == movedTo_.end();
-        GatherResult g = GatherFile(source, folder, move);
+        return moved == movedTo_.end() ? r.foundAt : moved->second;
+    }
+
+    void report(ScanEntryResult& r, const GatherResult& g)
+    {
         r.gathered = g.outcome;
         r.target = g.target;
         r.error = g.error;
@@ -403,8 +452,6 @@ private:
         case GatherOutcome::AlreadyThere: ++report_.summary.alreadyThere; break;
         case GatherOutcome::Failed: fail(r, g.error); return;
         }
-        if (!g.error.empty())
-            ++report_.summary.failed;  // copied, but a move could not finish
     }
 
     void fail(ScanEntryResult& r, const std::string& error)
@@ -420,8 +467,10 @@ private:
     const ScanOptions& options_;
     const ScanCallbacks& callbacks_;
     SearchIndex index_;
-    std::unordered_map<std::string, std::optional<std::uint32_t>> crcs_;
+    std::unordered_map<std::string, size_t> slotOf_;
+    std::deque<CrcSlot> slots_;  // a deque: slots never move once made
     std::unordered_map<std::string, std::string> movedTo_;
+    std::vector<ScanEntryResult> pending_;  // matched, waiting for their batch
     ScanReport report_;
 };
 

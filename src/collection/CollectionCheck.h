@@ -112,6 +112,7 @@ struct ScanReport {
 struct ScanCallbacks {
     std::function<void(size_t category, size_t categories, const std::string& name)> category;
     std::function<void(size_t entry, size_t entries)> entry;
+    // In entry order; a copy is reported once its batch of copies is in place on disk.
     std::function<void(const ScanEntryResult&)> result;
     std::function<void(const std::string& line)> note;  // walking, CRC counts
     const std::atomic<bool>* stop = nullptr;  // checked between files

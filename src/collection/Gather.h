@@ -6,6 +6,8 @@
 
 namespace kalmora {
 
+class CopyBatch;
+
 enum class GatherOutcome {
     Copied,
     Moved,
@@ -21,10 +23,10 @@ struct GatherResult {
 
 // folder must exist. A different file of the same name keeps its place and the picture
 // gets a distinct name ("name (2).jpg", ...). A move across file systems copies, flushes,
-// compares the copy with the source and only then removes the source.
-GatherResult GatherFile(const std::string& source, const std::string& folder, bool move);
-
-// True when both files hold the same bytes; throws nothing, false on any read error.
-bool SameFileContent(const std::string& a, const std::string& b);
+// compares the copy with the source and only then removes the source; if it cannot, the
+// source stays and no copy is left. With a batch a copy is Copied once staged: it is at
+// target when the batch commits (a name taken meanwhile is then GatherFile's again).
+GatherResult GatherFile(const std::string& source, const std::string& folder, bool move,
+                        CopyBatch* batch = nullptr);
 
 } // namespace kalmora

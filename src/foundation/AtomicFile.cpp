@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <set>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -45,20 +46,24 @@ std::string randomSuffix()
 
 std::string tempPrefix(const std::string& name) { return "." + name.substr(0, kMaxBaseInTempName) + "."; }
 
-// ".<name>.<6 to 8 letters or digits>.tmp" for this target's name.
-bool isOurTempName(std::string_view entry, std::string_view prefix)
+// The target name's prefix when entry is ".<name>.<6 to 8 letters or digits>.tmp".
+std::string_view tempNamePrefix(std::string_view entry)
 {
     constexpr std::string_view suffix = ".tmp";
-    if (entry.size() < prefix.size() + 6 + suffix.size() || entry.substr(0, prefix.size()) != prefix
+    if (entry.size() < 1 + 1 + 6 + suffix.size() || entry.front() != '.'
         || entry.substr(entry.size() - suffix.size()) != suffix)
-        return false;
-    const std::string_view middle = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+        return {};
+    const std::string_view rest = entry.substr(0, entry.size() - suffix.size());
+    const size_t dot = rest.rfind('.');
+    if (dot == 0 || dot == std::string_view::npos)
+        return {};
+    const std::string_view middle = rest.substr(dot + 1);
     if (middle.size() < 6 || middle.size() > 8)
-        return false;
+        return {};
     for (const char c : middle)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    return true;
+            return {};
+    return rest.substr(0, dot + 1);
 }
 
 void syncFolder(const std::string& folder)
@@ -88,17 +93,24 @@ std::string resolvedTarget(const std::string& path)
 void RemoveStaleTemporaryFiles(const std::string& path)
 {
     const PathParts parts = SplitPath(resolvedTarget(path));
-    const std::string folder = parts.folder.empty() ? std::string("./") : parts.folder;
-    const std::string prefix = tempPrefix(parts.name);
+    RemoveStaleTemporaryFilesOf(parts.folder, {parts.name});
+}
+
+void RemoveStaleTemporaryFilesOf(const std::string& folderPath, const std::vector<std::string>& names)
+{
+    const std::string folder = folderPath.empty() ? std::string("./") : folderPath;
+    std::set<std::string, std::less<>> prefixes;
+    for (const std::string& name : names)
+        prefixes.insert(tempPrefix(name));
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const time_t now = ::time(nullptr);
     const uid_t me = ::geteuid();
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isOurTempName(entry->d_name, prefix))
+        const std::string_view prefix = tempNamePrefix(entry->d_name);
+        if (prefix.empty() || !prefixes.count(prefix))
             continue;
-        const std::string candidate = folder + entry->d_name;
         const UniqueFd fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         struct stat st {};
         if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me
@@ -159,12 +171,13 @@ bool AtomicFileWriter::fail(int err, std::string* error)
     return setError(error, given_, err);
 }
 
-bool AtomicFileWriter::open(const std::string& path, std::string* error)
+bool AtomicFileWriter::open(const std::string& path, std::string* error, bool removeStale)
 {
     discard();
     given_ = path;
     target_ = resolvedTarget(path);
-    RemoveStaleTemporaryFiles(target_);
+    if (removeStale)
+        RemoveStaleTemporaryFiles(target_);
     const PathParts parts = SplitPath(target_);
     folder_ = parts.folder.empty() ? std::string(".") : parts.folder;
 
@@ -213,11 +226,11 @@ bool AtomicFileWriter::write(std::string_view bytes, std::string* error)
     return true;
 }
 
-bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error)
+bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error, Flush flush)
 {
     if (!file_)
         return setError(error, given_, EBADF);
-    if (::fsync(file_.get()) != 0)
+    if (flush == Flush::Now && ::fsync(file_.get()) != 0)
         return fail(errno, error);
     if (file_.close() != 0)
         return fail(errno, error);
@@ -235,7 +248,8 @@ bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error)
         }
     }
     temp_.clear();
-    syncFolder(folder_);
+    if (flush == Flush::Now)
+        syncFolder(folder_);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalmora {
 
@@ -30,6 +31,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::string
 // changed for two minutes and not locked by a live writer. Writers hold a lock on their
 // temporary file for as long as they write, so a slow writer is never disturbed.
 void RemoveStaleTemporaryFiles(const std::string& path);
+// The same for several files of one folder (names without folder), reading it once.
+void RemoveStaleTemporaryFilesOf(const std::string& folder, const std::vector<std::string>& names);
 
 // The streamed form: open(), any number of write(), then commit(); the destructor (or
 // discard()) removes an uncommitted temporary file.
@@ -40,13 +43,17 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file for `path` (removing stale ones of it first).
-    bool open(const std::string& path, std::string* error);
+    // Creates the temporary file for `path` (removing stale ones of it first, unless the
+    // caller sweeps a whole batch at once).
+    bool open(const std::string& path, std::string* error, bool removeStale = true);
     bool write(std::string_view bytes, std::string* error);
     // The temporary file, for fchmod/futimens by callers that copy attributes.
     int fd() const { return file_.get(); }
-    // Flushes, closes and renames onto the target, then flushes the folder.
-    bool commit(ReplaceMode mode, std::string* error);
+    // Flushes, closes and renames onto the target, then flushes the folder. Flush::ByCaller
+    // is for batches: the caller has flushed the data (one syncfs for many files) and
+    // flushes the folder once afterwards.
+    enum class Flush { Now, ByCaller };
+    bool commit(ReplaceMode mode, std::string* error, Flush flush = Flush::Now);
     void discard();
     bool isOpen() const { return file_.valid(); }
 

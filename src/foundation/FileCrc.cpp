@@ -3,6 +3,7 @@
 
 #include "foundation/FileUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -28,8 +29,7 @@ namespace kalmora {
 
 namespace {
 
-// Large reads keep the system-call cost far below the CRC cost; small files get a
-// buffer of their own size so the common 50 KB picture costs no big allocation.
+// Beyond this a file is read as a stream (the kernel may read ahead further).
 constexpr size_t kMaxBlock = size_t(1) << 20;
 
 [[noreturn]] void throwErrno(int error, const std::string& path)
@@ -77,35 +77,46 @@ static std::string crcText(uint32_t crc)
 
 #ifdef KALMORA_POSIX_FILES
 
+bool Crc32OfOpenFile(int fd, std::int64_t size, uint32_t& crc)
+{
+    // A picture is read in one call: system calls cost more than the copy they save on
+    // a virtual machine. Reads ask for one byte more than the known size, so a short
+    // read there is the end of the file and no further call is needed to see it.
+    thread_local const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kMaxBlock);
+    crc = 0;
+    std::int64_t done = 0;
+    for (;;) {
+        size_t ask = kMaxBlock;
+        if (size >= 0 && size - done < std::int64_t(kMaxBlock))
+            ask = size_t(std::max<std::int64_t>(size - done, 0)) + 1;
+        const ssize_t got = ::read(fd, buffer.get(), ask);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        crc = Crc32Fast(crc, buffer.get(), size_t(got));
+        done += got;
+        if (size_t(got) < ask && done == size)
+            return true;
+    }
+}
+
 std::string FileCRC(const std::string& path)
 {
     struct stat info {};
     const UniqueFd file = openExisting(path, info);
     if (!file)
         return {};
-
-    size_t block = kMaxBlock;
-    if (info.st_size >= 0 && size_t(info.st_size) < kMaxBlock)
-        block = size_t(info.st_size) + 1; // one read for the data, the next sees the end
 #ifdef POSIX_FADV_SEQUENTIAL
-    if (block == kMaxBlock)
+    if (info.st_size > std::int64_t(kMaxBlock))
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(block);
-
     uint32_t crc = 0;
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.get(), block);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno(errno, path);
-        }
-        crc = Crc32Fast(crc, buffer.get(), size_t(got));
-    }
-
+    if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc))
+        throwErrno(errno, path);
     return crcText(crc);
 }
 

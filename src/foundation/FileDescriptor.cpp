@@ -46,10 +46,8 @@ UniqueFd OpenRegularFileForReading(const std::string& path, std::string* error, 
         return fail(EISDIR, nullptr);
     if (!S_ISREG(st.st_mode))
         return fail(EINVAL, "not a regular file");
-    // Reads from a regular file never block; clearing the flag keeps later reads plain.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The flag stays: it changes nothing for a regular file, and clearing it would cost
+    // two system calls for every picture a scan or a check reads.
     if (info)
         *info = st;
     if (errorNumber)

@@ -20,6 +20,12 @@ std::string FileCRC(const std::string& path);
 uint32_t Crc32Zlib(uint32_t crc, const unsigned char* data, size_t size);
 uint32_t Crc32Fast(uint32_t crc, const unsigned char* data, size_t size);
 
+// The same CRC of an open file from where it stands to its end, read through one buffer
+// per thread (the scan, Verify and the duplicate search checksum thousands of files in a
+// row); size, when known (fstat's, else -1), saves the read that would only see the end.
+// False with errno set on a read error.
+bool Crc32OfOpenFile(int fd, std::int64_t size, uint32_t& crc);
+
 // Size in bytes, -1 for a missing file; throws std::system_error when it cannot be opened.
 std::int64_t FileSize(const std::string& path);
 

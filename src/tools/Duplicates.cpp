@@ -28,30 +28,21 @@ struct Candidate {
     std::string error;      // why it could not be read
 };
 
-// FileCRC's value, read through one buffer per thread: the duplicate search checksums
-// thousands of files in a row, and a fresh buffer per file costs as much as the reading.
+// FileCRC's value, read through the per-thread buffer of the shared reader.
 std::string crcOf(const std::string& path, std::string& error)
 {
     int errorNumber = 0;
-    const UniqueFd file = OpenRegularFileForReading(path, nullptr, &errorNumber);
+    struct stat info {};
+    const UniqueFd file = OpenRegularFileForReading(path, nullptr, &errorNumber, &info);
     if (!file) {
         if (!IsMissingFileError(errorNumber))
             error = std::strerror(errorNumber);
         return {};
     }
-    thread_local std::vector<unsigned char> buffer(size_t(1) << 20);
     uint32_t crc = 0;
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = std::strerror(errno);
-            return {};
-        }
-        crc = Crc32Fast(crc, buffer.data(), size_t(got));
+    if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc)) {
+        error = std::strerror(errno);
+        return {};
     }
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", unsigned(crc));
@@ -177,12 +168,19 @@ DuplicateSearchResult FindDuplicates(const std::vector<std::string>& rows, FileO
         for (const Candidate* file : group)
             if (file->picture.isValid())
                 byPicture[{file->picture.width(), file->picture.height()}].push_back(file);
-        for (const auto& [picture, twins] : byPicture)
-            if (twins.size() >= 2)
-                for (const Candidate* file : twins)
-                    for (int row : rowsOf[size_t(file->file)])
-                        result.selected[size_t(row)] = true;
+        for (const auto& [picture, twins] : byPicture) {
+            if (twins.size() < 2)
+                continue;
+            std::vector<int>& rowsOfGroup = result.groups.emplace_back();
+            for (const Candidate* file : twins)
+                for (int row : rowsOf[size_t(file->file)]) {
+                    result.selected[size_t(row)] = true;
+                    rowsOfGroup.push_back(row);
+                }
+            std::sort(rowsOfGroup.begin(), rowsOfGroup.end());
+        }
     }
+    std::sort(result.groups.begin(), result.groups.end());
 
     for (size_t i = 0; i < paths.size(); ++i)
         if (!files[i].error.empty())

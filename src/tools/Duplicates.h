@@ -17,6 +17,9 @@ namespace kalmora {
 struct DuplicateSearchResult {
     std::vector<bool> selected;  // per row of the input
     int selectedCount = 0;
+    // Each set of identical pictures: its rows in list order; the sets in the order of
+    // their first row.
+    std::vector<std::vector<int>> groups;
     // Files that exist but could not be read or measured: path and reason, in row order.
     std::vector<std::pair<std::string, std::string>> unreadable;
 };

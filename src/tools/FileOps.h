@@ -3,25 +3,16 @@
 // anything: each call returns what happened, with the system's reason on failure,
 // and the command decides what to tell the user.
 
+#include "foundation/FileCopy.h"
+
 #include <functional>
 #include <string>
 
 namespace kalmora {
 
-enum class FileOpStatus {
-    Done,           // the file is at the target (or gone, for a delete)
-    Unchanged,      // nothing needed doing: a copy onto itself or onto an identical file
-    TargetExists,   // a different file of that name is at the target; nothing was touched
-    SourceMissing,  // the source does not exist
-    Failed,         // the system refused; message says why, the source is untouched
-};
-
-struct FileOpResult {
-    FileOpStatus status = FileOpStatus::Failed;
-    std::string message;  // the system's reason for Failed, empty otherwise
-
-    bool ok() const { return status == FileOpStatus::Done || status == FileOpStatus::Unchanged; }
-};
+// The tools speak of the shared copy primitive's outcomes under their own names.
+using FileOpStatus = CopyStatus;
+using FileOpResult = CopyResult;
 
 // Where a file goes when copied or moved into folder: the folder with a trailing
 // separator, then the file's own name.
@@ -41,7 +32,7 @@ public:
     FileOpResult copy(const std::string& source, const std::string& target, bool replace) const;
 
     // Moves source to target, never replacing a file there. Across file systems it
-    // copies, flushes, compares the size and only then removes the source; a failure
+    // copies, flushes, compares the bytes and only then removes the source; a failure
     // at any step leaves the source where it was.
     FileOpResult move(const std::string& source, const std::string& target) const;
 
@@ -57,14 +48,8 @@ public:
     void setRemoveFunction(RemoveFunction remove) { remove_ = std::move(remove); }
 
 private:
-    FileOpResult copyAcross(const std::string& source, const std::string& target) const;
-
     RenameFunction rename_;
     RemoveFunction remove_;
 };
-
-// The system's no-replace rename (renameat2 with RENAME_NOREPLACE, else a hard link
-// and unlink where the file system lacks it); 0 or an errno value.
-int RenameNoReplaceErrno(const std::string& from, const std::string& to);
 
 } // namespace kalmora

@@ -1,6 +1,8 @@
 #include "collection/CollectionFile.h"
 #include "collection/CollectionTestSupport.h"
 
+#include <QColor>
+#include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -89,6 +91,9 @@ TEST_F(CliTest, ErrorsNameTheFileAndTheReason)
          "kalmora-cli: Unable to continue...The output directory \"" + tmp.path("no-out") + "\" doesn't exist!\n"},
         {{"verify", q(collection()), "--move"}, "kalmora-cli: verify takes no --move\n"},
         {{"frobnicate"}, "kalmora-cli: unknown command frobnicate (see kalmora-cli --help)\n"},
+        {{"dupes", q(tmp.path("pics")), q(tmp.path("no-such"))},
+         "kalmora-cli: " + tmp.path("no-such") + ": No such file or directory\n"},
+        {{"dupes", q(collection())}, "kalmora-cli: " + collection() + ": not a folder\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -101,7 +106,7 @@ TEST_F(CliTest, ErrorsNameTheFileAndTheReason)
 
 TEST_F(CliTest, HelpForEachCommand)
 {
-    for (const char* command : {"verify", "scan", "list"}) {
+    for (const char* command : {"verify", "scan", "list", "dupes"}) {
         const CliRun r = cli({command, "--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind(std::string("Usage: kalmora-cli ") + command, 0), 0u) << r.out;
@@ -171,6 +176,46 @@ TEST_F(CliTest, ExportSetsWritesOneSetPerCategoryAndTheLibrary)
     r = cli({"export-sets", q(collection()), q(tmp.path("no-sets"))});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "kalmora-cli: " + tmp.path("no-sets") + ": not a folder\n");
+}
+
+// dupes/: a.png and sub/copy.png hold one picture, c.png and e.PNG another; d.txt has
+// a.png's bytes but is no picture by its extension.
+TEST_F(CliTest, DupesPrintsEachSetOfIdenticalPictures)
+{
+    const std::string dir = tmp.path("dupes");
+    fs::create_directories(dir + "/sub");
+    QImage red(8, 6, QImage::Format_RGB32), blue(8, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(red.save(q(dir + "/a.png")));
+    ASSERT_TRUE(blue.save(q(dir + "/c.png")));
+    fs::copy_file(dir + "/a.png", dir + "/sub/copy.png");
+    fs::copy_file(dir + "/a.png", dir + "/d.txt");
+    fs::copy_file(dir + "/c.png", dir + "/e.PNG");
+
+    CliRun r = cli({"dupes", q(dir)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir + "/a.png\n" + dir + "/sub/copy.png\n\n" + dir + "/c.png\n" + dir + "/e.PNG\n");
+    EXPECT_EQ(r.err, "");
+
+    r = cli({"dupes", q(dir), "--no-recurse", "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "{\"groups\":[[\"" + dir + "/c.png\",\"" + dir + "/e.PNG\"]],\"unreadable\":[]}\n");
+
+    // Identical files that are no readable picture are named on standard error.
+    fs::create_directories(tmp.path("bad"));
+    tmp.write("bad/x.jpg", "not a picture");
+    tmp.write("bad/y.jpg", "not a picture");
+    r = cli({"dupes", q(tmp.path("bad"))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kalmora-cli: " + tmp.path("bad/x.jpg") + ": Unable to read image data\nkalmora-cli: " +
+                         tmp.path("bad/y.jpg") + ": Unable to read image data\n");
+
+    // The same folder twice lists each file once: no file is its own duplicate.
+    r = cli({"dupes", q(dir + "/sub"), q(dir + "/sub/")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
 }
 
 } // namespace

@@ -141,10 +141,17 @@ TEST_F(CheckTest, ExistingFilesInTheOutputFolderAreNeverReplaced)
 {
     addPicture("Cat", "search/a.jpg", "alpha");
     addPicture("Cat", "search/sub/b.jpg", "bravo");
+    // Two pictures of one name found in one pass: the second gets the next free name.
+    addPicture("Cat", "search/c/x.jpg", "x one");
+    addPicture("Cat", "search/d/x.jpg", "x two");
     tmp.write("out/a.jpg", "alpha");  // identical: done already
     tmp.write("out/b.jpg", "other");  // different: stays, the picture gets a new name
     const ScanReport report = scan({});
-    ASSERT_EQ(report.results.size(), 2u);
+    ASSERT_EQ(report.results.size(), 4u);
+    EXPECT_EQ(report.results[2].target, tmp.path("out/x.jpg"));
+    EXPECT_EQ(report.results[3].target, tmp.path("out/x (2).jpg"));
+    EXPECT_EQ(readFile(tmp.path("out/x.jpg")), "x one");
+    EXPECT_EQ(readFile(tmp.path("out/x (2).jpg")), "x two");
     EXPECT_EQ(report.results[0].gathered, GatherOutcome::AlreadyThere);
     EXPECT_EQ(report.results[0].target, tmp.path("out/a.jpg"));
     EXPECT_EQ(report.results[1].gathered, GatherOutcome::Copied);
@@ -152,8 +159,8 @@ TEST_F(CheckTest, ExistingFilesInTheOutputFolderAreNeverReplaced)
     EXPECT_EQ(readFile(tmp.path("out/b.jpg")), "other");
     EXPECT_EQ(readFile(tmp.path("out/b (2).jpg")), "bravo");
     EXPECT_EQ(report.summary.alreadyThere, 1u);
-    EXPECT_EQ(report.summary.copied, 1u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path("out")), fs::directory_iterator()), 3);
+    EXPECT_EQ(report.summary.copied, 3u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path("out")), fs::directory_iterator()), 5);
 }
 
 TEST_F(CheckTest, DamagedCrcMatchesByNameAndSize)

@@ -77,24 +77,29 @@ TEST_F(DuplicatesTest, IdenticalFilesUnderDifferentPathsAreAllSelected)
     const std::string a = picture("one/a.png", 40, 30);
     const std::string copy = copyOf(a, "two/a.png");
     const std::string other = picture("one/b.png", 40, 30, Qt::blue);
+    const std::string otherCopy = copyOf(other, "two/b.png");
     fs::create_hard_link(a, path("one/link.png"));
 
+    using Groups = std::vector<std::vector<int>>;
     struct Case {
         const char* what;
         std::vector<std::string> rows;
         std::vector<int> selected;
+        Groups groups;
     } cases[] = {
-        {"two copies in two folders", {other, a, copy}, {1, 2}},
-        {"same path twice, no other copy", {a, other, a}, {}},
-        {"same path twice and a copy", {a, copy, a}, {0, 1, 2}},
-        {"hard link: another path to the same file", {a, path("one/link.png")}, {0, 1}},
-        {"missing files are passed over", {path("gone.png"), a, path("gone.png")}, {}},
-        {"empty list", {}, {}},
+        {"two copies in two folders", {other, a, copy}, {1, 2}, {{1, 2}}},
+        {"two sets, interleaved", {a, other, copy, otherCopy}, {0, 1, 2, 3}, {{0, 2}, {1, 3}}},
+        {"same path twice, no other copy", {a, other, a}, {}, {}},
+        {"same path twice and a copy", {a, copy, a}, {0, 1, 2}, {{0, 1, 2}}},
+        {"hard link: another path to the same file", {a, path("one/link.png")}, {0, 1}, {{0, 1}}},
+        {"missing files are passed over", {path("gone.png"), a, path("gone.png")}, {}, {}},
+        {"empty list", {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const DuplicateSearchResult result = FindDuplicates(c.rows);
         EXPECT_EQ(selectedRows(result), c.selected);
+        EXPECT_EQ(result.groups, c.groups);
         EXPECT_EQ(result.selectedCount, int(c.selected.size()));
         EXPECT_TRUE(result.unreadable.empty());
     }

@@ -1,0 +1,324 @@
+#include "foundation/FileCopy.h"
+
+#include "foundation/FileDescriptor.h"
+#include "foundation/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalmora {
+
+namespace {
+
+CopyResult failed(int error) { return {CopyStatus::Failed, std::strerror(error)}; }
+CopyResult failed(const std::string& message) { return {CopyStatus::Failed, message}; }
+CopyResult result(CopyStatus status) { return {status, {}}; }
+
+// Reads until size bytes or the end; returns the count or -1 with errno set.
+ssize_t readFull(int fd, char* buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+bool sameContent(int a, int b)
+{
+    std::vector<char> bufferA(size_t(1) << 18), bufferB(size_t(1) << 18);
+    if (::lseek(a, 0, SEEK_SET) != 0 || ::lseek(b, 0, SEEK_SET) != 0)
+        return false;
+    for (;;) {
+        const ssize_t na = readFull(a, bufferA.data(), bufferA.size());
+        const ssize_t nb = readFull(b, bufferB.data(), bufferB.size());
+        if (na < 0 || nb < 0 || na != nb)
+            return false;
+        if (na == 0)
+            return true;
+        if (std::memcmp(bufferA.data(), bufferB.data(), size_t(na)) != 0)
+            return false;
+    }
+}
+
+// Is the regular file at target byte for byte the open source?
+bool identicalFile(int source, const struct stat& sourceInfo, const std::string& target)
+{
+    struct stat info {};
+    const UniqueFd other = OpenRegularFileForReading(target, nullptr, nullptr, &info);
+    return other && info.st_size == sourceInfo.st_size && sameContent(source, other.get());
+}
+
+void syncFolder(const std::string& folder)
+{
+    const UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        (void)::fsync(dir.get());
+}
+
+// Copies the whole open source into out, in the kernel where it can (no trip through
+// our memory), else through a buffer; returns the bytes copied or -1 with errno set.
+off_t copyData(int in, int out)
+{
+    if (::lseek(in, 0, SEEK_SET) != 0)
+        return -1;
+    off_t total = 0;
+#ifdef __linux__
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n == 0)
+            return total;
+        if (errno == EINTR)
+            continue;
+        // Kernels or file systems without it: the buffered way from where we are.
+        if (total != 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return -1;
+        break;
+    }
+#endif
+    std::vector<char> buffer(size_t(1) << 20);
+    for (;;) {
+        const ssize_t n = readFull(in, buffer.data(), buffer.size());
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            return total;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            done += w;
+        }
+        total += n;
+    }
+}
+
+// Writes the open source into the writer's temporary file: same bytes, size checked,
+// mode and modification time kept.
+CopyResult writeCopy(int source, const struct stat& sourceInfo, const std::string& target, AtomicFileWriter& writer,
+                     bool removeStale = true)
+{
+    std::string error;
+    if (!writer.open(target, &error, removeStale))
+        return failed(error);
+    const off_t written = copyData(source, writer.fd());
+    if (written < 0)
+        return failed(errno);
+    // A file that changed size while we read it is no copy.
+    struct stat outInfo {};
+    if (::fstat(writer.fd(), &outInfo) != 0)
+        return failed(errno);
+    if (written != sourceInfo.st_size || outInfo.st_size != sourceInfo.st_size)
+        return failed(EIO);
+    (void)::fchmod(writer.fd(), sourceInfo.st_mode & 07777);
+    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    if (::futimens(writer.fd(), times) != 0)
+        return failed(errno);
+    return result(CopyStatus::Done);
+}
+
+// After a failed no-replace commit: someone put a file there since we looked.
+CopyResult commitFailure(const std::string& target, bool replace, const std::string& error)
+{
+    struct stat now {};
+    if (!replace && ::lstat(target.c_str(), &now) == 0)
+        return result(CopyStatus::TargetExists);
+    return failed(error);
+}
+
+} // namespace
+
+int RenameNoReplaceErrno(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+        return error;  // EEXIST, EXDEV and the like, which the callers tell apart
+    // File systems without the flag: the shared fallbacks.
+    if (RenameNoReplace(from, to, nullptr))
+        return 0;
+    struct stat info {};
+    return ::lstat(to.c_str(), &info) == 0 ? EEXIST : EIO;
+}
+
+int RemoveFileErrno(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+bool SameFileContent(const std::string& a, const std::string& b)
+{
+    struct stat ia {}, ib {};
+    const UniqueFd fa = OpenRegularFileForReading(a, nullptr, nullptr, &ia);
+    const UniqueFd fb = OpenRegularFileForReading(b, nullptr, nullptr, &ib);
+    return fa && fb && ia.st_size == ib.st_size && sameContent(fa.get(), fb.get());
+}
+
+struct CopyBatch::Staged {
+    std::string source, target;
+    bool replace = false;
+    dev_t device = 0;
+    std::int64_t size = 0;
+    AtomicFileWriter writer;
+};
+
+CopyResult CopyFileTo(const std::string& source, const std::string& target, bool replace, CopyBatch* batch)
+{
+    struct stat info {};
+    int error = 0;
+    std::string message;
+    const UniqueFd in = OpenRegularFileForReading(source, &message, &error, &info);
+    if (!in)
+        return IsMissingFileError(error) ? result(CopyStatus::SourceMissing) : failed(error);
+
+    struct stat targetInfo {};
+    if (::stat(target.c_str(), &targetInfo) == 0) {
+        if (targetInfo.st_dev == info.st_dev && targetInfo.st_ino == info.st_ino)
+            return result(CopyStatus::Unchanged);
+        if (!S_ISREG(targetInfo.st_mode))
+            return failed(S_ISDIR(targetInfo.st_mode) ? EISDIR : EEXIST);
+        if (identicalFile(in.get(), info, target))
+            return result(CopyStatus::Unchanged);
+        if (!replace)
+            return result(CopyStatus::TargetExists);
+    } else if (!IsMissingFileError(errno)) {
+        return failed(errno);
+    }
+
+    if (!batch) {
+        AtomicFileWriter writer;
+        const CopyResult written = writeCopy(in.get(), info, target, writer);
+        if (written.status != CopyStatus::Done)
+            return written;
+        if (!writer.commit(replace ? ReplaceMode::Replace : ReplaceMode::NoReplace, &message))
+            return commitFailure(target, replace, message);
+        return written;
+    }
+
+    // A name already promised to another copy of this batch is taken, unless that copy
+    // carries the same bytes.
+    if (const CopyBatch::Staged* other = batch->stagedAt(target)) {
+        if (other->source == source || (other->size == info.st_size && SameFileContent(other->source, source)))
+            return result(CopyStatus::Unchanged);
+        return replace ? failed(EBUSY) : result(CopyStatus::TargetExists);
+    }
+    auto staged = std::make_unique<CopyBatch::Staged>();
+    // Stale temporary files are swept per folder when the batch commits.
+    const CopyResult written = writeCopy(in.get(), info, target, staged->writer, false);
+    if (written.status != CopyStatus::Done)
+        return written;
+    struct stat tempInfo {};
+    staged->device = ::fstat(staged->writer.fd(), &tempInfo) == 0 ? tempInfo.st_dev : 0;
+    staged->source = source;
+    staged->target = target;
+    staged->replace = replace;
+    staged->size = info.st_size;
+    batch->bytes_ += info.st_size;
+    batch->staged_.push_back(std::move(staged));
+    return written;
+}
+
+CopyResult MoveAcrossFileSystems(const std::string& source, const std::string& target,
+                                 const std::function<int(const std::string&)>& remove)
+{
+    const CopyResult copied = CopyFileTo(source, target, false);
+    if (copied.status != CopyStatus::Done)
+        return copied.status == CopyStatus::Unchanged ? result(CopyStatus::TargetExists) : copied;
+    if (!SameFileContent(source, target)) {
+        ::unlink(target.c_str());
+        return failed("the copy differs from the source; the source was kept");
+    }
+    if (const int error = remove(source)) {
+        // The source stays; take the copy back so the move leaves no second file.
+        ::unlink(target.c_str());
+        return failed(error);
+    }
+    syncFolder(SplitPath(source).folder);
+    return result(CopyStatus::Done);
+}
+
+CopyBatch::CopyBatch(size_t maxFiles, std::int64_t maxBytes) : maxFiles_(maxFiles), maxBytes_(maxBytes)
+{
+    // Each staged copy holds a descriptor: leave most of the process's share to others.
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        maxFiles_ = std::max<size_t>(1, std::min<size_t>(maxFiles_, size_t(limit.rlim_cur / 4)));
+}
+
+CopyBatch::~CopyBatch() = default;  // each writer removes its uncommitted temporary file
+
+bool CopyBatch::full() const { return staged_.size() >= maxFiles_ || bytes_ >= maxBytes_; }
+
+const CopyBatch::Staged* CopyBatch::stagedAt(const std::string& target) const
+{
+    for (const auto& staged : staged_)
+        if (staged->target == target)
+            return staged.get();
+    return nullptr;
+}
+
+std::vector<CopyBatch::Outcome> CopyBatch::commit()
+{
+    // The data first, all of it in one flush per file system; a failed flush fails the
+    // whole batch rather than put a file in place that may not be on disk.
+    int flushError = 0;
+#ifdef __linux__
+    std::set<dev_t> flushed;
+    for (const auto& staged : staged_)
+        if (flushed.insert(staged->device).second && ::syncfs(staged->writer.fd()) != 0)
+            flushError = errno;
+#else
+    for (const auto& staged : staged_)
+        if (::fsync(staged->writer.fd()) != 0)
+            flushError = errno;
+#endif
+    std::map<std::string, std::vector<std::string>> namesIn;  // by folder
+    for (const auto& staged : staged_) {
+        PathParts parts = SplitPath(staged->target);
+        namesIn[parts.folder].push_back(std::move(parts.name));
+    }
+    for (const auto& [folder, names] : namesIn)
+        RemoveStaleTemporaryFilesOf(folder, names);
+
+    std::vector<Outcome> outcomes;
+    for (auto& staged : staged_) {
+        Outcome outcome{staged->source, staged->target, result(CopyStatus::Done)};
+        std::string error;
+        if (flushError) {
+            staged->writer.discard();
+            outcome.result = failed(flushError);
+        } else if (!staged->writer.commit(staged->replace ? ReplaceMode::Replace : ReplaceMode::NoReplace, &error,
+                                          AtomicFileWriter::Flush::ByCaller)) {
+            outcome.result = commitFailure(staged->target, staged->replace, error);
+        }
+        outcomes.push_back(std::move(outcome));
+    }
+    for (const auto& [folder, names] : namesIn)
+        syncFolder(folder);
+    staged_.clear();
+    bytes_ = 0;
+    return outcomes;
+}
+
+} // namespace kalmora
