@@ -2,6 +2,7 @@
 //   thumbs_bench make <folder> <jpg|png|webp> <count> <width> <height>   writes test pictures
 //   thumbs_bench page <folder> <ext> <runs> [threads] [outdir] [cache]  times page builds
 //   thumbs_bench adopt <cache> <level> <thumbdir> <picture>...          keys for others' thumbnails
+//   thumbs_bench noop                                                   starts and exits, no work
 // A page build is what the thumbnail page does: one ThumbJob per picture, decoded on the
 // loader's pool at the fitted size for 150-pixel thumbnails (box 148), delivered in index
 // order on this thread and turned into pixmaps. With outdir (not "-"), each thumbnail is
@@ -159,9 +160,11 @@ int main(int argc, char** argv)
     if (args.size() >= 5 && args[1] == QLatin1String("page"))
         return page(args[2], args[3], args[4].toInt(), args.size() > 5 ? args[5].toInt() : 0,
                     args.size() > 6 ? args[6] : QString(), args.size() > 7 ? args[7] : QString());
+    if (args.size() == 2 && args[1] == QLatin1String("noop"))
+        return 0;
     if (args.size() >= 6 && args[1] == QLatin1String("adopt"))
         return adopt(args[2], args[3].toInt(), args[4], args.mid(5));
     std::fprintf(stderr, "usage: thumbs_bench make <folder> <ext> <count> <w> <h> | page <folder> <ext> <runs> [threads] [outdir] [cache]"
-                         " | adopt <cache> <level> <thumbdir> <picture>...\n");
+                         " | adopt <cache> <level> <thumbdir> <picture>... | noop\n");
     return 2;
 }

@@ -164,7 +164,8 @@ bool AtomicFileWriter::open(const std::string& path, std::string* error)
     discard();
     given_ = path;
     target_ = resolvedTarget(path);
-    RemoveStaleTemporaryFiles(target_);
+    if (options_.removeStale)
+        RemoveStaleTemporaryFiles(target_);
     const PathParts parts = SplitPath(target_);
     folder_ = parts.folder.empty() ? std::string(".") : parts.folder;
 
@@ -217,7 +218,7 @@ bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error)
 {
     if (!file_)
         return setError(error, given_, EBADF);
-    if (::fsync(file_.get()) != 0)
+    if (options_.durable && ::fsync(file_.get()) != 0)
         return fail(errno, error);
     if (file_.close() != 0)
         return fail(errno, error);
@@ -235,7 +236,8 @@ bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error)
         }
     }
     temp_.clear();
-    syncFolder(folder_);
+    if (options_.durable)
+        syncFolder(folder_);
     return true;
 }
 

@@ -31,11 +31,22 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::string
 // temporary file for as long as they write, so a slow writer is never disturbed.
 void RemoveStaleTemporaryFiles(const std::string& path);
 
+// What a write promises beyond appearing whole or not at all.
+struct AtomicWriteOptions {
+    // Flush the file and its folder to disk: a power cut keeps the new contents. Caches
+    // that remake a lost file cheaply do without.
+    bool durable = true;
+    // Look for stale temporary files of the target first (a listing of its folder): costly
+    // in folders of many thousands of files written often.
+    bool removeStale = true;
+};
+
 // The streamed form: open(), any number of write(), then commit(); the destructor (or
 // discard()) removes an uncommitted temporary file.
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
+    explicit AtomicFileWriter(AtomicWriteOptions options) : options_(options) {}
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -53,6 +64,7 @@ public:
 private:
     bool fail(int err, std::string* error);
 
+    AtomicWriteOptions options_;
     UniqueFd file_;
     std::string target_;   // symbolic links resolved
     std::string given_;    // as the caller named it, for messages
