@@ -333,8 +333,9 @@ QImage decodePng(const QByteArray& png)
     QImageReader reader(&buffer, "png");
     reader.setAutoTransform(false);
     image = reader.read();
-    // Palette and one-bit pictures dither when scaled smoothly in their own format.
-    if (!image.isNull() && image.depth() < 32)
+    // One form for every caller; palette and one-bit pictures would also dither when
+    // scaled smoothly in their own format.
+    if (!image.isNull() && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return image;
 }
