@@ -1,6 +1,7 @@
 #include "mainwindow/workspace/ThumbnailCache.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/FileDescriptor.h"
 #include "mainwindow/workspace/ThumbnailPng.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalmora {
 
@@ -43,12 +45,33 @@ bool under(const std::string& path, const QString& folder)
     return path.size() > f.size() && path.compare(0, f.size(), f) == 0 && path[f.size()] == '/';
 }
 
+// Into a buffer the caller may reuse; false (and into empty) when not a regular file of
+// at most 16 MB or not readable. A pipe planted under a cache name cannot hang us.
+bool readSmallFile(const QString& file, QByteArray& into)
+{
+    into.resize(0);
+    struct stat st {};
+    const UniqueFd fd = OpenRegularFileForReading(QFile::encodeName(file).toStdString(), nullptr, nullptr, &st);
+    if (!fd || st.st_size > (16 << 20))
+        return false;
+    into.resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < into.size()) {
+        const ssize_t n = ::read(fd.get(), into.data() + done, size_t(into.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    into.resize(done);
+    return done == qsizetype(st.st_size);
+}
+
 QByteArray readSmallFile(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > (16 << 20))
-        return {};
-    return f.readAll();
+    QByteArray bytes;
+    return readSmallFile(file, bytes) ? bytes : QByteArray();
 }
 
 PngText readPngText(const QString& file) { return walkPng(readSmallFile(file), false).text; }
@@ -171,12 +194,17 @@ QImage ThumbnailCache::lookup(const std::string& path, const Stamp& stamp, int b
     for (const int level : kLevels) {
         if (level < first)
             continue;
-        // One read serves the keys and the pixels.
-        const QByteArray data = readSmallFile(pathFor(folderOf(level), uri));
+        // One read serves the keys and the pixels, into memory the thread keeps for the
+        // next thumbnail.
+        thread_local QByteArray data;
+        if (!readSmallFile(pathFor(folderOf(level), uri), data))
+            continue;
         const PngText text = walkPng(data, false).text;
         if (!validKeys(text, uri, stamp))
             continue;
         QImage image = decodePng(data);
+        if (data.capacity() > (4 << 20))
+            data = QByteArray();
         if (image.isNull())
             continue;
         if (pictureSize) {

@@ -4,7 +4,6 @@
 #include <QImageReader>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <zlib.h>
 #ifdef KALMORA_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
@@ -18,6 +17,7 @@ constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
 constexpr qsizetype kSignatureSize = 8;
 // Thumbnails are small; larger pictures are left to the toolkit's reader and its limits.
 constexpr quint32 kMaxSide = 1 << 14;
+constexpr qsizetype kKeptBytes = (1024 * 4 + 1) * 1024;
 
 quint32 be32(const char* p)
 {
@@ -127,22 +127,39 @@ void readTextChunk(QByteArrayView type, QByteArrayView body, PngText& text)
 
 bool isText(QByteArrayView type) { return type == "tEXt" || type == "zTXt" || type == "iTXt"; }
 
-// A zlib stream that must unpack to exactly out.size() bytes.
-bool inflateExactly(QByteArrayView packed, unsigned char* out, qsizetype size)
+// A zlib stream split over parts that must unpack to exactly size bytes.
+bool inflateExactly(const std::vector<QByteArrayView>& parts, unsigned char* out, qsizetype size)
 {
 #ifdef KALMORA_HAVE_ISAL
     inflate_state state;
     isal_inflate_init(&state);
-    state.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(packed.data()));
-    state.avail_in = uint32_t(packed.size());
     state.next_out = out;
     state.avail_out = uint32_t(size);
     state.crc_flag = ISAL_ZLIB;  // the Adler-32 at the end is checked too
-    return isal_inflate_stateless(&state) == ISAL_DECOMP_OK && qsizetype(state.total_out) == size;
+    for (const QByteArrayView part : parts) {
+        state.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(part.data()));
+        state.avail_in = uint32_t(part.size());
+        if (isal_inflate(&state) != ISAL_DECOMP_OK)
+            return false;
+    }
+    return state.block_state == ISAL_BLOCK_FINISH && qsizetype(state.total_out) == size;
 #else
-    uLongf length = uLongf(size);
-    return uncompress(out, &length, reinterpret_cast<const Bytef*>(packed.data()), uLong(packed.size())) == Z_OK
-        && qsizetype(length) == size;
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_out = out;
+    z.avail_out = uInt(size);
+    int rc = Z_OK;
+    for (const QByteArrayView part : parts) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+        z.avail_in = uInt(part.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK)
+            break;
+    }
+    const bool whole = rc == Z_STREAM_END && qsizetype(z.total_out) == size;
+    inflateEnd(&z);
+    return whole;
 #endif
 }
 
@@ -232,17 +249,15 @@ QImage unpack(const PngChunks& chunks, bool* handled)
 
     const qsizetype rowBytes = qsizetype(width) * channels;
     const qsizetype rawSize = (rowBytes + 1) * qsizetype(height);
-    const std::unique_ptr<unsigned char[]> raw(new unsigned char[size_t(rawSize)]);
-    QByteArray joined;
-    QByteArrayView packed;
-    if (chunks.data.size() == 1) {
-        packed = chunks.data.front();
-    } else {
-        for (const QByteArrayView part : chunks.data)
-            joined.append(part.data(), part.size());
-        packed = joined;
-    }
-    if (!inflateExactly(packed, raw.get(), rawSize))
+    // Kept per thread up to the largest shared size: a page unpacks one thumbnail after
+    // another of the same size, and fresh memory for each costs as much again in page faults.
+    thread_local std::vector<unsigned char> kept;
+    std::vector<unsigned char> once;
+    std::vector<unsigned char>& buffer = rawSize <= kKeptBytes ? kept : once;
+    if (buffer.size() < size_t(rawSize))
+        buffer.resize(size_t(rawSize));
+    unsigned char* raw = buffer.data();
+    if (!inflateExactly(chunks.data, raw, rawSize))
         return {};
 
     const bool alpha = colour == 4 || colour == 6;
@@ -252,7 +267,7 @@ QImage unpack(const PngChunks& chunks, bool* handled)
     const std::vector<unsigned char> zeros(size_t(rowBytes), 0);
     const unsigned char* up = zeros.data();
     for (quint32 y = 0; y < height; ++y) {
-        unsigned char* row = raw.get() + qsizetype(y) * (rowBytes + 1);
+        unsigned char* row = raw + qsizetype(y) * (rowBytes + 1);
         const int filter = row[0];
         if (filter > 4)
             return {};
@@ -318,7 +333,7 @@ PngChunks walkPng(QByteArrayView png, bool checkCrc)
     return chunks;
 }
 
-QImage decodePng(const QByteArray& png)
+QImage decodePng(QByteArrayView png)
 {
     const PngChunks chunks = walkPng(png);
     if (!chunks.whole || chunks.data.empty())
@@ -328,7 +343,7 @@ QImage decodePng(const QByteArray& png)
     if (handled)
         return image;
     QBuffer buffer;
-    buffer.setData(png);
+    buffer.setData(png.toByteArray());
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     reader.setAutoTransform(false);

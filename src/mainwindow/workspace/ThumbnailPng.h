@@ -29,7 +29,7 @@ PngChunks walkPng(QByteArrayView png, bool checkCrc = true);
 // The pixels of a whole PNG as 32 bits per pixel (ARGB32 where it has alpha, else RGB32).
 // Eight-bit grey and colour pictures without interlace, the form thumbnails take, are
 // unpacked here; any other form goes to the toolkit's reader. A null image on failure.
-QImage decodePng(const QByteArray& png);
+QImage decodePng(QByteArrayView png);
 
 // A PNG of image (RGB, or RGBA where it has alpha) with text as tEXt chunks right after the
 // header, where the cache's readers look first. Each row is stored as the difference to
