@@ -7,15 +7,17 @@
 #   first:   an empty shared thumbnail cache; ours decodes and writes the 18 cache PNGs
 #            (the program's own writes), vipsthumbnail writes 18 JPEG files.
 #   second:  the same page again, from the cache the first showing filled.
-#   foreign: the cache holds thumbnails vipsthumbnail made (-s 256 PNG, then given their
-#            cache names and keys by `thumbs_bench adopt`), against decoding without cache.
+#   foreign: the cache holds thumbnails vipsthumbnail made (-s 256 PNG, given their cache
+#            names and keys by `thumbs_bench adopt`, its encoding kept), against decoding
+#            without cache.
 #   start:   each program started and ended with no picture to do: `thumbs_bench noop`
 #            (exits once its QGuiApplication is made) and vipsthumbnail given no file
 #            (starts libvips and exits). Timed the same way, in the same loop.
 # The GOAL lines compare wall times net of each side's own start: a page shown from the
 # cache takes a few tens of milliseconds, less than starting either process, and the running
 # program never pays that start when a user comes back to a folder. The whole-process
-# figures are printed as well.
+# figures are printed as well, and the load average before and after: on a machine busy
+# with other work the wall times measure shares of the processor more than either program.
 #   bench/thumbs/run.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -67,6 +69,7 @@ timed() {  # name command...
 out="$work/results.txt"
 cache="$work/cache/thumbnails"
 : >"$out"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ext in jpg png webp; do
   files=("$work/$ext"/*."$ext")
   cat "${files[@]}" >/dev/null
@@ -102,6 +105,7 @@ for ((r = 0; r < runs; r++)); do
 done
 [ "$(find "$cache/large" -name '*.png' | wc -l)" -eq 18 ] || { echo "the adopted thumbnails were replaced" >&2; exit 1; }
 
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$out" "$(nproc)" <<'PY'
 import statistics, sys
 r = {}
