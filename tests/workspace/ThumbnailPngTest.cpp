@@ -4,7 +4,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using namespace kalmora;
 
@@ -109,11 +111,19 @@ TEST(ThumbnailPng, TornOrDamagedFilesAreRefused)
     flipped[pixels] = char(flipped[pixels] ^ 0x10);
     QByteArray noEnd = png;
     noEnd.chop(12);  // IEND
-    const QByteArray inputs[] = {png.left(png.size() / 2), noEnd, flipped, QByteArray("not a png"), QByteArray()};
-    for (const QByteArray& input : inputs) {
+    // The stream's own checksum wrong under a right chunk CRC: the pixels are still refused.
+    QByteArray badSum = png;
+    const qsizetype idat = png.indexOf("IDAT");
+    const qsizetype idatEnd = idat + 4 + qsizetype(qFromBigEndian<quint32>(png.constData() + idat - 4));
+    badSum[idatEnd - 1] = char(badSum[idatEnd - 1] ^ 0x01);
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(badSum.constData() + idat), uInt(idatEnd - idat))),
+                 badSum.data() + idatEnd);
+    EXPECT_TRUE(walkPng(badSum).whole);
+    const QByteArray inputs[] = {png.left(png.size() / 2), noEnd, flipped, badSum, QByteArray("not a png"), QByteArray()};
+    for (const QByteArray& input : inputs)
         EXPECT_TRUE(decodePng(input).isNull());
+    for (const QByteArray& input : {png.left(png.size() / 2), noEnd, flipped})
         EXPECT_FALSE(walkPng(input).whole);
-    }
     EXPECT_FALSE(decodePng(png).isNull());
 }
 
