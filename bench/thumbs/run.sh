@@ -12,7 +12,8 @@
 #            without cache.
 #   start:   each program started and ended with no picture to do: `thumbs_bench noop`
 #            (exits once its QGuiApplication is made) and vipsthumbnail given no file
-#            (starts libvips and exits). Timed the same way, in the same loop.
+#            (starts libvips and exits). Timed the same way, in the same loop as the
+#            figures it is taken from, so that both see the same load.
 # The GOAL lines compare wall times net of each side's own start: a page shown from the
 # cache takes a few tens of milliseconds, less than starting either process, and the running
 # program never pays that start when a user comes back to a folder. The whole-process
@@ -80,8 +81,8 @@ for ext in jpg png webp; do
   vipsthumbnail -s 148 -o "$tn/%s.jpg" "${files[@]}"
   "$bench" page "$work/$ext" "$ext" 1 0 - "$cache" >/dev/null
   for ((r = 0; r < runs; r++)); do
-    timed start-vips vipsthumbnail -s 148 -o "$tn/%s.jpg"
-    timed start-ours "$bench" noop
+    timed "start-vips-$ext" vipsthumbnail -s 148 -o "$tn/%s.jpg"
+    timed "start-ours-$ext" "$bench" noop
     timed "vips-$ext" vipsthumbnail -s 148 -o "$tn/%s.jpg" "${files[@]}"
     rm -rf "$work/cache"
     timed "first-$ext" "$bench" page "$work/$ext" "$ext" 1 0 - "$cache"
@@ -99,7 +100,7 @@ vipsthumbnail -s 256 -o "$work/tn-foreign/%s.png" "${files[@]}"
 "$bench" adopt "$cache" 256 "$work/tn-foreign" "${files[@]}"
 "$bench" page "$work/jpg" jpg 1 0 - "$cache" >/dev/null
 for ((r = 0; r < runs; r++)); do
-  timed start-ours "$bench" noop
+  timed start-ours-foreign "$bench" noop
   timed "foreign-jpg" "$bench" page "$work/jpg" jpg 1 0 - "$cache"
   timed "decode-jpg" "$bench" page "$work/jpg" jpg 1 0
 done
@@ -114,19 +115,20 @@ for line in open(sys.argv[1]):
         _, name, v = line.split()
         r.setdefault(name, []).append(float(v))
 med = {k: statistics.median(v) for k, v in r.items()}
-ours0, vips0 = med["start-ours"], med["start-vips"]
 print()
-print("median ms, start with no work: ours %.1f (CPU %.1f), vipsthumbnail %.1f (CPU %.1f); %s cores"
-      % (ours0, med["cpu-start-ours"], vips0, med["cpu-start-vips"], sys.argv[2]))
+for phase in ("jpg", "png", "webp"):
+    print("median ms, start with no work (.%s loop): ours %.1f (CPU %.1f), vipsthumbnail %.1f (CPU %.1f); %s cores"
+          % (phase, med["start-ours-" + phase], med["cpu-start-ours-" + phase], med["start-vips-" + phase],
+             med["cpu-start-vips-" + phase], sys.argv[2]))
 for ext in ("jpg", "png", "webp"):
     print("median ms, 18 .%s, whole process: first showing %.1f (CPU %.1f), second %.1f (CPU %.1f), vipsthumbnail %.1f (CPU %.1f)"
           % (ext, med["first-" + ext], med["cpu-first-" + ext], med["second-" + ext], med["cpu-second-" + ext],
              med["vips-" + ext], med["cpu-vips-" + ext]))
-print("median ms, 18 .jpg, whole process: from vipsthumbnail's cached thumbnails %.1f, decoded without cache %.1f"
-      % (med["foreign-jpg"], med["decode-jpg"]))
+print("median ms, 18 .jpg, whole process: from vipsthumbnail's cached thumbnails %.1f, decoded without cache %.1f; start %.1f"
+      % (med["foreign-jpg"], med["decode-jpg"], med["start-ours-foreign"]))
 
 def net(name, start):
-    return med[name] - start
+    return med[name] - med[start]
 
 def goal(name, ours, peer, what, target):
     # A figure at or below its side's start is within the noise of starting: counted as 0.
@@ -137,9 +139,11 @@ def goal(name, ours, peer, what, target):
 
 print("net of each side's own start:")
 for ext, name in (("jpg", "jpeg"), ("png", "png"), ("webp", "webp")):
-    goal(name + "_page", net("first-" + ext, ours0), net("vips-" + ext, vips0), "vipsthumbnail", 0.6)
+    goal(name + "_page", net("first-" + ext, "start-ours-" + ext), net("vips-" + ext, "start-vips-" + ext),
+         "vipsthumbnail", 0.6)
 for ext, name in (("jpg", "jpeg"), ("png", "png"), ("webp", "webp")):
-    goal(name + "_second_vs_first", net("second-" + ext, ours0), net("first-" + ext, ours0), "first showing", 0.1)
-    goal(name + "_second_vs_vips", net("second-" + ext, ours0), net("vips-" + ext, vips0), "vipsthumbnail", 0.05)
-goal("foreign_cache", net("foreign-jpg", ours0), net("decode-jpg", ours0), "decoding", 0.1)
+    second, first = net("second-" + ext, "start-ours-" + ext), net("first-" + ext, "start-ours-" + ext)
+    goal(name + "_second_vs_first", second, first, "first showing", 0.1)
+    goal(name + "_second_vs_vips", second, net("vips-" + ext, "start-vips-" + ext), "vipsthumbnail", 0.05)
+goal("foreign_cache", net("foreign-jpg", "start-ours-foreign"), net("decode-jpg", "start-ours-foreign"), "decoding", 0.1)
 PY
