@@ -2,6 +2,7 @@
 //   thumbs_bench make <folder> <jpg|png|webp> <count> <width> <height>   writes test pictures
 //   thumbs_bench page <folder> <ext> <runs> [threads] [outdir] [cache]  times page builds
 //   thumbs_bench adopt <cache> <level> <thumbdir> <picture>...          keys for others' thumbnails
+//   thumbs_bench noop                                                   starts and exits, no work
 // A page build is what the thumbnail page does: one ThumbJob per picture, decoded on the
 // loader's pool at the fitted size for 150-pixel thumbnails (box 148), delivered in index
 // order on this thread and turned into pixmaps. With outdir (not "-"), each thumbnail is
@@ -10,10 +11,11 @@
 // (wall, inside the process) and "RESULT cpu-ours-<ext> <ms>" (CPU time of all threads) per
 // run; threads 0 means all cores.
 // adopt gives thumbnails another program wrote (<thumbdir>/<picture's base name>.png) their
-// picture's cache name and keys in the cache's level folder.
+// picture's cache name and keys in the cache's level folder, keeping that program's encoding.
 
 #include "mainwindow/workspace/ThumbnailLoader.h"
 #include "mainwindow/workspace/ThumbnailCache.h"
+#include "mainwindow/workspace/ThumbnailPng.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -134,12 +136,25 @@ int page(const QString& folder, const QString& ext, int runs, int threads, QStri
 
 int adopt(const QString& cacheRoot, int level, const QString& thumbdir, const QStringList& pictures)
 {
-    const ThumbnailCache cache(cacheRoot);
+    // The other program's file as it wrote it (its compression, its filters), with the keys
+    // added: what a reader of the shared cache finds after that program ran.
+    const QString folder = cacheRoot + QLatin1Char('/') + ThumbnailCache::folderOf(level);
+    QDir().mkpath(folder);
     for (const QString& picture : pictures) {
-        const QImage thumbnail(QDir(thumbdir).filePath(QFileInfo(picture).completeBaseName() + QStringLiteral(".png")));
+        QFile thumbnail(QDir(thumbdir).filePath(QFileInfo(picture).completeBaseName() + QStringLiteral(".png")));
         const std::string path = QFile::encodeName(QFileInfo(picture).absoluteFilePath()).toStdString();
-        if (thumbnail.isNull()
-            || !cache.store(path, ThumbnailCache::stampOf(path), thumbnail, readPictureSize(picture), level)) {
+        const ThumbnailCache::Stamp stamp = ThumbnailCache::stampOf(path);
+        const QSize size = readPictureSize(picture);
+        const QString uri = ThumbnailCache::uriOf(path);
+        const PngText keys = {{"Thumb::URI", uri},
+                              {"Thumb::MTime", QString::number(stamp.mtime)},
+                              {"Thumb::Size", QString::number(stamp.size)},
+                              {"Thumb::Image::Width", QString::number(size.width())},
+                              {"Thumb::Image::Height", QString::number(size.height())}};
+        const QByteArray png = thumbnail.open(QIODevice::ReadOnly) ? withPngText(thumbnail.readAll(), keys) : QByteArray();
+        QFile out(folder + QLatin1Char('/') + ThumbnailCache::fileNameOf(uri));
+        if (png.isEmpty() || !stamp.ok || !out.open(QIODevice::WriteOnly) || out.write(png) != png.size()
+            || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
             std::fprintf(stderr, "cannot adopt the thumbnail of %s\n", qPrintable(picture));
             return 1;
         }
@@ -159,9 +174,11 @@ int main(int argc, char** argv)
     if (args.size() >= 5 && args[1] == QLatin1String("page"))
         return page(args[2], args[3], args[4].toInt(), args.size() > 5 ? args[5].toInt() : 0,
                     args.size() > 6 ? args[6] : QString(), args.size() > 7 ? args[7] : QString());
+    if (args.size() == 2 && args[1] == QLatin1String("noop"))
+        return 0;
     if (args.size() >= 6 && args[1] == QLatin1String("adopt"))
         return adopt(args[2], args[3].toInt(), args[4], args.mid(5));
     std::fprintf(stderr, "usage: thumbs_bench make <folder> <ext> <count> <w> <h> | page <folder> <ext> <runs> [threads] [outdir] [cache]"
-                         " | adopt <cache> <level> <thumbdir> <picture>...\n");
+                         " | adopt <cache> <level> <thumbdir> <picture>... | noop\n");
     return 2;
 }

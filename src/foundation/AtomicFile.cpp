@@ -102,6 +102,7 @@ void RemoveStaleTemporaryFilesOf(const std::string& folderPath, const std::vecto
     std::set<std::string, std::less<>> prefixes;
     for (const std::string& name : names)
         prefixes.insert(tempPrefix(name));
+    const bool anyName = names.empty();
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
@@ -109,7 +110,7 @@ void RemoveStaleTemporaryFilesOf(const std::string& folderPath, const std::vecto
     const uid_t me = ::geteuid();
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view prefix = tempNamePrefix(entry->d_name);
-        if (prefix.empty() || !prefixes.count(prefix))
+        if (prefix.empty() || (!anyName && !prefixes.count(prefix)))
             continue;
         const UniqueFd fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         struct stat st {};

@@ -31,7 +31,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::string
 // changed for two minutes and not locked by a live writer. Writers hold a lock on their
 // temporary file for as long as they write, so a slow writer is never disturbed.
 void RemoveStaleTemporaryFiles(const std::string& path);
-// The same for several files of one folder (names without folder), reading it once.
+// The same for several files of one folder (names without folder), reading it once; no
+// names means the stale temporary files of every name.
 void RemoveStaleTemporaryFilesOf(const std::string& folder, const std::vector<std::string>& names);
 
 // The streamed form: open(), any number of write(), then commit(); the destructor (or
@@ -51,8 +52,9 @@ public:
     int fd() const { return file_.get(); }
     // Flushes, closes and renames onto the target, then flushes the folder. Flush::ByCaller
     // is for batches: the caller has flushed the data (one syncfs for many files) and
-    // flushes the folder once afterwards.
-    enum class Flush { Now, ByCaller };
+    // flushes the folder once afterwards. Flush::Never is for caches that remake a lost
+    // file cheaply: the file still appears whole or not at all.
+    enum class Flush { Now, ByCaller, Never };
     bool commit(ReplaceMode mode, std::string* error, Flush flush = Flush::Now);
     void discard();
     bool isOpen() const { return file_.valid(); }

@@ -174,3 +174,17 @@ TEST_F(AtomicFileTest, StaleTemporaryFilesOfTheTargetGoOnTheNextWrite)
     EXPECT_TRUE(exists(".t.ini.Folder.tmp"));
     EXPECT_EQ(readBytes(path("t.ini")), "data");
 }
+
+TEST_F(AtomicFileTest, SweepingAFolderForEveryNameKeepsTheRulesOfOneName)
+{
+    const time_t old = 10 * 60;
+    for (const char* name : {".a.png.Ab3dE9.tmp", ".b.png.Xy7zQ1.tmp", ".c.png.Fresh1.tmp", "d.png"}) {
+        writeBytes(path(name), "partial");
+        ageBy(path(name), std::string(name) == ".c.png.Fresh1.tmp" ? 5 : old);
+    }
+    RemoveStaleTemporaryFilesOf(dir.path().toStdString(), {});
+    EXPECT_FALSE(exists(".a.png.Ab3dE9.tmp"));
+    EXPECT_FALSE(exists(".b.png.Xy7zQ1.tmp"));
+    EXPECT_TRUE(exists(".c.png.Fresh1.tmp"));
+    EXPECT_TRUE(exists("d.png"));
+}

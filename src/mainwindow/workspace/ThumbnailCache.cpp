@@ -1,17 +1,17 @@
 #include "mainwindow/workspace/ThumbnailCache.h"
 
-#include <QBuffer>
+#include "foundation/AtomicFile.h"
+#include "foundation/FileDescriptor.h"
+#include "foundation/Paths.h"
+#include "mainwindow/workspace/ThumbnailPng.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
-#include <QImageWriter>
 #include <cerrno>
-#include <map>
-#include <zlib.h>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,106 +48,36 @@ bool under(const std::string& path, const QString& folder)
     return path.size() > f.size() && path.compare(0, f.size(), f) == 0 && path[f.size()] == '/';
 }
 
-// The toolkit's reader splits a text key at its first colon, which breaks every
-// "Thumb::" key, so the text chunks are read here.
-using PngText = std::map<QByteArray, QString>;
-
-bool inflateInto(const QByteArray& packed, QByteArray& out)
+// Into a buffer the caller may reuse; false (and into empty) when not a regular file of
+// at most 16 MB or not readable. A pipe planted under a cache name cannot hang us.
+bool readSmallFile(const QString& file, QByteArray& into)
 {
-    z_stream z {};
-    if (inflateInit(&z) != Z_OK)
+    into.resize(0);
+    struct stat st {};
+    const UniqueFd fd = OpenRegularFileForReading(QFile::encodeName(file).toStdString(), nullptr, nullptr, &st);
+    if (!fd || st.st_size > (16 << 20))
         return false;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
-    z.avail_in = uInt(packed.size());
-    char buffer[4096];
-    int rc = Z_OK;
-    while (rc == Z_OK && out.size() < (1 << 20)) {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, int(sizeof buffer - z.avail_out));
+    into.resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < into.size()) {
+        const ssize_t n = ::read(fd.get(), into.data() + done, size_t(into.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
     }
-    inflateEnd(&z);
-    return rc == Z_STREAM_END;
+    into.resize(done);
+    return done == qsizetype(st.st_size);
 }
 
 QByteArray readSmallFile(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > (16 << 20))
-        return {};
-    return f.readAll();
+    QByteArray bytes;
+    return readSmallFile(file, bytes) ? bytes : QByteArray();
 }
 
-PngText parsePngText(const QByteArray& data)
-{
-    PngText text;
-    if (!data.startsWith("\x89PNG\r\n\x1a\n"))
-        return text;
-    qsizetype at = 8;
-    while (at + 12 <= data.size()) {
-        const auto* p = reinterpret_cast<const unsigned char*>(data.constData() + at);
-        const quint32 length = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
-        const QByteArray type = data.mid(at + 4, 4);
-        if (length > quint32(data.size() - at - 12))
-            break;
-        const QByteArray body = data.mid(at + 8, qsizetype(length));
-        at += 12 + qsizetype(length);
-        const qsizetype zero = body.indexOf('\0');
-        if (zero <= 0)
-            continue;
-        const QByteArray key = body.left(zero);
-        if (type == "tEXt") {
-            text[key] = QString::fromLatin1(body.mid(zero + 1));
-        } else if (type == "zTXt" && body.size() > zero + 2) {
-            QByteArray out;
-            if (inflateInto(body.mid(zero + 2), out))
-                text[key] = QString::fromLatin1(out);
-        } else if (type == "iTXt" && body.size() > zero + 3) {
-            // keyword, compression flag, method, language tag, translated keyword, text
-            const bool packed = body[zero + 1] != 0;
-            const qsizetype lang = body.indexOf('\0', zero + 3);
-            const qsizetype translated = lang < 0 ? -1 : body.indexOf('\0', lang + 1);
-            if (translated < 0)
-                continue;
-            QByteArray value = body.mid(translated + 1);
-            if (packed) {
-                QByteArray out;
-                if (!inflateInto(value, out))
-                    continue;
-                value = out;
-            }
-            text[key] = QString::fromUtf8(value);
-        } else if (type == "IEND") {
-            break;
-        }
-    }
-    return text;
-}
-
-PngText readPngText(const QString& file) { return parsePngText(readSmallFile(file)); }
-
-// Keys go in as plain tEXt chunks right after the header, where every reader of the
-// shared cache looks first.
-QByteArray withText(const QByteArray& png, const PngText& text)
-{
-    constexpr qsizetype headerEnd = 8 + 12 + 13;  // signature, IHDR chunk
-    if (png.size() < headerEnd)
-        return png;
-    QByteArray out = png.left(headerEnd);
-    for (const auto& [key, value] : text) {
-        const QByteArray body = "tEXt" + key + '\0' + value.toLatin1();
-        const quint32 length = quint32(body.size() - 4);
-        const char len[4] = {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
-        out.append(len, 4);
-        out.append(body);
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
-        const char sum[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
-        out.append(sum, 4);
-    }
-    out.append(png.mid(headerEnd));
-    return out;
-}
+PngText readPngText(const QString& file) { return walkPng(readSmallFile(file), false).text; }
 
 QString keyOf(const PngText& text, const char* key)
 {
@@ -177,6 +107,20 @@ bool makeFolder(const QString& folder)
     if (!QDir().mkpath(folder))
         return false;
     return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EPERM;
+}
+
+// Leftovers of a writer killed in the middle are removed the first time this run writes
+// into their folder; pool threads write at once, so the set of swept folders is guarded.
+void sweepOnce(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        const std::lock_guard lock(mutex);
+        if (!swept.insert(folder).second)
+            return;
+    }
+    RemoveStaleTemporaryFilesOf(folder, {});
 }
 
 } // namespace
@@ -267,16 +211,17 @@ QImage ThumbnailCache::lookup(const std::string& path, const Stamp& stamp, int b
     for (const int level : kLevels) {
         if (level < first)
             continue;
-        // One read serves the keys and the pixels.
-        QByteArray data = readSmallFile(pathFor(folderOf(level), uri));
-        const PngText text = parsePngText(data);
+        // One read serves the keys and the pixels, into memory the thread keeps for the
+        // next thumbnail.
+        thread_local QByteArray data;
+        if (!readSmallFile(pathFor(folderOf(level), uri), data))
+            continue;
+        const PngText text = walkPng(data, false).text;
         if (!validKeys(text, uri, stamp))
             continue;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "png");
-        reader.setAutoTransform(false);
-        QImage image = reader.read();
+        QImage image = decodePng(data);
+        if (data.capacity() > (4 << 20))
+            data = QByteArray();
         if (image.isNull())
             continue;
         if (pictureSize) {
@@ -288,41 +233,20 @@ QImage ThumbnailCache::lookup(const std::string& path, const Stamp& stamp, int b
     return {};
 }
 
-bool ThumbnailCache::writePng(const QString& target, const QImage& image, const PngText& text)
+bool ThumbnailCache::writeFile(const QString& target, const QByteArray& png)
 {
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    // Deflate level 1: the toolkit's default level costs half as much again as decoding the
-    // picture, for files hardly smaller.
-    writer.setQuality(85);
-    if (!writer.write(image))
+    if (png.isEmpty())
         return false;
-    const QByteArray bytes = withText(encoded, text);
-    const QByteArray name = QFile::encodeName(target);
-    QByteArray temp = name;
-    temp.insert(temp.lastIndexOf('/') + 1, '.');
-    temp += ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());  // mode 0600
-    if (fd < 0)
-        return false;
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    const bool written = ::close(fd) == 0 && done == bytes.size();
-    // Readers never see a half-written thumbnail: it appears whole or not at all.
-    if (!written || ::rename(temp.constData(), name.constData()) != 0) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    return true;
+    // Readers never see a half-written thumbnail: it appears whole or not at all. A lost
+    // one is remade, so it is not flushed to disk. A folder of thousands is listed for the
+    // leftovers of killed writers once per run, not on every write.
+    const std::string path = QFile::encodeName(target).toStdString();
+    sweepOnce(SplitPath(path).folder);
+    AtomicFileWriter writer;
+    return writer.open(path, nullptr, false)
+        && ::fchmod(writer.fd(), 0600) == 0
+        && writer.write(std::string_view(png.constData(), size_t(png.size())), nullptr)
+        && writer.commit(ReplaceMode::Replace, nullptr, AtomicFileWriter::Flush::Never);
 }
 
 bool ThumbnailCache::store(const std::string& path, const Stamp& stamp, const QImage& thumbnail, QSize pictureSize,
@@ -340,7 +264,7 @@ bool ThumbnailCache::store(const std::string& path, const Stamp& stamp, const QI
         text[kHeight] = QString::number(pictureSize.height());
     }
     text["Software"] = QStringLiteral("Kalmora");
-    return writePng(pathFor(folder, uri), thumbnail, text);
+    return writeFile(pathFor(folder, uri), encodeThumbnailPng(thumbnail, text));
 }
 
 bool ThumbnailCache::failedBefore(const std::string& path, const Stamp& stamp) const
@@ -360,7 +284,7 @@ void ThumbnailCache::recordFailure(const std::string& path, const Stamp& stamp) 
     QImage mark(1, 1, QImage::Format_ARGB32);
     mark.fill(Qt::transparent);
     const QString uri = uriOf(path);
-    writePng(pathFor(QStringLiteral("fail/kalmora"), uri), mark, stampText(uri, stamp));
+    writeFile(pathFor(QStringLiteral("fail/kalmora"), uri), encodeThumbnailPng(mark, stampText(uri, stamp)));
 }
 
 void ThumbnailCache::moved(const std::string& from, const std::string& to) const
@@ -376,15 +300,11 @@ void ThumbnailCache::moved(const std::string& from, const std::string& to) const
         if (!QFile::exists(oldFile))
             continue;
         if (keep) {
-            PngText text = readPngText(oldFile);
-            QImageReader reader(oldFile, "png");
-            reader.setAutoTransform(false);
-            const QImage read = reader.read();
-            if (!read.isNull() && keyOf(text, kUri) == oldUri) {
-                // The pixels alone: the reader's own copy of the keys is mangled.
-                const QImage image(read.constBits(), read.width(), read.height(), read.bytesPerLine(), read.format());
+            const QByteArray png = readSmallFile(oldFile);
+            PngText text = walkPng(png).text;
+            if (keyOf(text, kUri) == oldUri) {
                 text[kUri] = newUri;
-                writePng(pathFor(folder, newUri), image, text);
+                writeFile(pathFor(folder, newUri), withPngText(png, text));
             }
         }
         QFile::remove(oldFile);

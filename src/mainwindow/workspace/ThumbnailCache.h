@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QByteArray>
 #include <QString>
-#include <map>
 #include <string>
 
 namespace kalmora {
@@ -59,7 +58,7 @@ public:
 
 private:
     QString pathFor(const QString& folder, const QString& uri) const;
-    static bool writePng(const QString& target, const QImage& image, const std::map<QByteArray, QString>& text);
+    static bool writeFile(const QString& target, const QByteArray& png);
 
     QString root_;
 };

@@ -1,0 +1,422 @@
+#include "mainwindow/workspace/ThumbnailPng.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <cstdlib>
+#include <cstring>
+#include <zlib.h>
+#ifdef KALMORA_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
+
+namespace kalmora {
+
+namespace {
+
+constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr qsizetype kSignatureSize = 8;
+// Thumbnails are small; larger pictures are left to the toolkit's reader and its limits.
+constexpr quint32 kMaxSide = 1 << 14;
+constexpr qsizetype kKeptBytes = (1024 * 4 + 1) * 1024;
+
+quint32 be32(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
+}
+
+void appendBe32(QByteArray& out, quint32 v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(bytes, 4);
+}
+
+quint32 crcOf(const char* data, qsizetype size)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef*>(data), uInt(size)));
+}
+
+void appendChunk(QByteArray& out, const char* type, QByteArrayView body)
+{
+    appendBe32(out, quint32(body.size()));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    out.append(body.data(), body.size());
+    appendBe32(out, crcOf(out.constData() + start, out.size() - start));
+}
+
+void appendText(QByteArray& out, const PngText& text)
+{
+    for (const auto& [key, value] : text)
+        appendChunk(out, "tEXt", QByteArray(key + '\0' + value.toLatin1()));
+}
+
+// Calls visit(type, body, whole chunk) for each chunk after the signature; true when IEND
+// was reached with every length (and, if asked, every CRC) right.
+template <typename Visit>
+bool forEachChunk(QByteArrayView png, bool checkCrc, Visit visit)
+{
+    if (png.size() < kSignatureSize || std::memcmp(png.data(), kSignature, kSignatureSize) != 0)
+        return false;
+    qsizetype at = kSignatureSize;
+    while (at + 12 <= png.size()) {
+        const char* p = png.data() + at;
+        const quint32 length = be32(p);
+        if (length > quint32(png.size() - at - 12))
+            return false;  // cut short
+        if (checkCrc && crcOf(p + 4, qsizetype(length) + 4) != be32(p + 8 + length))
+            return false;
+        const QByteArrayView type(p + 4, 4);
+        at += 12 + qsizetype(length);
+        if (!visit(type, QByteArrayView(p + 8, qsizetype(length)), QByteArrayView(p, 12 + qsizetype(length))))
+            return false;
+        if (type == "IEND")
+            return true;
+    }
+    return false;
+}
+
+bool inflateInto(QByteArrayView packed, QByteArray& out)
+{
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = uInt(packed.size());
+    char buffer[4096];
+    int rc = Z_OK;
+    while (rc == Z_OK && out.size() < (1 << 20)) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, int(sizeof buffer - z.avail_out));
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+void readTextChunk(QByteArrayView type, QByteArrayView body, PngText& text)
+{
+    const qsizetype zero = body.indexOf('\0');
+    if (zero <= 0)
+        return;
+    const QByteArray key = body.first(zero).toByteArray();
+    if (type == "tEXt") {
+        text[key] = QString::fromLatin1(body.sliced(zero + 1));
+    } else if (type == "zTXt" && body.size() > zero + 2) {
+        QByteArray out;
+        if (inflateInto(body.sliced(zero + 2), out))
+            text[key] = QString::fromLatin1(out);
+    } else if (type == "iTXt" && body.size() > zero + 3) {
+        // keyword, compression flag, method, language tag, translated keyword, text
+        const bool packed = body[zero + 1] != 0;
+        const qsizetype lang = body.indexOf('\0', zero + 3);
+        const qsizetype translated = lang < 0 ? -1 : body.indexOf('\0', lang + 1);
+        if (translated < 0)
+            return;
+        QByteArray value = body.sliced(translated + 1).toByteArray();
+        if (packed) {
+            QByteArray out;
+            if (!inflateInto(value, out))
+                return;
+            value = out;
+        }
+        text[key] = QString::fromUtf8(value);
+    }
+}
+
+bool isText(QByteArrayView type) { return type == "tEXt" || type == "zTXt" || type == "iTXt"; }
+
+// A zlib stream split over parts that must unpack to exactly size bytes.
+bool inflateExactly(const std::vector<QByteArrayView>& parts, unsigned char* out, qsizetype size)
+{
+#ifdef KALMORA_HAVE_ISAL
+    inflate_state state;
+    isal_inflate_init(&state);
+    state.next_out = out;
+    state.avail_out = uint32_t(size);
+    state.crc_flag = ISAL_ZLIB;  // the Adler-32 at the end is checked too
+    for (const QByteArrayView part : parts) {
+        state.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(part.data()));
+        state.avail_in = uint32_t(part.size());
+        if (isal_inflate(&state) != ISAL_DECOMP_OK)
+            return false;
+    }
+    return state.block_state == ISAL_BLOCK_FINISH && qsizetype(state.total_out) == size;
+#else
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_out = out;
+    z.avail_out = uInt(size);
+    int rc = Z_OK;
+    for (const QByteArrayView part : parts) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+        z.avail_in = uInt(part.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK)
+            break;
+    }
+    const bool whole = rc == Z_STREAM_END && qsizetype(z.total_out) == size;
+    inflateEnd(&z);
+    return whole;
+#endif
+}
+
+QByteArray deflateFast(const std::vector<unsigned char>& raw)
+{
+    QByteArray out;
+#ifdef KALMORA_HAVE_ISAL
+    std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
+    out.resize(qsizetype(raw.size() + raw.size() / 8 + 1024));
+    isal_zstream stream;
+    isal_deflate_stateless_init(&stream);
+    stream.level = 1;
+    stream.level_buf = levelBuffer.data();
+    stream.level_buf_size = uint32_t(levelBuffer.size());
+    stream.gzip_flag = IGZIP_ZLIB;
+    stream.next_in = const_cast<uint8_t*>(raw.data());
+    stream.avail_in = uint32_t(raw.size());
+    stream.next_out = reinterpret_cast<uint8_t*>(out.data());
+    stream.avail_out = uint32_t(out.size());
+    stream.end_of_stream = 1;
+    stream.flush = NO_FLUSH;
+    if (isal_deflate_stateless(&stream) == COMP_OK) {
+        out.resize(qsizetype(stream.total_out));
+        return out;
+    }
+#endif
+    uLongf length = compressBound(uLong(raw.size()));
+    out.resize(qsizetype(length));
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, raw.data(), uLong(raw.size()), 1) != Z_OK)
+        return {};
+    out.resize(qsizetype(length));
+    return out;
+}
+
+void unfilterRow(int filter, unsigned char* row, const unsigned char* up, qsizetype length, int bpp)
+{
+    switch (filter) {
+    case 1:
+        for (qsizetype x = bpp; x < length; ++x)
+            row[x] = static_cast<unsigned char>(row[x] + row[x - bpp]);
+        break;
+    case 2:
+        for (qsizetype x = 0; x < length; ++x)
+            row[x] = static_cast<unsigned char>(row[x] + up[x]);
+        break;
+    case 3:
+        for (qsizetype x = 0; x < bpp; ++x)
+            row[x] = static_cast<unsigned char>(row[x] + up[x] / 2);
+        for (qsizetype x = bpp; x < length; ++x)
+            row[x] = static_cast<unsigned char>(row[x] + (row[x - bpp] + up[x]) / 2);
+        break;
+    case 4:
+        for (qsizetype x = 0; x < bpp; ++x)
+            row[x] = static_cast<unsigned char>(row[x] + up[x]);
+        for (qsizetype x = bpp; x < length; ++x) {
+            const int a = row[x - bpp], b = up[x], c = up[x - bpp];
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            row[x] = static_cast<unsigned char>(row[x] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Eight bits per sample, grey or colour, with or without alpha, not interlaced: unpacked
+// here. Anything else is left to the toolkit (*handled false).
+QImage unpack(const PngChunks& chunks, bool* handled)
+{
+    *handled = false;
+    const char* h = chunks.header.data();
+    const quint32 width = be32(h), height = be32(h + 4);
+    const int depth = h[8], colour = h[9];
+    const bool plain = h[10] == 0 && h[11] == 0 && h[12] == 0;
+    int channels = 0;
+    switch (colour) {
+    case 0: channels = 1; break;
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return {};
+    }
+    if (depth != 8 || !plain || chunks.transparencyKey || width == 0 || height == 0 || width > kMaxSide
+        || height > kMaxSide)
+        return {};
+    *handled = true;
+
+    const qsizetype rowBytes = qsizetype(width) * channels;
+    const qsizetype rawSize = (rowBytes + 1) * qsizetype(height);
+    // Kept per thread up to the largest shared size: a page unpacks one thumbnail after
+    // another of the same size, and fresh memory for each costs as much again in page faults.
+    thread_local std::vector<unsigned char> kept;
+    std::vector<unsigned char> once;
+    std::vector<unsigned char>& buffer = rawSize <= kKeptBytes ? kept : once;
+    if (buffer.size() < size_t(rawSize))
+        buffer.resize(size_t(rawSize));
+    unsigned char* raw = buffer.data();
+    if (!inflateExactly(chunks.data, raw, rawSize))
+        return {};
+
+    const bool alpha = colour == 4 || colour == 6;
+    QImage image(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const std::vector<unsigned char> zeros(size_t(rowBytes), 0);
+    const unsigned char* up = zeros.data();
+    for (quint32 y = 0; y < height; ++y) {
+        unsigned char* row = raw + qsizetype(y) * (rowBytes + 1);
+        const int filter = row[0];
+        if (filter > 4)
+            return {};
+        ++row;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+        if (filter == 1 && channels == 3) {
+            // The form we write, undone and converted in one pass.
+            unsigned char r = 0, g = 0, b = 0;
+            for (quint32 x = 0; x < width; ++x, row += 3) {
+                r = static_cast<unsigned char>(r + row[0]);
+                g = static_cast<unsigned char>(g + row[1]);
+                b = static_cast<unsigned char>(b + row[2]);
+                row[0] = r, row[1] = g, row[2] = b;
+                out[x] = qRgb(r, g, b);
+            }
+            up = row - rowBytes;
+            continue;
+        }
+        unfilterRow(filter, row, up, rowBytes, channels);
+        up = row;
+        switch (channels) {
+        case 1:
+            for (quint32 x = 0; x < width; ++x)
+                out[x] = qRgb(row[x], row[x], row[x]);
+            break;
+        case 2:
+            for (quint32 x = 0; x < width; ++x, row += 2)
+                out[x] = qRgba(row[0], row[0], row[0], row[1]);
+            break;
+        case 3:
+            for (quint32 x = 0; x < width; ++x, row += 3)
+                out[x] = qRgb(row[0], row[1], row[2]);
+            break;
+        default:
+            for (quint32 x = 0; x < width; ++x, row += 4)
+                out[x] = qRgba(row[0], row[1], row[2], row[3]);
+            break;
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+PngChunks walkPng(QByteArrayView png, bool checkCrc)
+{
+    PngChunks chunks;
+    bool first = true;
+    chunks.whole = forEachChunk(png, checkCrc, [&](QByteArrayView type, QByteArrayView body, QByteArrayView) {
+        if (first) {
+            first = false;
+            chunks.header = body;
+            return type == "IHDR" && body.size() == 13;
+        }
+        if (type == "IDAT")
+            chunks.data.push_back(body);
+        else if (type == "tRNS")
+            chunks.transparencyKey = true;
+        else if (isText(type))
+            readTextChunk(type, body, chunks.text);
+        return true;
+    });
+    return chunks;
+}
+
+QImage decodePng(QByteArrayView png)
+{
+    const PngChunks chunks = walkPng(png);
+    if (!chunks.whole || chunks.data.empty())
+        return {};
+    bool handled = false;
+    QImage image = unpack(chunks, &handled);
+    if (handled)
+        return image;
+    QBuffer buffer;
+    buffer.setData(png.toByteArray());
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoTransform(false);
+    image = reader.read();
+    // One form for every caller; palette and one-bit pictures would also dither when
+    // scaled smoothly in their own format.
+    if (!image.isNull() && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return image;
+}
+
+QByteArray encodeThumbnailPng(const QImage& image, const PngText& text)
+{
+    if (image.isNull())
+        return {};
+    const bool alpha = image.hasAlphaChannel();
+    const QImage source = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int width = source.width(), height = source.height();
+    const int channels = alpha ? 4 : 3;
+    const qsizetype rowBytes = qsizetype(width) * channels;
+    std::vector<unsigned char> raw(size_t((rowBytes + 1) * height));
+    unsigned char* out = raw.data();
+    for (int y = 0; y < height; ++y) {
+        *out++ = 1;  // each byte less its left neighbour's
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        QRgb left = 0;
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = line[x];
+            *out++ = static_cast<unsigned char>(qRed(p) - qRed(left));
+            *out++ = static_cast<unsigned char>(qGreen(p) - qGreen(left));
+            *out++ = static_cast<unsigned char>(qBlue(p) - qBlue(left));
+            if (alpha)
+                *out++ = static_cast<unsigned char>(qAlpha(p) - qAlpha(left));
+            left = p;
+        }
+    }
+    const QByteArray packed = deflateFast(raw);
+    if (packed.isEmpty())
+        return {};
+
+    QByteArray png(kSignature, kSignatureSize);
+    png.reserve(packed.size() + 1024);
+    QByteArray header;
+    appendBe32(header, quint32(width));
+    appendBe32(header, quint32(height));
+    header.append(char(8));                 // bits per sample
+    header.append(char(alpha ? 6 : 2));     // RGBA or RGB
+    header.append(3, char(0));              // deflate, adaptive filters, no interlace
+    appendChunk(png, "IHDR", header);
+    appendText(png, text);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+QByteArray withPngText(QByteArrayView png, const PngText& text)
+{
+    QByteArray out(kSignature, kSignatureSize);
+    out.reserve(png.size() + 512);
+    bool first = true;
+    const bool whole = forEachChunk(png, true, [&](QByteArrayView type, QByteArrayView, QByteArrayView chunk) {
+        if (first && type != "IHDR")
+            return false;
+        if (isText(type))
+            return true;
+        out.append(chunk.data(), chunk.size());
+        if (first) {
+            first = false;
+            appendText(out, text);
+        }
+        return true;
+    });
+    return whole ? out : QByteArray();
+}
+
+} // namespace kalmora

@@ -1,0 +1,140 @@
+#include "mainwindow/workspace/ThumbnailPng.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace kalmora;
+
+namespace {
+
+// Gradients, edges and noise, so that the writers pick every row filter somewhere.
+QImage busyPicture(int w, int h, bool alpha)
+{
+    QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int noise = y % 3 == 0 ? int(rng.bounded(256)) : 0;
+            image.setPixel(x, y, qRgba((x * 5 + noise) & 255, (y * 9) & 255, x < w / 2 ? 30 : 220,
+                                       alpha ? (x * 13 + y) & 255 : 255));
+        }
+    return image;
+}
+
+QByteArray toolkitPng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(QImageWriter(&buffer, "png").write(image));
+    return bytes;
+}
+
+QImage toolkitRead(const QByteArray& png)
+{
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, "png").read();
+}
+
+// Pixel by pixel, as non-premultiplied ARGB.
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row)
+        if (std::memcmp(x.constScanLine(row), y.constScanLine(row), size_t(x.width()) * 4) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(ThumbnailPng, EveryFormReadsAsTheToolkitReadsIt)
+{
+    // Forms unpacked here (grey and colour, with and without alpha, every row filter, the
+    // pixels split over many IDAT chunks) and forms left to the toolkit (palette, 16 bits).
+    const QImage colour = busyPicture(301, 77, false);
+    const QImage translucent = busyPicture(64, 50, true);
+    QImage sixteen = busyPicture(40, 30, true).convertToFormat(QImage::Format_RGBA64);
+    struct Case {
+        const char* name;
+        QImage image;
+    };
+    const Case cases[] = {
+        {"colour", colour},
+        {"colour with alpha", translucent},
+        {"grey", colour.convertToFormat(QImage::Format_Grayscale8)},
+        {"palette", colour.convertToFormat(QImage::Format_Indexed8)},
+        {"one bit", colour.convertToFormat(QImage::Format_Mono)},
+        {"sixteen bits", sixteen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray png = toolkitPng(c.image);
+        const QImage decoded = decodePng(png);
+        ASSERT_FALSE(decoded.isNull());
+        EXPECT_EQ(decoded.depth(), 32);
+        EXPECT_TRUE(samePixels(decoded, toolkitRead(png)));
+    }
+}
+
+TEST(ThumbnailPng, WrittenThumbnailsKeepPixelsAndTextForEveryReader)
+{
+    const PngText text = {{"Thumb::URI", "file:///p/a%20b.jpg"}, {"Thumb::MTime", "1700000000"}};
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "alpha" : "opaque");
+        const QImage image = busyPicture(256, 192, alpha);
+        const QByteArray png = encodeThumbnailPng(image, text);
+        ASSERT_FALSE(png.isEmpty());
+        EXPECT_TRUE(samePixels(decodePng(png), image));
+        EXPECT_TRUE(samePixels(toolkitRead(png), image));
+        const PngChunks chunks = walkPng(png);
+        EXPECT_TRUE(chunks.whole);
+        EXPECT_EQ(chunks.text, text);
+        EXPECT_EQ(decodePng(png).hasAlphaChannel(), alpha);
+    }
+}
+
+TEST(ThumbnailPng, TornOrDamagedFilesAreRefused)
+{
+    const QByteArray png = encodeThumbnailPng(busyPicture(128, 96, false), {{"Thumb::MTime", "5"}});
+    const qsizetype pixels = png.indexOf("IDAT") + 100;
+    QByteArray flipped = png;
+    flipped[pixels] = char(flipped[pixels] ^ 0x10);
+    QByteArray noEnd = png;
+    noEnd.chop(12);  // IEND
+    // The stream's own checksum wrong under a right chunk CRC: the pixels are still refused.
+    QByteArray badSum = png;
+    const qsizetype idat = png.indexOf("IDAT");
+    const qsizetype idatEnd = idat + 4 + qsizetype(qFromBigEndian<quint32>(png.constData() + idat - 4));
+    badSum[idatEnd - 1] = char(badSum[idatEnd - 1] ^ 0x01);
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(badSum.constData() + idat), uInt(idatEnd - idat))),
+                 badSum.data() + idatEnd);
+    EXPECT_TRUE(walkPng(badSum).whole);
+    const QByteArray inputs[] = {png.left(png.size() / 2), noEnd, flipped, badSum, QByteArray("not a png"), QByteArray()};
+    for (const QByteArray& input : inputs)
+        EXPECT_TRUE(decodePng(input).isNull());
+    for (const QByteArray& input : {png.left(png.size() / 2), noEnd, flipped})
+        EXPECT_FALSE(walkPng(input).whole);
+    EXPECT_FALSE(decodePng(png).isNull());
+}
+
+TEST(ThumbnailPng, NewTextKeepsThePixels)
+{
+    const QImage image = busyPicture(90, 60, true);
+    const QByteArray before = toolkitPng(image);
+    const PngText text = {{"Thumb::URI", "file:///new"}, {"Software", "Kalmora"}};
+    const QByteArray after = withPngText(encodeThumbnailPng(image, {{"Thumb::URI", "file:///old"}}), text);
+    EXPECT_EQ(walkPng(after).text, text);
+    EXPECT_TRUE(samePixels(decodePng(after), image));
+    EXPECT_EQ(walkPng(withPngText(before, text)).text, text);
+    EXPECT_TRUE(withPngText(before.left(before.size() - 5), text).isEmpty());
+}
