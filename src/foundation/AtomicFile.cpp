@@ -61,14 +61,6 @@ bool isOurTempName(std::string_view entry, std::string_view prefix)
     return true;
 }
 
-void syncFolder(const std::string& folder)
-{
-    // Makes the rename itself durable; the data is safe either way.
-    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir)
-        (void)::fsync(dir.get());
-}
-
 // A symbolic link at `path` stays a link: the file it points at is the one replaced.
 std::string resolvedTarget(const std::string& path)
 {
@@ -84,6 +76,13 @@ std::string resolvedTarget(const std::string& path)
 }
 
 } // namespace
+
+void SyncFolder(const std::string& folder)
+{
+    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        (void)::fsync(dir.get());
+}
 
 void RemoveStaleTemporaryFiles(const std::string& path)
 {
@@ -219,8 +218,25 @@ bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error)
         return setError(error, given_, EBADF);
     if (::fsync(file_.get()) != 0)
         return fail(errno, error);
+    if (!closeUnflushed(error) || !publish(mode, error))
+        return false;
+    SyncFolder(folder_);
+    return true;
+}
+
+bool AtomicFileWriter::closeUnflushed(std::string* error)
+{
+    if (!file_)
+        return setError(error, given_, EBADF);
     if (file_.close() != 0)
         return fail(errno, error);
+    return true;
+}
+
+bool AtomicFileWriter::publish(ReplaceMode mode, std::string* error)
+{
+    if (temp_.empty() || file_)
+        return setError(error, given_, EBADF);
     if (mode == ReplaceMode::Replace) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0)
             return fail(errno, error);
@@ -235,7 +251,6 @@ bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error)
         }
     }
     temp_.clear();
-    syncFolder(folder_);
     return true;
 }
 

@@ -31,6 +31,10 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::string
 // temporary file for as long as they write, so a slow writer is never disturbed.
 void RemoveStaleTemporaryFiles(const std::string& path);
 
+// Flushes a folder's entries (a rename into it) to disk; failures are ignored, the data
+// itself is safe either way.
+void SyncFolder(const std::string& folder);
+
 // The streamed form: open(), any number of write(), then commit(); the destructor (or
 // discard()) removes an uncommitted temporary file.
 class AtomicFileWriter {
@@ -47,6 +51,13 @@ public:
     int fd() const { return file_.get(); }
     // Flushes, closes and renames onto the target, then flushes the folder.
     bool commit(ReplaceMode mode, std::string* error);
+    // The two halves for a batch of files flushed with one syncfs(): closeUnflushed()
+    // ends the writing, publish() renames onto the target without flushing the folder.
+    // An unpublished temporary file is still removed by the destructor.
+    bool closeUnflushed(std::string* error);
+    bool publish(ReplaceMode mode, std::string* error);
+    const std::string& temporaryPath() const { return temp_; }
+    const std::string& folder() const { return folder_; }
     void discard();
     bool isOpen() const { return file_.valid(); }
 
