@@ -102,7 +102,7 @@ public:
     {
         TfrmMain& w = start();
         EXPECT_TRUE(waitFor([&] { return !w.isBuildingList() && w.state().FLastBrowsedPath.size(); }));
-        w.setBrowserRootAndPath("/", picsFolder());
+        w.browserPanel()->setRootAndPath("/", picsFolder());
         w.tvBrowserClick();
         w.collectionCommands()->OpenCollection(pathFromQ(collection));
         w.collectionCommands()->selectCategory(category);
