@@ -2,6 +2,7 @@
 
 #include "foundation/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +44,18 @@ std::string randomSuffix()
     return s;
 }
 
-std::string tempPrefix(const std::string& name) { return "." + name.substr(0, kMaxBaseInTempName) + "."; }
+// ".<name>." with the name cut to kMaxBaseInTempName bytes. Appended in place: GCC 12
+// at -O2 warns (-Wrestrict) on the operator+ chain over a substr temporary.
+std::string tempPrefix(const std::string& name)
+{
+    const size_t kept = std::min(name.size(), kMaxBaseInTempName);
+    std::string prefix;
+    prefix.reserve(kept + 2);
+    prefix.push_back('.');
+    prefix.append(name.data(), kept);
+    prefix.push_back('.');
+    return prefix;
+}
 
 // ".<name>.<6 to 8 letters or digits>.tmp" for this target's name.
 bool isOurTempName(std::string_view entry, std::string_view prefix)
