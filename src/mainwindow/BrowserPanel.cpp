@@ -17,7 +17,6 @@
 #include "tools/ui/SearchPanel.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeView>
@@ -94,10 +93,7 @@ BrowserPanel::BrowserPanel(MainContext& main, OtherTabs others, QWidget* parent)
     column->addWidget(pcBrowser_, 1);
 }
 
-BrowserPanel::~BrowserPanel()
-{
-    delete fsModel_;  // its gatherer thread asks folderIcons_, a member that goes next
-}
+BrowserPanel::~BrowserPanel() = default;
 
 QWidget* BrowserPanel::buildFoldersTab()
 {
@@ -113,17 +109,11 @@ QWidget* BrowserPanel::buildFoldersTab()
     column->addWidget(drives);
 
     fsModel_ = new BrowserFolderModel(this);
-    // Folders only; names starting with '.' are hidden ones and stay out.
-    fsModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    fsModel_->setReadOnly(true);
-    fsModel_->setIconProvider(&folderIcons_);
     tvBrowser_ = new QTreeView(page);
     tvBrowser_->setObjectName("tvBrowser");
     tvBrowser_->setModel(fsModel_);
     fsModel_->freezeWhileHovered(tvBrowser_->viewport());
     tvBrowser_->setHeaderHidden(true);
-    for (int c = 1; c < fsModel_->columnCount(); ++c)
-        tvBrowser_->hideColumn(c);
     tvBrowser_->setSortingEnabled(false);
     tvBrowser_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvBrowser_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -177,10 +167,9 @@ void BrowserPanel::setRootAndPath(const std::string& root, const std::string& pa
 void BrowserPanel::applyTree()
 {
     const QString root = modelPath(root_);
-    fsModel_->setRootPath(root);
-    tvBrowser_->setRootIndex(fsModel_->index(root));
+    tvBrowser_->setRootIndex(fsModel_->setRootPath(root));
     if (path_ != root_) {
-        const QModelIndex index = fsModel_->index(modelPath(path_));
+        const QModelIndex index = fsModel_->indexOf(modelPath(path_));
         if (index.isValid()) {
             tvBrowser_->setCurrentIndex(index);
             tvBrowser_->scrollTo(index);

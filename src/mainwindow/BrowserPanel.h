@@ -4,7 +4,6 @@
 // them: listing the chosen folder into the file list through the window's context,
 // dropped files, and the message for a folder that cannot be read.
 
-#include "mainwindow/FolderIconProvider.h"
 #include "mainwindow/workspace/ActionIds.h"
 
 #include <QStringList>
@@ -64,7 +63,6 @@ private:
     void choose(const QModelIndex& index);
 
     MainContext& main_;
-    FolderIconProvider folderIcons_;  // outlives the model: deleted explicitly first
     BrowserFolderModel* fsModel_ = nullptr;
     QTabWidget* pcBrowser_ = nullptr;
     QComboBox* cboDrives_ = nullptr;
