@@ -242,6 +242,7 @@ private:
     GalleryPage* gallery_ = nullptr;
     ThumbnailPage* thumbs_ = nullptr;
 
+    QString thumbListHeader_;  // the thumbnail page's header for the current list
     int sortColumn_ = FileList::ColName;
     int savedPanelWidth_ = 335;
     bool building_ = false;

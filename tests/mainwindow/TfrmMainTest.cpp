@@ -4,6 +4,7 @@
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
 #include "mainwindow/TfrmMain.h"
+#include "mainwindow/ThumbnailPage.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Ribbon.h"
 
@@ -33,6 +34,12 @@ namespace {
 using namespace test;
 
 // ----- start, settings, close -----
+
+QString thumbsHeader(TfrmMain& w)
+{
+    const auto* page = w.findChild<ThumbnailPage*>("pgThumbs");
+    return page ? page->header() : QStringLiteral("(no page)");
+}
 
 TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesEveryKey)
 {
@@ -159,6 +166,7 @@ TEST_F(MainWindowTest, RestoredThumbnailViewStartsOnTheFirstPicture)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.selectedRow() == 0; }, 20000));
     EXPECT_EQ(w.state().FCurrentIndex, 0);
     EXPECT_EQ(w.state().FThumbPageStart, 0);
+    EXPECT_EQ(thumbsHeader(w), "Thumbnail View");
 }
 
 TEST_F(MainWindowTest, SavedFolderThatVanishedFallsBackSilently)
@@ -505,6 +513,7 @@ TEST_F(MainWindowTest, DoubleClickOpensTheGalleryAndButtonsFollowThePage)
     EXPECT_EQ(w.viewPage(), ViewPage::Thumbs);
     EXPECT_TRUE(w.viewStyleButton(2)->isChecked());
     EXPECT_EQ(w.state().FThumbPageStart, 0);
+    EXPECT_EQ(thumbsHeader(w), "Thumbnail View");  // as when the page is entered otherwise
     EXPECT_FALSE(w.viewStyleButton(3)->isVisible());
 }
 
