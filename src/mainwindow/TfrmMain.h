@@ -2,6 +2,7 @@
 // The one main window: welcome page, ribbon, browser panel, the three views of FileList.
 // The subsystems reach it only through MainContext; the window composes their commands.
 
+#include "mainwindow/workspace/FileChangeFollower.h"
 #include "mainwindow/workspace/FileList.h"
 #include "mainwindow/workspace/MainContext.h"
 #include "mainwindow/workspace/WindowState.h"
@@ -107,6 +108,7 @@ public:
     void NavigateToPath(const std::string& folder) override;
     void SaveSettings() override;
     void AddToMRU(const std::string& path) override;
+    void filesChanged(FileChanges changes) override;
     ViewPage viewPage() const override;
     void showViewPage(ViewPage page) override;
     void showMainPage(int page) override;
@@ -239,6 +241,7 @@ private:
     std::unique_ptr<SorvaneCommands> sorvane_;
     std::unique_ptr<TagCommands> tags_;
     std::unique_ptr<FavoritesCommands> favs_;
+    FileChangeFollower fileChanges_;
     GalleryPage* gallery_ = nullptr;
     ThumbnailPage* thumbs_ = nullptr;
 

@@ -140,6 +140,11 @@ void TfrmMain::AddToMRU(const std::string& path)
     SaveSettings();
 }
 
+void TfrmMain::filesChanged(FileChanges changes)
+{
+    fileChanges_.follow(state_.FUseSharedCache, std::move(changes));
+}
+
 void TfrmMain::popMRUPopup()
 {
     popMRU_->clear();

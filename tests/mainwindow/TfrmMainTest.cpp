@@ -7,6 +7,7 @@
 #include "mainwindow/ThumbnailPage.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Ribbon.h"
+#include "support/SharedThumbnails.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +86,18 @@ TEST_F(MainWindowTest, TheSharedThumbnailCacheCanBeSwitchedOffInTheSettings)
     EXPECT_FALSE(w.state().FUseSharedCache);
     w.close();
     EXPECT_FALSE(TBigIniFile(pathFromQ(settingsPath())).ReadBool("Thumbnails", "UseSharedCache", true));
+}
+
+TEST_F(MainWindowTest, APictureTheWindowDeletesDropsItsSharedThumbnail)
+{
+    makePicture(pic("a.png"), 10, 10);
+    const std::string a = pathFromQ(pic("a.png"));
+    ASSERT_TRUE(cacheThumbnail(a));
+    TfrmMain& w = start({pic("a.png")});
+    dialogs.answerQuestion(true);
+    w.action(ActionId::actGalleryDeleteCurrent)->trigger();
+    EXPECT_FALSE(QFileInfo::exists(pic("a.png")));
+    EXPECT_TRUE(waitFor([&] { return !hasThumbnailFile(a); }));
 }
 
 TEST_F(MainWindowTest, TheConstructorNeitherListsNorPumpsMessages)

@@ -3,6 +3,7 @@
 // It records what the commands asked of the window.
 
 #include "ScriptedDialogs.h"
+#include "mainwindow/workspace/FileChangeFollower.h"
 #include "mainwindow/workspace/MainContext.h"
 
 #include <QAction>
@@ -54,6 +55,9 @@ public:
     void NavigateToPath(const std::string& folder) override { navigated.push_back(folder); }
     void SaveSettings() override { ++settingsSaves; }
     void AddToMRU(const std::string& path) override { mru.push_back(path); }
+    // The window's follower, so the commands' tests see the real cache work.
+    void filesChanged(FileChanges changes) override { fileChanges_.follow(state_.FUseSharedCache, std::move(changes)); }
+    void waitForFileChanges() { fileChanges_.waitForDone(); }
 
     ViewPage viewPage() const override { return viewPage_; }
     void showViewPage(ViewPage page) override { viewPage_ = page; }
@@ -86,6 +90,7 @@ private:
     ViewPage viewPage_ = ViewPage::List;
     QString caption_;
     QMap<ActionId, QAction*> actions_;
+    FileChangeFollower fileChanges_;
 };
 
 } // namespace kalmora::test

@@ -25,6 +25,7 @@ void CollectionCommands::actCollectionScanExecute()
         return;
     TfrmDLGScanner dlg(main_.dialogs(), environment().dateText, environment().timeText, main_.window());
     dlg.setEnvironment(environment());
+    dlg.setFilesChangedHandler([this](FileChanges changes) { main_.filesChanged(std::move(changes)); });
     if (isOpen()) {
         // The scan may rewrite the file: nothing of ours may be pending over it.
         if (!guarded(main_.dialogs(), QStringLiteral("write the collection file %1").arg(inQuotes(collectionFile())),

@@ -244,6 +244,12 @@ void TfrmDLGScanner::scanDone()
     scanning_ = false;
     btnOK->setEnabled(true);
     btnStop->setEnabled(false);
+    FileChanges moved;
+    for (const ScanEntryResult& r : report.results)
+        if (r.gathered == GatherOutcome::Moved && !r.target.empty())
+            moved.moved.emplace_back(r.foundAt, r.target);
+    if (filesChanged_)
+        filesChanged_(std::move(moved));
     if (!report.error.empty()) {
         AddLogLine(toQ(report.error));
     } else {

@@ -4,6 +4,7 @@
 // offers to point the collection's entries at the gathered files.
 
 #include "collection/CollectionCheck.h"
+#include "mainwindow/workspace/FileChanges.h"
 
 #include <QDialog>
 #include <QFutureWatcher>
@@ -36,6 +37,8 @@ public:
     bool isScanning() const { return scanning_; }
     // True once the entries of that collection were pointed at gathered files.
     bool relinked(const std::string& collection) const { return relinked_.count(collection) > 0; }
+    // Told of the pictures a scan moved, once it ends.
+    void setFilesChangedHandler(std::function<void(FileChanges)> handler) { filesChanged_ = std::move(handler); }
     void done(int result) override;  // a running scan is stopped and waited for first
 
     QLineEdit* feCollectionFile;
@@ -74,6 +77,7 @@ private:
     bool scanning_ = false;
     std::set<std::string> relinked_;
     std::string scannedFile_;
+    std::function<void(FileChanges)> filesChanged_;
 };
 
 } // namespace kalmora

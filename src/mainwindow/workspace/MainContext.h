@@ -3,6 +3,7 @@
 // TfrmMain implements it; tests may implement it with a small fake.
 
 #include "mainwindow/workspace/ActionIds.h"
+#include "mainwindow/workspace/FileChanges.h"
 #include "mainwindow/workspace/FileList.h"
 #include "mainwindow/workspace/WindowState.h"
 
@@ -57,6 +58,9 @@ public:
     virtual void NavigateToPath(const std::string& folder) = 0;
     virtual void SaveSettings() = 0;
     virtual void AddToMRU(const std::string& path) = 0;
+    // Files this program moved, renamed or deleted, after the fact: their thumbnails in
+    // the shared cache follow them while the cache is in use.
+    virtual void filesChanged(FileChanges changes) = 0;
 
     // View pages of nbViewStyle; nbMain 0 welcome, 1 main.
     virtual ViewPage viewPage() const = 0;

@@ -53,21 +53,28 @@ FileOpResult FileToolCommands::copyAsking(const std::string& source, const std::
                                           bool& skipped)
 {
     skipped = false;
-    FileOpResult result = ops_.copy(source, target, mode == ReplaceMode::ReplaceAll);
-    if (result.status != FileOpStatus::TargetExists)
-        return result;
-    int answer = TfrmDLGFileExists::SkipAll;
-    if (mode == ReplaceMode::Ask) {
-        TfrmDLGFileExists ask(pathToQ(source), pathToQ(target), main_.window());
-        answer = main_.dialogs().exec(ask);
+    bool replacing = mode == ReplaceMode::ReplaceAll;
+    FileOpResult result = ops_.copy(source, target, replacing);
+    if (result.status == FileOpStatus::TargetExists) {
+        int answer = TfrmDLGFileExists::SkipAll;
+        if (mode == ReplaceMode::Ask) {
+            TfrmDLGFileExists ask(pathToQ(source), pathToQ(target), main_.window());
+            answer = main_.dialogs().exec(ask);
+        }
+        if (answer == TfrmDLGFileExists::ReplaceAll)
+            mode = ReplaceMode::ReplaceAll;
+        else if (answer == TfrmDLGFileExists::SkipAll)
+            mode = ReplaceMode::SkipAll;
+        if (answer != TfrmDLGFileExists::Replace && answer != TfrmDLGFileExists::ReplaceAll) {
+            skipped = true;
+            return result;
+        }
+        replacing = true;
+        result = ops_.copy(source, target, true);
     }
-    if (answer == TfrmDLGFileExists::ReplaceAll)
-        mode = ReplaceMode::ReplaceAll;
-    else if (answer == TfrmDLGFileExists::SkipAll)
-        mode = ReplaceMode::SkipAll;
-    if (answer == TfrmDLGFileExists::Replace || answer == TfrmDLGFileExists::ReplaceAll)
-        return ops_.copy(source, target, true);
-    skipped = true;
+    // The file that was there is gone; its thumbnails with it.
+    if (replacing && result.status == FileOpStatus::Done)
+        main_.filesChanged({{}, {target}});
     return result;
 }
 
@@ -201,6 +208,7 @@ void FileToolCommands::actListViewMoveToExecute()
     });
     removeRowsOf(gone);
     carryTags(moves);
+    main_.filesChanged({moves, {}});
     main_.setStatus(failures.empty() ? QString("Copy operation complete")
                                      : QString("Move operation complete: %1 failed").arg(failures.size()));
     reportFailures("These files could not be moved:", failures);
@@ -226,6 +234,7 @@ void FileToolCommands::actListViewDeleteSelectedExecute()
         }
     });
     removeRowsOf(gone);
+    main_.filesChanged({{}, gone});
     main_.setStatus(failures.empty() ? QString("Copy operation complete")
                                      : QString("Delete operation complete: %1 failed").arg(failures.size()));
     reportFailures("These files could not be deleted:", failures);
@@ -275,6 +284,7 @@ void FileToolCommands::actGalleryDeleteCurrentExecute()
         return;
     }
     main_.setStatus("Deleted file " + pathToQ(nameOf(path)));
+    main_.filesChanged({{}, {path}});
     removeRowsOf({path});
     showAfterRemoval(p, false);
 }
@@ -300,6 +310,7 @@ void FileToolCommands::actGalleryMoveToExecute()
     main_.setStatus("Moved file " + pathToQ(nameOf(path)) + " to " + folder);
     removeRowsOf({path});
     carryTags({{path, target}});
+    main_.filesChanged({{{path, target}}, {}});
     showAfterRemoval(p, true);
 }
 

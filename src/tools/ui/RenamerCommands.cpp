@@ -36,6 +36,7 @@ void RenamerCommands::actToolsRenamerExecute()
 
     TfrmDLGRenamer dialog(main_.dialogs(), std::move(files), main_.window());
     dialog.txtMask->setText(toQ(mask));
+    dialog.setFilesChangedHandler([this](FileChanges changes) { main_.filesChanged(std::move(changes)); });
     if (main_.dialogs().exec(dialog) != QDialog::Accepted)
         return;
     try {
@@ -56,6 +57,7 @@ void RenamerCommands::actToolsUndoRenameExecute()
         main_.dialogs().showMessage(QStringLiteral("There is no rename to undo."));
         return;
     }
+    main_.filesChanged(RenamedBack(report));
     // Rows showing renamed files show them under their old names again.
     if (!report.undone.empty()) {
         std::unordered_map<std::string, std::string> oldOf;

@@ -159,9 +159,11 @@ void TfrmDLGRenamer::BitBtn1Click()
         pbar->setValue(i);
         QCoreApplication::processEvents();
     };
-    renamer_.run(plan, journaled ? &journal : nullptr, callbacks);
+    std::vector<PathMove> renamed = renamer_.run(plan, journaled ? &journal : nullptr, callbacks);
     pbar->setValue(0);
     setRunning(false);
+    if (filesChanged_)
+        filesChanged_({std::move(renamed), {}});
 }
 
 void TfrmDLGRenamer::btnUndoClick()
@@ -184,6 +186,8 @@ void TfrmDLGRenamer::btnUndoClick()
     for (size_t i = 0; i < renamer_.entries().size(); ++i)
         if (const auto it = oldOf.find(renamer_.entries()[i]); it != oldOf.end())
             renamer_.setEntry(int(i), it->second);
+    if (filesChanged_)
+        filesChanged_(RenamedBack(report));
     for (const std::string& problem : report.problems)
         log(QStringLiteral("Could not undo! - ") + toQ(problem), true);
     log(QStringLiteral("Undo complete: %1 renamed back, %2 not").arg(report.undone.size()).arg(report.problems.size()));
@@ -194,6 +198,14 @@ void TfrmDLGRenamer::reject()
     // The run lets messages through; closing the dialog under it must wait for its end.
     if (!running_)
         QDialog::reject();
+}
+
+FileChanges RenamedBack(const UndoReport& report)
+{
+    FileChanges changes;
+    for (const auto& [oldPath, newPath] : report.undone)
+        changes.moved.emplace_back(newPath, oldPath);
+    return changes;
 }
 
 } // namespace kalmora

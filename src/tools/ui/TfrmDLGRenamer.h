@@ -1,9 +1,11 @@
 #pragma once
 // "Batch file renamer": a mask, its preview, Go, the log and the undo of the last run.
 
+#include "mainwindow/workspace/FileChanges.h"
 #include "tools/Renamer.h"
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ public:
     const std::vector<std::string>& files() const { return renamer_.entries(); }
     QStringList logLines() const;
     bool running() const { return running_; }
+    // Told of every rename run and undo, after the files were renamed.
+    void setFilesChangedHandler(std::function<void(FileChanges)> handler) { filesChanged_ = std::move(handler); }
 
     QLineEdit* txtMask;
     QLabel* Label1;
@@ -52,7 +56,11 @@ private:
     Dialogs& dialogs_;
     Renamer renamer_;
     std::string journalFile_;
+    std::function<void(FileChanges)> filesChanged_;
     bool running_ = false;
 };
+
+// The renames an undo did, from the new names back to the old ones.
+FileChanges RenamedBack(const UndoReport& report);
 
 } // namespace kalmora

@@ -1,5 +1,6 @@
 #include "../CollectionTestSupport.h"
 #include "support/FakeMainContext.h"
+#include "support/SharedThumbnails.h"
 #include "collection/ui/CollectionCommands.h"
 #include "collection/ui/TfrmDLGScanner.h"
 
@@ -144,6 +145,7 @@ TEST(ScannerDialog, GoFindsGathersAndRelinksTheOpenCollection)
         cmds.StampModified();  // something pending in the window's copy
         std::filesystem::create_directories(tmp.path("search/x"));
         std::filesystem::rename(picture, tmp.path("search/x/renamed.jpg"));
+        ASSERT_TRUE(cacheThumbnail(tmp.path("search/x/renamed.jpg")));
 
         main.script().answerDialog([&](QDialog& d) {
             auto& dlg = dynamic_cast<TfrmDLGScanner&>(d);
@@ -175,6 +177,10 @@ TEST(ScannerDialog, GoFindsGathersAndRelinksTheOpenCollection)
         cmds.actCollectionScanExecute();
         EXPECT_TRUE(main.script().allAnswered());
         EXPECT_EQ(cmds.collection()->resolvedEntries("Beach"), std::vector<std::string>{tmp.path("out/Beach/renamed.jpg")});
+        // The gathered picture took its thumbnail along.
+        main.waitForFileChanges();
+        EXPECT_TRUE(hasValidThumbnail(tmp.path("out/Beach/renamed.jpg")));
+        EXPECT_FALSE(hasThumbnailFile(tmp.path("search/x/renamed.jpg")));
         cmds.closeCollection();
         CollectionFile reread(file, fixedEnvironment());
         EXPECT_EQ(reread.resolvedEntries("Beach"), std::vector<std::string>{tmp.path("out/Beach/renamed.jpg")});

@@ -2,6 +2,7 @@
 #include "tools/ui/TfrmDLGFileExists.h"
 
 #include "support/FakeMainContext.h"
+#include "support/SharedThumbnails.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -383,4 +384,70 @@ TEST_F(FileToolCommandsTest, ListChangingCommandsAreHeldOffDuringARun)
     EXPECT_TRUE(loadList->isEnabled());
     EXPECT_FALSE(disabledBefore->isEnabled());
     EXPECT_TRUE(main_.browserEnabled);
+}
+
+TEST_F(FileToolCommandsTest, ThumbnailsFollowMovesAndDeletesWhileTheSharedCacheIsInUse)
+{
+    for (const bool inUse : {true, false}) {
+        SCOPED_TRACE(inUse);
+        main_.state().FUseSharedCache = inUse;
+        const std::string from = src_ + (inUse ? "on/" : "off/");
+        const std::string to = dst_ + (inUse ? "on/" : "off/");
+        fs::create_directories(to);
+        std::vector<std::string> paths;
+        for (int i = 0; i < 5; ++i) {
+            paths.push_back(from + "p " + std::to_string(i) + ".png");
+            ASSERT_TRUE(savePicture(paths.back(), 20, 10, Qt::red));
+            ASSERT_TRUE(cacheThumbnail(paths.back()));
+        }
+        main_.setFiles(paths);
+        const QString folder = QString::fromStdString(to);
+        select({0, 1});
+        main_.script().answerQuestion(true);
+        main_.script().answerFolder(folder);
+        commands_.actListViewMoveToExecute();  // p 0 and p 1
+        select({0});
+        main_.script().answerQuestion(true);
+        main_.script().answerFolder(folder);
+        commands_.actGalleryMoveToExecute();  // p 2
+        select({0});
+        main_.script().answerQuestion(true);
+        commands_.actListViewDeleteSelectedExecute();  // p 3
+        select({0});
+        main_.script().answerQuestion(true);
+        commands_.actGalleryDeleteCurrentExecute();  // p 4
+        ASSERT_EQ(main_.fileList().count(), 0);
+        main_.waitForFileChanges();
+
+        for (int i = 0; i < 3; ++i) {
+            const std::string moved = to + "p " + std::to_string(i) + ".png";
+            ASSERT_TRUE(fs::exists(moved));
+            EXPECT_EQ(hasValidThumbnail(moved), inUse) << moved;  // keys rewritten for the new name
+            EXPECT_NE(hasThumbnailFile(paths[i]), inUse) << paths[i];
+        }
+        EXPECT_NE(hasThumbnailFile(paths[3]), inUse);
+        EXPECT_NE(hasThumbnailFile(paths[4]), inUse);
+    }
+}
+
+TEST_F(FileToolCommandsTest, ACopyKeepsTheSourcesThumbnailAndDropsThoseOfTheFilesItReplaced)
+{
+    std::vector<std::string> sources;
+    for (const char* name : {"p.png", "q.png"}) {
+        sources.push_back(src_ + name);
+        ASSERT_TRUE(savePicture(sources.back(), 20, 10, Qt::red));
+        ASSERT_TRUE(savePicture(dst_ + name, 30, 10, Qt::blue));
+        ASSERT_TRUE(cacheThumbnail(sources.back()));
+        ASSERT_TRUE(cacheThumbnail(dst_ + name));
+    }
+    main_.setFiles(sources);
+    select({0, 1});
+    main_.script().answerFolder(dstFolder());
+    main_.script().answerDialog(press("btnReplaceAll"));  // asked for the first, the second follows
+    commands_.actListViewCopyToExecute();
+    main_.waitForFileChanges();
+    for (const std::string& source : sources) {
+        EXPECT_TRUE(hasValidThumbnail(source));
+        EXPECT_FALSE(hasThumbnailFile(dst_ + fs::path(source).filename().string()));
+    }
 }

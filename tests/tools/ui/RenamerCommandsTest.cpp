@@ -4,6 +4,7 @@
 #include "foundation/BigIniFile.h"
 #include "support/FakeMainContext.h"
 #include "support/ScopedEnv.h"
+#include "support/SharedThumbnails.h"
 #include "tools/ToolsTestSupport.h"
 
 #include <QLabel>
@@ -188,6 +189,36 @@ TEST_F(RenamerCommandsTest, UndoInTheDialogAndOnTheToolsTab)
     RenamerCommands(main).actToolsUndoRenameExecute();
     EXPECT_EQ(listed(), files);
     EXPECT_TRUE(main.script().allAnswered());
+}
+
+TEST_F(RenamerCommandsTest, ThumbnailsFollowARenameAndItsUndo)
+{
+    const std::vector<std::string> files = {dir.picture("a.png"), dir.picture("b.png")};
+    const std::vector<std::string> renamed = {dir.file("n001.png"), dir.file("n002.png")};
+    for (const std::string& file : files)
+        ASSERT_TRUE(test::cacheThumbnail(file));
+    // Valid thumbnails (keys rewritten) under the names in use, none under the others.
+    const auto thumbnailsAt = [&](const std::vector<std::string>& current, const std::vector<std::string>& former) {
+        main.waitForFileChanges();
+        for (size_t i = 0; i < current.size(); ++i) {
+            EXPECT_TRUE(test::hasValidThumbnail(current[i])) << current[i];
+            EXPECT_FALSE(test::hasThumbnailFile(former[i])) << former[i];
+        }
+    };
+    selectAll(files);
+    setMask("n%Lead100%");
+    runRenamer([&](TfrmDLGRenamer& d) {
+        d.BitBtn1->click();
+        thumbnailsAt(renamed, files);
+        d.btnUndo->click();
+        thumbnailsAt(files, renamed);
+        d.BitBtn1->click();
+        return int(QDialog::Accepted);
+    });
+    thumbnailsAt(renamed, files);
+    main.script().expectMessage("2 files renamed back");
+    RenamerCommands(main).actToolsUndoRenameExecute();
+    thumbnailsAt(files, renamed);
 }
 
 TEST_F(RenamerCommandsTest, NoJournalNoRenameUnlessTheUserAgrees)
