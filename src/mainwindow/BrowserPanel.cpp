@@ -152,14 +152,11 @@ QString BrowserPanel::currentTabName() const { return pcBrowser_->currentWidget(
 
 void BrowserPanel::setRootAndPath(const std::string& root, const std::string& path)
 {
-    std::string r = IncludeTrailingDelimiter(root.empty() ? std::string("/") : root);
-    std::string p = IncludeTrailingDelimiter(path.empty() ? r : path);
-    if (!IsFolder(r))
-        r = "/";
+    const std::string given = IncludeTrailingDelimiter(root.empty() ? std::string("/") : root);
+    const std::string p = IncludeTrailingDelimiter(path.empty() ? given : path);
+    const std::string r = IsFolder(given) ? given : std::string("/");
     // The tree shows only folders below its root; a path elsewhere takes its own drive.
-    if (p.rfind(r, 0) != 0)
-        r = DriveOfPath(p);
-    root_ = r;
+    root_ = p.rfind(r, 0) == 0 ? r : DriveOfPath(p);
     path_ = p;
     applyTree();
 }
