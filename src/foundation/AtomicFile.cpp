@@ -2,6 +2,7 @@
 
 #include "foundation/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,18 @@ std::string randomSuffix()
     return s;
 }
 
-std::string tempPrefix(const std::string& name) { return "." + name.substr(0, kMaxBaseInTempName) + "."; }
+// ".<name>." with the name cut to kMaxBaseInTempName bytes. Appended in place: GCC 12
+// at -O2 warns (-Wrestrict) on the operator+ chain over a substr temporary.
+std::string tempPrefix(const std::string& name)
+{
+    const size_t kept = std::min(name.size(), kMaxBaseInTempName);
+    std::string prefix;
+    prefix.reserve(kept + 2);
+    prefix.push_back('.');
+    prefix.append(name.data(), kept);
+    prefix.push_back('.');
+    return prefix;
+}
 
 // The target name's prefix when entry is ".<name>.<6 to 8 letters or digits>.tmp".
 std::string_view tempNamePrefix(std::string_view entry)
@@ -66,14 +78,6 @@ std::string_view tempNamePrefix(std::string_view entry)
     return rest.substr(0, dot + 1);
 }
 
-void syncFolder(const std::string& folder)
-{
-    // Makes the rename itself durable; the data is safe either way.
-    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir)
-        (void)::fsync(dir.get());
-}
-
 // A symbolic link at `path` stays a link: the file it points at is the one replaced.
 std::string resolvedTarget(const std::string& path)
 {
@@ -89,6 +93,13 @@ std::string resolvedTarget(const std::string& path)
 }
 
 } // namespace
+
+void SyncFolder(const std::string& folder)
+{
+    const UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        (void)::fsync(dir.get());
+}
 
 void RemoveStaleTemporaryFiles(const std::string& path)
 {
@@ -233,8 +244,26 @@ bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error, Flush flush)
         return setError(error, given_, EBADF);
     if (flush == Flush::Now && ::fsync(file_.get()) != 0)
         return fail(errno, error);
+    if (!closeUnflushed(error) || !publish(mode, error))
+        return false;
+    if (flush == Flush::Now)
+        SyncFolder(folder_);
+    return true;
+}
+
+bool AtomicFileWriter::closeUnflushed(std::string* error)
+{
+    if (!file_)
+        return setError(error, given_, EBADF);
     if (file_.close() != 0)
         return fail(errno, error);
+    return true;
+}
+
+bool AtomicFileWriter::publish(ReplaceMode mode, std::string* error)
+{
+    if (temp_.empty() || file_)
+        return setError(error, given_, EBADF);
     if (mode == ReplaceMode::Replace) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0)
             return fail(errno, error);
@@ -249,8 +278,6 @@ bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error, Flush flush)
         }
     }
     temp_.clear();
-    if (flush == Flush::Now)
-        syncFolder(folder_);
     return true;
 }
 

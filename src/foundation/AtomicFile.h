@@ -35,6 +35,10 @@ void RemoveStaleTemporaryFiles(const std::string& path);
 // names means the stale temporary files of every name.
 void RemoveStaleTemporaryFilesOf(const std::string& folder, const std::vector<std::string>& names);
 
+// Flushes a folder's entries (a rename into it) to disk; failures are ignored, the data
+// itself is safe either way.
+void SyncFolder(const std::string& folder);
+
 // The streamed form: open(), any number of write(), then commit(); the destructor (or
 // discard()) removes an uncommitted temporary file.
 class AtomicFileWriter {
@@ -56,6 +60,13 @@ public:
     // file cheaply: the file still appears whole or not at all.
     enum class Flush { Now, ByCaller, Never };
     bool commit(ReplaceMode mode, std::string* error, Flush flush = Flush::Now);
+    // The two halves for a batch of files flushed with one syncfs(): closeUnflushed()
+    // ends the writing, publish() renames onto the target without flushing the folder.
+    // An unpublished temporary file is still removed by the destructor.
+    bool closeUnflushed(std::string* error);
+    bool publish(ReplaceMode mode, std::string* error);
+    const std::string& temporaryPath() const { return temp_; }
+    const std::string& folder() const { return folder_; }
     void discard();
     bool isOpen() const { return file_.valid(); }
 

@@ -65,13 +65,6 @@ bool identicalFile(int source, const struct stat& sourceInfo, const std::string&
     return other && info.st_size == sourceInfo.st_size && sameContent(source, other.get());
 }
 
-void syncFolder(const std::string& folder)
-{
-    const UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir)
-        (void)::fsync(dir.get());
-}
-
 // Copies the whole open source into out, in the kernel where it can (no trip through
 // our memory), else through a buffer; returns the bytes copied or -1 with errno set.
 off_t copyData(int in, int out)
@@ -254,7 +247,7 @@ CopyResult MoveAcrossFileSystems(const std::string& source, const std::string& t
         ::unlink(target.c_str());
         return failed(error);
     }
-    syncFolder(SplitPath(source).folder);
+    SyncFolder(SplitPath(source).folder);
     return result(CopyStatus::Done);
 }
 
@@ -315,7 +308,7 @@ std::vector<CopyBatch::Outcome> CopyBatch::commit()
         outcomes.push_back(std::move(outcome));
     }
     for (const auto& [folder, names] : namesIn)
-        syncFolder(folder);
+        SyncFolder(folder);
     staged_.clear();
     bytes_ = 0;
     return outcomes;

@@ -1,15 +1,14 @@
 #include "interchange/FileBatch.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/BigIniFile.h"
+#include "foundation/FileDescriptor.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <set>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace kalmora {
@@ -17,90 +16,27 @@ namespace {
 
 [[noreturn]] void fail(const std::string& target, int err)
 {
-    throw IniFileError("Cannot write \"" + target + "\": " + std::system_category().message(err));
+    throw IniFileError("Cannot write \"" + target + "\": " + std::strerror(err));
 }
 
-std::string randomLetters()
-{
-    thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string s(6, 'x');
-    for (char& c : s)
-        c = alphabet[rng() % (sizeof alphabet - 1)];
-    return s;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-// A symbolic link stays a link: the file it points at is the one replaced.
-std::string resolvedTarget(const std::string& target)
-{
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(target.c_str(), nullptr)) {
-            std::string r = resolved;
-            std::free(resolved);
-            return r;
-        }
-    }
-    return target;
-}
-
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t w = ::write(fd, data.data(), data.size());
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0)
-            return false;
-        data.remove_prefix(size_t(w));
-    }
-    return true;
-}
+[[noreturn]] void fail(const std::string& message) { throw IniFileError(message); }
 
 } // namespace
 
-FileBatch::~FileBatch()
-{
-    for (const Pending& p : pending_)
-        ::unlink(p.temp.c_str());
-}
+FileBatch::FileBatch() = default;
+FileBatch::~FileBatch() = default;  // each writer removes its unpublished temporary file
 
-void FileBatch::add(const std::string& requested, std::string_view data)
+void FileBatch::add(const std::string& target, std::string_view data)
 {
-    const std::string target = resolvedTarget(requested);
-    const std::string folder = folderOf(target);
-    const std::string name = target.substr(target.rfind('/') + 1);
+    // A folder or a device in the target's place is refused now, before any file is renamed.
     struct stat old {};
-    const bool hadFile = ::stat(target.c_str(), &old) == 0;
-    if (hadFile && !S_ISREG(old.st_mode))
-        fail(requested, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "." + name.substr(0, 200) + "." + randomLetters() + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST && errno != EINTR)
-            fail(requested, errno);
-    }
-    if (fd < 0)
-        fail(requested, EEXIST);
-    if (hadFile)
-        (void)::fchmod(fd, old.st_mode & 07777);  // the replaced file's permissions stay
-    const bool written = writeAll(fd, data);
-    const int err = errno;
-    if (::close(fd) != 0 || !written) {
-        const int reason = written ? errno : err;
-        ::unlink(temp.c_str());
-        fail(requested, reason);
-    }
-    pending_.push_back({target, temp});
+    if (::stat(target.c_str(), &old) == 0 && !S_ISREG(old.st_mode))
+        fail(target, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    auto writer = std::make_unique<AtomicFileWriter>();
+    std::string error;
+    if (!writer->open(target, &error) || !writer->write(data, &error) || !writer->closeUnflushed(&error))
+        fail(error);
+    pending_.push_back({target, std::move(writer)});
 }
 
 void FileBatch::commit()
@@ -108,40 +44,29 @@ void FileBatch::commit()
     // One flush per file system, before any rename: every renamed file is complete on disk.
     std::set<dev_t> flushed;
     for (const Pending& p : pending_) {
+        const std::string& temp = p.writer->temporaryPath();
         struct stat st {};
-        if (::stat(p.temp.c_str(), &st) != 0 || flushed.contains(st.st_dev))
+        if (::stat(temp.c_str(), &st) != 0 || flushed.contains(st.st_dev))
             continue;
-        const int fd = ::open(p.temp.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::syncfs(fd) != 0) {
-            const int err = errno;
-            if (fd >= 0)
-                ::close(fd);
-            fail(p.target, err);
-        }
-        ::close(fd);
+        const UniqueFd fd(::open(temp.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd || ::syncfs(fd.get()) != 0)
+            fail(p.target, errno);
         flushed.insert(st.st_dev);
     }
     std::set<std::string> folders;
     for (size_t i = 0; i < pending_.size(); ++i) {
-        const Pending& p = pending_[i];
-        if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
-            const int err = errno;
-            const std::string target = p.target;
-            // The destructor removes this and the later temporaries.
-            pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(i));
-            fail(target, err);
+        std::string error;
+        AtomicFileWriter& writer = *pending_[i].writer;
+        if (!writer.publish(ReplaceMode::Replace, &error)) {
+            // The later writers keep their temporary files until the destructor removes them.
+            pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(i) + 1);
+            fail(error);
         }
-        folders.insert(folderOf(p.target));
+        folders.insert(writer.folder());
     }
     pending_.clear();
-    // Make the renames themselves durable; the data is safe either way.
-    for (const std::string& folder : folders) {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            (void)::fsync(fd);
-            ::close(fd);
-        }
-    }
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
 }
 
 } // namespace kalmora

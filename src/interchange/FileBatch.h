@@ -4,15 +4,18 @@
 // every temporary file over its target. A crash leaves each target old or new, never cut.
 // One flush per file would make exporting a hundred small sets wait on a hundred flushes.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kalmora {
 
+class AtomicFileWriter;
+
 class FileBatch {
 public:
-    FileBatch() = default;
+    FileBatch();
     ~FileBatch();  // removes temporary files not committed
     FileBatch(const FileBatch&) = delete;
     FileBatch& operator=(const FileBatch&) = delete;
@@ -25,7 +28,8 @@ public:
 
 private:
     struct Pending {
-        std::string target, temp;
+        std::string target;
+        std::unique_ptr<AtomicFileWriter> writer;
     };
     std::vector<Pending> pending_;
 };

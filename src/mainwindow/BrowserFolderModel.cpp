@@ -1,19 +1,230 @@
 #include "mainwindow/BrowserFolderModel.h"
 
+#include "platform/ui/Ribbon.h"
+
 #include <QEvent>
+#include <QFile>
 #include <QWidget>
+#include <algorithm>
+#include <utility>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace kalmora {
 
-void BrowserFolderModel::sort(int column, Qt::SortOrder order)
-{
-    column_ = column;
-    order_ = order;
-    if (frozen_) {
-        sortPending_ = true;
-        return;
+struct BrowserFolderModel::Node {
+    QString name;
+    Node* parent = nullptr;
+    std::vector<std::unique_ptr<Node>> children;
+    int row = 0;
+    bool loaded = false;
+
+    void renumber()
+    {
+        for (size_t i = 0; i < children.size(); ++i)
+            children[i]->row = int(i);
     }
-    QFileSystemModel::sort(column, order);
+};
+
+BrowserFolderModel::BrowserFolderModel(QObject* parent)
+    : QAbstractItemModel(parent), top_(std::make_unique<Node>()), folderIcon_(ThemeIcon("folder")),
+      driveIcon_(ThemeIcon("drive-harddisk"))
+{
+    top_->name = QStringLiteral("/");
+    collator_.setNumericMode(true);
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+    settle_.setSingleShot(true);
+    settle_.setInterval(300);
+    connect(&settle_, &QTimer::timeout, this, &BrowserFolderModel::refreshChanged);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+        changed_.insert(path);
+        if (!settle_.isActive())
+            settle_.start();
+    });
+}
+
+BrowserFolderModel::~BrowserFolderModel() = default;
+
+BrowserFolderModel::Node* BrowserFolderModel::nodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex BrowserFolderModel::indexOfNode(Node* node) const
+{
+    return node ? createIndex(node->row, 0, node) : QModelIndex();
+}
+
+QString BrowserFolderModel::pathOf(const Node* node) const
+{
+    if (!node->parent)
+        return node->name;
+    const QString above = pathOf(node->parent);
+    return above.endsWith(QLatin1Char('/')) ? above + node->name : above + QLatin1Char('/') + node->name;
+}
+
+// The names of the visible subfolders, in no particular order. The entry type from the
+// listing decides; only links (and file systems that give no type) cost a stat.
+std::vector<QString> BrowserFolderModel::readFolders(const QString& path) const
+{
+    std::vector<QString> names;
+    const QByteArray folder = QFile::encodeName(path);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;  // ".", ".." and the hidden ones
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isFolder)
+            names.push_back(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool BrowserFolderModel::lessThan(const QString& a, const QString& b) const
+{
+    const int order = collator_.compare(a, b);
+    return order != 0 ? order < 0 : a < b;  // names that differ only in case keep one order
+}
+
+void BrowserFolderModel::load(Node* node)
+{
+    if (node->loaded)
+        return;
+    node->loaded = true;
+    const QString path = pathOf(node);
+    std::vector<QString> names = readFolders(path);
+    std::sort(names.begin(), names.end(), [this](const QString& a, const QString& b) { return lessThan(a, b); });
+    if (!names.empty()) {
+        beginInsertRows(indexOfNode(node), 0, int(names.size()) - 1);
+        for (QString& name : names) {
+            auto child = std::make_unique<Node>();
+            child->name = std::move(name);
+            child->parent = node;
+            node->children.push_back(std::move(child));
+        }
+        node->renumber();
+        endInsertRows();
+    }
+    watcher_.addPath(path);
+}
+
+void BrowserFolderModel::unwatch(Node* node)
+{
+    if (!node->loaded)
+        return;
+    watcher_.removePath(pathOf(node));
+    for (const auto& child : node->children)
+        unwatch(child.get());
+}
+
+void BrowserFolderModel::refresh(Node* node)
+{
+    const std::vector<QString> names = readFolders(pathOf(node));
+    const QSet<QString> now(names.begin(), names.end());
+    QSet<QString> before;
+    const QModelIndex parent = indexOfNode(node);
+    // Gone: removed one by one from the end, so the rows above keep their numbers.
+    for (int r = int(node->children.size()) - 1; r >= 0; --r) {
+        Node* child = node->children[size_t(r)].get();
+        if (now.contains(child->name)) {
+            before.insert(child->name);
+            continue;
+        }
+        beginRemoveRows(parent, r, r);
+        unwatch(child);
+        node->children.erase(node->children.begin() + r);
+        node->renumber();
+        endRemoveRows();
+    }
+    for (const QString& name : names) {
+        if (before.contains(name))
+            continue;
+        auto at = node->children.end();
+        if (frozen_)
+            sortPending_ = true;
+        else
+            at = std::lower_bound(node->children.begin(), node->children.end(), name,
+                                  [this](const std::unique_ptr<Node>& n, const QString& key) { return lessThan(n->name, key); });
+        const int row = int(at - node->children.begin());
+        beginInsertRows(parent, row, row);
+        auto child = std::make_unique<Node>();
+        child->name = name;
+        child->parent = node;
+        node->children.insert(at, std::move(child));
+        node->renumber();
+        endInsertRows();
+    }
+}
+
+void BrowserFolderModel::refreshChanged()
+{
+    const QSet<QString> changed = std::exchange(changed_, {});
+    for (const QString& path : changed)
+        if (Node* node = find(path); node && node->loaded)
+            refresh(node);
+}
+
+BrowserFolderModel::Node* BrowserFolderModel::find(const QString& path) const
+{
+    Node* node = top_.get();
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        auto it = std::find_if(node->children.begin(), node->children.end(),
+                               [&](const std::unique_ptr<Node>& n) { return n->name == part; });
+        if (it == node->children.end())
+            return nullptr;
+        node = it->get();
+    }
+    return node;
+}
+
+QModelIndex BrowserFolderModel::indexOf(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return {};
+    Node* node = top_.get();
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        load(node);
+        auto named = [&] {
+            return std::find_if(node->children.begin(), node->children.end(),
+                                [&](const std::unique_ptr<Node>& n) { return n->name == part; });
+        };
+        auto it = named();
+        if (it == node->children.end()) {
+            refresh(node);  // it may have come since the folder was read
+            it = named();
+        }
+        if (it == node->children.end())
+            return {};
+        node = it->get();
+    }
+    return indexOfNode(node);
+}
+
+QModelIndex BrowserFolderModel::setRootPath(const QString& path)
+{
+    const QModelIndex index = indexOf(path);
+    if (Node* node = nodeOf(index))
+        load(node);
+    return index;
+}
+
+QString BrowserFolderModel::filePath(const QModelIndex& index) const
+{
+    const Node* node = nodeOf(index);
+    return node ? pathOf(node) : QString();
+}
+
+QString BrowserFolderModel::fileName(const QModelIndex& index) const
+{
+    const Node* node = nodeOf(index);
+    return node ? node->name : QString();
 }
 
 void BrowserFolderModel::setFrozen(bool frozen)
@@ -21,8 +232,35 @@ void BrowserFolderModel::setFrozen(bool frozen)
     frozen_ = frozen;
     if (!frozen_ && sortPending_) {
         sortPending_ = false;
-        QFileSystemModel::sort(column_, order_);
+        sortAll();
     }
+}
+
+void BrowserFolderModel::sortAll()
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<Node*> nodes;
+    for (const QModelIndex& index : before)
+        nodes.push_back(nodeOf(index));
+    std::vector<Node*> todo{top_.get()};
+    while (!todo.empty()) {
+        Node* node = todo.back();
+        todo.pop_back();
+        std::stable_sort(node->children.begin(), node->children.end(),
+                         [this](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) {
+                             return lessThan(a->name, b->name);
+                         });
+        node->renumber();
+        for (const auto& child : node->children)
+            if (child->loaded)
+                todo.push_back(child.get());
+    }
+    QModelIndexList after;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        after.push_back(nodes[i] ? createIndex(nodes[i]->row, before[int(i)].column(), nodes[i]) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
 }
 
 void BrowserFolderModel::freezeWhileHovered(QWidget* widget)
@@ -36,7 +274,67 @@ bool BrowserFolderModel::eventFilter(QObject* watched, QEvent* event)
         setFrozen(true);
     else if (event->type() == QEvent::Leave)
         setFrozen(false);
-    return QFileSystemModel::eventFilter(watched, event);
+    return QAbstractItemModel::eventFilter(watched, event);
+}
+
+QModelIndex BrowserFolderModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? indexOfNode(top_.get()) : QModelIndex();
+    Node* node = nodeOf(parent);
+    if (size_t(row) >= node->children.size())
+        return {};
+    return createIndex(row, 0, node->children[size_t(row)].get());
+}
+
+QModelIndex BrowserFolderModel::parent(const QModelIndex& child) const
+{
+    const Node* node = nodeOf(child);
+    return node && node->parent ? indexOfNode(node->parent) : QModelIndex();
+}
+
+int BrowserFolderModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return 1;
+    if (parent.column() != 0)
+        return 0;
+    return int(nodeOf(parent)->children.size());
+}
+
+int BrowserFolderModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant BrowserFolderModel::data(const QModelIndex& index, int role) const
+{
+    const Node* node = nodeOf(index);
+    if (!node)
+        return {};
+    if (role == Qt::DisplayRole)
+        return node->name;
+    if (role == Qt::DecorationRole)
+        return node->parent ? folderIcon_ : driveIcon_;
+    return {};
+}
+
+bool BrowserFolderModel::hasChildren(const QModelIndex& parent) const
+{
+    const Node* node = nodeOf(parent);
+    // Not read yet: it may have some, as a folder can.
+    return !node || !node->loaded || !node->children.empty();
+}
+
+bool BrowserFolderModel::canFetchMore(const QModelIndex& parent) const
+{
+    const Node* node = nodeOf(parent);
+    return node && !node->loaded;
+}
+
+void BrowserFolderModel::fetchMore(const QModelIndex& parent)
+{
+    if (Node* node = nodeOf(parent))
+        load(node);
 }
 
 } // namespace kalmora

@@ -1,5 +1,6 @@
 // TfrmMain: construction, layout and the MainContext door. The handlers live in
-// TfrmMainActions.cpp, TfrmMainSettings.cpp, TfrmMainListView.cpp and TfrmMainBrowser.cpp.
+// TfrmMainActions.cpp, TfrmMainSettings.cpp, TfrmMainListView.cpp and TfrmMainHelp.cpp;
+// the browser panel is a widget of its own (BrowserPanel).
 #include "mainwindow/TfrmMain.h"
 
 #include "collection/ui/CollectionCommands.h"
@@ -8,19 +9,16 @@
 #include "foundation/FileUtils.h"
 #include "interchange/ui/SorvaneCommands.h"
 #include "mainwindow/GalleryPage.h"
-#include "mainwindow/BrowserFolderModel.h"
+#include "mainwindow/BrowserPanel.h"
 #include "mainwindow/CaptionBar.h"
-#include "mainwindow/FolderIconProvider.h"
 #include "mainwindow/ListViewPage.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "mainwindow/WelcomePage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Ribbon.h"
-#include "tools/ui/DirListPanel.h"
 #include "tools/ui/ListSourceCommands.h"
 #include "tools/ui/RenamerCommands.h"
-#include "tools/ui/SearchPanel.h"
 #include "tools/ui/ClipboardCommands.h"
 #include "tools/ui/FileToolCommands.h"
 #include "tools/ui/SelectionCommands.h"
@@ -31,7 +29,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -65,19 +62,6 @@ QString& programFolderOverride()
 }
 
 const QColor kWindowColour(199, 216, 237);
-
-// The drive list refills itself from the system just before it drops down.
-class DriveComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> beforePopup;
-    void showPopup() override
-    {
-        if (beforePopup)
-            beforePopup();
-        QComboBox::showPopup();
-    }
-};
 
 } // namespace
 
@@ -193,8 +177,6 @@ TfrmMain::~TfrmMain()
     coll_.reset();
     delete nbMain_;
     nbMain_ = nullptr;
-    delete fsModel_;  // its gatherer thread asks folderIcons_, a member that goes next
-    fsModel_ = nullptr;
 }
 
 void TfrmMain::applyWindowColours()
@@ -232,112 +214,21 @@ QWidget* TfrmMain::buildMainInterface()
     sptMain_->setStretchFactor(0, 0);
     sptMain_->setStretchFactor(1, 1);
     sptMain_->setSizes({335, 1000});
-    connect(sptMain_, &QSplitter::splitterMoved, this, [this] { savedPanelWidth_ = pnlBrowser_->width(); });
+    connect(sptMain_, &QSplitter::splitterMoved, this, [this] { savedPanelWidth_ = browser_->width(); });
     column->addWidget(sptMain_, 1);
     return page;
 }
 
 QWidget* TfrmMain::buildBrowserPanel()
 {
-    pnlBrowser_ = new QWidget;
-    pnlBrowser_->setObjectName("pnlBrowser");
-    pnlBrowser_->setMinimumWidth(335);
-    auto* column = new QVBoxLayout(pnlBrowser_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(captionBar("Browser", pnlBrowser_));
-
-    pcBrowser_ = new QTabWidget(pnlBrowser_);
-    pcBrowser_->setObjectName("pcBrowser");
-    pcBrowser_->setDocumentMode(true);
-    pcBrowser_->setIconSize(QSize(20, 20));
-    struct Tab { const char* name; const char* icon; const char* tip; QWidget* page; };
     // The categories list belongs to the collection commands; the tab only holds it.
     auto* categories = new QWidget;
     auto* holder = new QVBoxLayout(categories);
     holder->setContentsMargins(0, 0, 0, 0);
     if (QWidget* panel = coll_->categoriesPanel())
         holder->addWidget(panel);
-    const Tab tabs[] = {
-        {"tsBrowser", "folder", "Folders", buildBrowserTab()},
-        {"tsFavorites", "emblem-favorite", "Favorites", favs_->favoritesPanel()},
-        {"tsSearch", "system-search", "Search", buildSearchTab()},
-        {"tsCategories", "x-office-address-book", "Categories", categories},
-        {"tsDirList", "folder-saved-search", "Directory List", buildDirListTab()},
-        {"tsTag", "bookmark-new", "Tags", tags_->tagPanel()},
-    };
-    for (const Tab& t : tabs) {
-        t.page->setObjectName(t.name);
-        const int at = pcBrowser_->addTab(t.page, ThemeIcon(t.icon), QString());
-        pcBrowser_->setTabToolTip(at, t.tip);
-    }
-    column->addWidget(pcBrowser_, 1);
-    return pnlBrowser_;
-}
-
-QWidget* TfrmMain::buildBrowserTab()
-{
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(2, 4, 2, 2);
-    column->setSpacing(3);
-    auto* drives = new DriveComboBox(page);
-    drives->setObjectName("cboDrives");
-    drives->beforePopup = [this] { cboDrivesDropDown(); };
-    connect(drives, &QComboBox::activated, this, &TfrmMain::cboDrivesClick);
-    cboDrives_ = drives;
-    column->addWidget(drives);
-
-    auto* folders = new BrowserFolderModel(this);
-    fsModel_ = folders;
-    // Folders only; names starting with '.' are hidden ones and stay out.
-    fsModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    fsModel_->setReadOnly(true);
-    fsModel_->setIconProvider(&folderIcons_);
-    tvBrowser_ = new QTreeView(page);
-    tvBrowser_->setObjectName("tvBrowser");
-    tvBrowser_->setModel(fsModel_);
-    folders->freezeWhileHovered(tvBrowser_->viewport());
-    tvBrowser_->setHeaderHidden(true);
-    for (int c = 1; c < fsModel_->columnCount(); ++c)
-        tvBrowser_->hideColumn(c);
-    tvBrowser_->setSortingEnabled(false);
-    tvBrowser_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvBrowser_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvBrowser_->setCursor(Qt::PointingHandCursor);
-    tvBrowser_->setAnimated(false);
-    tvBrowser_->setContextMenuPolicy(Qt::CustomContextMenu);
-    // A right click selects the row too.
-    connect(tvBrowser_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = tvBrowser_->indexAt(pos);
-        if (index.isValid())
-            tvBrowser_->setCurrentIndex(index);
-    });
-    connect(tvBrowser_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        if (!index.isValid())
-            return;
-        browserPath_ = IncludeTrailingDelimiter(pathFromQ(fsModel_->filePath(index)));
-        tvBrowserClick();
-    });
-    connect(tvBrowser_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            browserPath_ = IncludeTrailingDelimiter(pathFromQ(fsModel_->filePath(index)));
-        tvBrowserDblClick();
-    });
-    column->addWidget(tvBrowser_, 1);
-    return page;
-}
-
-QWidget* TfrmMain::buildSearchTab()
-{
-    searchPanel_ = new SearchPanel(*this);
-    return searchPanel_;
-}
-
-QWidget* TfrmMain::buildDirListTab()
-{
-    dirListPanel_ = new DirListPanel(*this);
-    return dirListPanel_;
+    browser_ = new BrowserPanel(*this, {favs_->favoritesPanel(), categories, tags_->tagPanel()});
+    return browser_;
 }
 
 QWidget* TfrmMain::buildViewArea()
@@ -464,10 +355,20 @@ void TfrmMain::showViewPage(ViewPage page) { nbViewStyle_->setCurrentIndex(int(p
 void TfrmMain::showMainPage(int page) { nbMain_->setCurrentIndex(page); }
 int TfrmMain::mainPage() const { return nbMain_->currentIndex(); }
 
-void TfrmMain::showBrowserTab(BrowserTab tab) { pcBrowser_->setCurrentIndex(int(tab)); }
+void TfrmMain::showBrowserTab(BrowserTab tab) { browser_->showTab(tab); }
 
-QString TfrmMain::browserTabName() const { return pcBrowser_->currentWidget()->objectName(); }
-void TfrmMain::setBrowserEnabled(bool enabled) { pnlBrowser_->setEnabled(enabled); }
+QString TfrmMain::browserTabName() const { return browser_->currentTabName(); }
+void TfrmMain::setBrowserEnabled(bool enabled) { browser_->setEnabled(enabled); }
+std::string TfrmMain::browserFolder() const { return browser_->path(); }
+
+void TfrmMain::tvBrowserClick()
+{
+    if (building_)
+        return;  // the panel is disabled meanwhile; other callers must not start a second build
+    browser_->tvBrowserClick();
+}
+
+void TfrmMain::NavigateToPath(const std::string& folder) { browser_->NavigateToPath(folder); }
 
 void TfrmMain::setViewStyleButtonsEnabled(bool enabled)
 {
@@ -490,13 +391,7 @@ QAction* TfrmMain::action(ActionId id) { return actions_.at(size_t(id)); }
 
 QString TfrmMain::listHeaderText() const { return lblLVHeader_->text(); }
 
-QStringList TfrmMain::dirList() const
-{
-    QStringList lines;
-    for (const std::string& line : dirListPanel_->lines())
-        lines << pathToQ(line);
-    return lines;
-}
+QStringList TfrmMain::dirList() const { return browser_->dirList(); }
 
 void TfrmMain::DisplayPicture(int index) { gallery_->DisplayPicture(index); }
 void TfrmMain::BuildThumbnailPage() { thumbs_->BuildThumbnailPage(); }

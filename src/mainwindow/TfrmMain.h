@@ -2,7 +2,6 @@
 // The one main window: welcome page, ribbon, browser panel, the three views of FileList.
 // The subsystems reach it only through MainContext; the window composes their commands.
 
-#include "mainwindow/FolderIconProvider.h"
 #include "mainwindow/workspace/FileChangeFollower.h"
 #include "mainwindow/workspace/FileList.h"
 #include "mainwindow/workspace/MainContext.h"
@@ -35,17 +34,14 @@ class QTableView;
 class QTextBrowser;
 class QToolBar;
 class QToolButton;
-class QTreeView;
-class QFileSystemModel;
 
 namespace kalmora {
 
+class BrowserPanel;
 class ClipboardCommands;
 class CollectionCommands;
-class DirListPanel;
 class ListSourceCommands;
 class RenamerCommands;
-class SearchPanel;
 class FileToolCommands;
 class SorvaneCommands;
 class FavoritesCommands;
@@ -142,10 +138,7 @@ public:
     void btnPopupClick();
     bool isBuildingList() const { return building_; }
 
-    // Browser, welcome page, help.
-    void tvBrowserDblClick();
-    void cboDrivesDropDown();
-    void cboDrivesClick(int index);
+    // Welcome page, help.
     void LoadHtmlPage(const QString& path);
     void htmWelcomeHotClick(const QUrl& link);
     QVariant HTMLGetImageX(const QString& name) const;
@@ -155,11 +148,7 @@ public:
     void btnOpenFileClick();
     void btnOpenFile1Click();
 
-    // The browser tree's state: a root (a drive's mount point) and the selected folder.
-    const std::string& browserRoot() const { return browserRoot_; }
-    const std::string& browserPath() const { return browserPath_; }
-    std::string browserFolder() const override { return browserPath_; }
-    void setBrowserRootAndPath(const std::string& root, const std::string& path);
+    std::string browserFolder() const override;
 
     // Read-only looks for tests and the bench.
     int mainPage() const;
@@ -176,7 +165,7 @@ public:
     QTableView* listView() const { return lvListView_; }
     QProgressBar* progressBar() const { return pbar_; }
     QMenu* mruMenu() const { return popMRU_; }
-    QWidget* browserPanel() const { return pnlBrowser_; }
+    BrowserPanel* browserPanel() const { return browser_; }
     QToolButton* viewStyleButton(int tag) const;
     CollectionCommands* collectionCommands() const { return coll_.get(); }
     SorvaneCommands* sorvaneCommands() const { return sorvane_.get(); }
@@ -201,9 +190,6 @@ private:
     void buildRibbon();
     QWidget* buildMainInterface();
     QWidget* buildBrowserPanel();
-    QWidget* buildBrowserTab();
-    QWidget* buildSearchTab();
-    QWidget* buildDirListTab();
     QWidget* buildViewArea();
     void buildMenus();
     void applyWindowColours();
@@ -213,10 +199,8 @@ private:
     void FormStartUp(const QString& argument);
     void restoreViewPage();
     void newListSteps(bool thumbHeader, bool galleryHeader);
-    void applyBrowserTree();
     int browserPanelWidth() const;
 
-    FolderIconProvider folderIcons_;  // before the tree's model, which uses it
     WindowState state_;
     FileList list_;
     std::unique_ptr<Dialogs> ownDialogs_;
@@ -229,8 +213,7 @@ private:
     QStackedWidget* nbMain_ = nullptr;
     WelcomePage* welcome_ = nullptr;
     Ribbon* tbMain_ = nullptr;
-    QWidget* pnlBrowser_ = nullptr;
-    QTabWidget* pcBrowser_ = nullptr;
+    BrowserPanel* browser_ = nullptr;
     QSplitter* sptMain_ = nullptr;
     QStackedWidget* nbViewStyle_ = nullptr;
     QProgressBar* pbar_ = nullptr;
@@ -238,11 +221,6 @@ private:
     QLabel* lblLVHeader_ = nullptr;
     QTableView* lvListView_ = nullptr;
     ListViewPage* listPage_ = nullptr;
-    QComboBox* cboDrives_ = nullptr;
-    QTreeView* tvBrowser_ = nullptr;
-    QFileSystemModel* fsModel_ = nullptr;
-    SearchPanel* searchPanel_ = nullptr;
-    DirListPanel* dirListPanel_ = nullptr;
     QMenu* popMRU_ = nullptr;
     QMenu* popOptions_ = nullptr;
     QMenu* popListView_ = nullptr;
@@ -267,8 +245,7 @@ private:
     GalleryPage* gallery_ = nullptr;
     ThumbnailPage* thumbs_ = nullptr;
 
-    std::string browserRoot_;
-    std::string browserPath_;
+    QString thumbListHeader_;  // the thumbnail page's header for the current list
     int sortColumn_ = FileList::ColName;
     int savedPanelWidth_ = 335;
     bool building_ = false;

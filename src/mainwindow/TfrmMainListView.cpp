@@ -103,7 +103,8 @@ void TfrmMain::newListSteps(bool thumbHeader, bool galleryHeader)
     if (galleryHeader)
         gallery_->setHeader("Gallery View");
     state_.FThumbsDirty = true;
-    thumbs_->setHeader(thumbHeader ? "Thumbnail View" : "");
+    thumbListHeader_ = thumbHeader ? "Thumbnail View" : "";
+    thumbs_->setHeader(thumbListHeader_);
     thumbs_->setPageLabel("");
     state_.FLastInfoIndex = -1;
     state_.FThumbPageStart = 0;
@@ -169,7 +170,8 @@ void TfrmMain::btnViewStyle_FileListClick(int tag)
     if (tag == 2 && state_.FThumbsDirty) {
         state_.FThumbPageStart = 0;
         state_.FLastInfoIndex = -1;
-        thumbs_->setHeader("");
+        // The page starts over: its header says what the list's did, as on any other way in.
+        thumbs_->setHeader(thumbListHeader_);
         thumbs_->setPageLabel("");
         BuildThumbnailPage();
     }

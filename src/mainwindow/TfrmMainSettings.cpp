@@ -1,6 +1,7 @@
 // Start-up state, the settings file, the recently used collections, the command line,
 // dropped files and the window's show/resize/close events.
 #include "mainwindow/TfrmMain.h"
+#include "mainwindow/BrowserPanel.h"
 
 #include "tools/ui/DirListPanel.h"
 #include "tools/ui/SearchPanel.h"
@@ -51,18 +52,18 @@ void TfrmMain::LoadSettings()
     if (!st.load(state_.FSettingsFile, HomeFolder(), &error))  // unreadable: start on the defaults
         setStatus(QString("Settings could not be read: %1").arg(QString::fromLocal8Bit(error.c_str())));
 
-    searchPanel_->restore(st);
+    browser_->searchPanel()->restore(st);
 
     state_.FMRUList.insert(state_.FMRUList.end(), st.fileMRU.begin(), st.fileMRU.end());
 
     // Browser folder: the saved one when it still exists, else the platform's defaults.
     if (IsFolder(st.browserPath))
-        setBrowserRootAndPath(st.browserRoot, st.browserPath);
+        browser_->setRootAndPath(st.browserRoot, st.browserPath);
     else
-        setBrowserRootAndPath("/", HomeFolder());
+        browser_->setRootAndPath("/", HomeFolder());
 
     state_.FUseRelativePaths = st.useRelativePaths;
-    dirListPanel_->restore(st);
+    browser_->dirListPanel()->restore(st);
     state_.FThumbSize = st.thumbSize;
     state_.FUseSharedCache = st.useSharedCache;
     savedPanelWidth_ = st.browsePanelWidth;
@@ -108,14 +109,14 @@ void TfrmMain::restoreViewPage()
 void TfrmMain::SaveSettings()
 {
     Settings st;
-    searchPanel_->store(st);
+    browser_->searchPanel()->store(st);
     st.fileMRU = state_.FMRUList;
-    st.browserRoot = browserRoot_;
-    st.browserPath = browserPath_;
+    st.browserRoot = browser_->root();
+    st.browserPath = browser_->path();
     st.viewPage = int(viewPage());
     st.favorites = favs_->favorites();
     st.useRelativePaths = state_.FUseRelativePaths;
-    dirListPanel_->store(st);
+    browser_->dirListPanel()->store(st);
     st.thumbSize = state_.FThumbSize;
     st.useSharedCache = state_.FUseSharedCache;
     st.browsePanelWidth = browserPanelWidth();
@@ -130,7 +131,7 @@ void TfrmMain::SaveSettings()
 int TfrmMain::browserPanelWidth() const
 {
     // Before the window is shown the panel has no real width yet; keep what was loaded.
-    return pnlBrowser_->isVisible() ? std::max(335, pnlBrowser_->width()) : savedPanelWidth_;
+    return browser_->isVisible() ? std::max(335, browser_->width()) : savedPanelWidth_;
 }
 
 void TfrmMain::AddToMRU(const std::string& path)
@@ -173,7 +174,7 @@ void TfrmMain::HandleCommandLine(const QString& argument)
     if (IsSupportedExtension(ext)) {
         const std::string folder = folderOf(a);
         if (IsFolder(folder)) {
-            setBrowserRootAndPath(DriveOfPath(folder), folder);
+            browser_->setRootAndPath(DriveOfPath(folder), folder);
             tvBrowserClick();  // lists the folder unless start-up listed it already
             showViewPage(ViewPage::Gallery);
             SyncViewStyleButtons();
@@ -201,27 +202,7 @@ void TfrmMain::FormDropFiles(const QStringList& paths)
 {
     if (building_)
         return;  // a list is being built; a drop now would replace it under the builder
-    std::vector<std::string> pictures;
-    progressStart(int(paths.size()) - 1);
-    pumpMessages();
-    for (int i = 0; i < paths.size(); ++i) {
-        const std::string p = pathFromQ(paths.at(i));
-        const std::string ext = ExtractFileExt(p);
-        if (IsSupportedExtension(ext)) {
-            pictures.push_back(p);
-        } else if (ext.empty() && IsFolder(p)) {
-            const QString line = paths.at(i);
-            const QStringList lines = dirList();
-            if (std::none_of(lines.begin(), lines.end(),
-                             [&](const QString& l) { return SamePath(pathFromQ(l), p); }))
-                dirListPanel_->memDirs->appendPlainText(line);
-        }
-        progressStep(i);
-        pumpMessages();
-    }
-    if (!pictures.empty())
-        BuildFileList(&pictures, 0, true);
-    progressDone();
+    browser_->dropFiles(paths);
 }
 
 void TfrmMain::FormShowOrResize()

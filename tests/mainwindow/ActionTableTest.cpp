@@ -102,7 +102,7 @@ public:
     {
         TfrmMain& w = start();
         EXPECT_TRUE(waitFor([&] { return !w.isBuildingList() && w.state().FLastBrowsedPath.size(); }));
-        w.setBrowserRootAndPath("/", picsFolder());
+        w.browserPanel()->setRootAndPath("/", picsFolder());
         w.tvBrowserClick();
         w.collectionCommands()->OpenCollection(pathFromQ(collection));
         w.collectionCommands()->selectCategory(category);
@@ -248,6 +248,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
                  [](TfrmDLGVerifyReport& r) { EXPECT_EQ(r.lbProblems->count(), 3); }, TfrmDLGVerifyReport::SelectInList));
          },
          [](T& t, TfrmMain& w) {
+             ASSERT_TRUE(waitFor([&] { return !w.collectionCommands()->busy(); }));
              ASSERT_EQ(w.fileList().count(), 1);
              EXPECT_EQ(w.fileList().fullPath(0), t.a());
          }},

@@ -3,6 +3,7 @@
 // folder and Help folder per test, and dialogs answered by the scripted double.
 
 #include "support/ScriptedDialogs.h"
+#include "mainwindow/BrowserPanel.h"
 #include "mainwindow/TfrmMain.h"
 #include "platform/QtBridge.h"
 

@@ -4,6 +4,7 @@
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
 #include "mainwindow/TfrmMain.h"
+#include "mainwindow/ThumbnailPage.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Ribbon.h"
 #include "support/SharedThumbnails.h"
@@ -35,14 +36,20 @@ using namespace test;
 
 // ----- start, settings, close -----
 
+QString thumbsHeader(TfrmMain& w)
+{
+    const auto* page = w.findChild<ThumbnailPage*>("pgThumbs");
+    return page ? page->header() : QStringLiteral("(no page)");
+}
+
 TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesEveryKey)
 {
     makePicture(home.path() + "/at-home.png", 4, 4);
     TfrmMain& w = start();
     EXPECT_TRUE(QDir(config.path() + "/Kalmora").exists());
     EXPECT_EQ(w.mainPage(), 0);
-    EXPECT_EQ(w.browserRoot(), "/");
-    EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");
+    EXPECT_EQ(w.browserPanel()->root(), "/");
+    EXPECT_EQ(w.browserPanel()->path(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"at-home.png"});  // the start lists the restored folder
     EXPECT_EQ(w.viewPage(), ViewPage::List);
     EXPECT_EQ(w.state().FThumbSize, 150);
@@ -126,7 +133,7 @@ TEST_F(MainWindowTest, SavedSettingsAreRestoredAndOtherKeysKept)
               "[Gallery]\r\nStretch=0\r\n\r\n"
               "[Export]\r\nSorvane_OutputDir=/srv/out/\r\n\r\n");
     TfrmMain& w = start();
-    EXPECT_EQ(w.browserPath(), folder.toStdString());
+    EXPECT_EQ(w.browserPanel()->path(), folder.toStdString());
     EXPECT_EQ(names().size(), 2);
     EXPECT_EQ(w.viewPage(), ViewPage::Gallery);
     EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
@@ -172,14 +179,15 @@ TEST_F(MainWindowTest, RestoredThumbnailViewStartsOnTheFirstPicture)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.selectedRow() == 0; }, 20000));
     EXPECT_EQ(w.state().FCurrentIndex, 0);
     EXPECT_EQ(w.state().FThumbPageStart, 0);
+    EXPECT_EQ(thumbsHeader(w), "Thumbnail View");
 }
 
 TEST_F(MainWindowTest, SavedFolderThatVanishedFallsBackSilently)
 {
     writeFile(settingsPath(), "[Browser]\r\nRoot=/media/gone/\r\nPath=/media/gone/photos/\r\n");
     TfrmMain& w = start();  // no message expected
-    EXPECT_EQ(w.browserRoot(), "/");
-    EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");
+    EXPECT_EQ(w.browserPanel()->root(), "/");
+    EXPECT_EQ(w.browserPanel()->path(), pathFromQ(home.path()) + "/");
 }
 
 // ----- recently used collections -----
@@ -253,7 +261,7 @@ TEST_F(MainWindowTest, CommandLinePictureSelectsItsRowInTheGallery)
         makePicture(pic(n), 10, 10);
     TfrmMain& w = start({pic("b.JPG")});
     EXPECT_EQ(w.mainPage(), 1);
-    EXPECT_EQ(w.browserPath(), picsFolder());
+    EXPECT_EQ(w.browserPanel()->path(), picsFolder());
     EXPECT_EQ(w.viewPage(), ViewPage::Gallery);
     EXPECT_TRUE(w.viewStyleButton(1)->isChecked());
     ASSERT_GE(w.state().FCurrentIndex, 0);
@@ -275,14 +283,14 @@ TEST_F(MainWindowTest, CommandLineFolderAndOtherArguments)
     makePicture(pic("a.png"), 10, 10);
     {
         TfrmMain& w = start({pics.path()});  // no trailing separator
-        EXPECT_EQ(w.browserPath(), picsFolder());
+        EXPECT_EQ(w.browserPanel()->path(), picsFolder());
         EXPECT_EQ(w.viewPage(), ViewPage::List);
         EXPECT_EQ(names(), QStringList{"a.png"});
     }
     writeFile(pic("notes.txt"), "x");
     TfrmMain& w = start({pic("notes.txt")});
     EXPECT_EQ(w.mainPage(), 1);
-    EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");  // ignored: the restored folder stays
+    EXPECT_EQ(w.browserPanel()->path(), pathFromQ(home.path()) + "/");  // ignored: the restored folder stays
 }
 
 // ----- drops -----
@@ -518,6 +526,7 @@ TEST_F(MainWindowTest, DoubleClickOpensTheGalleryAndButtonsFollowThePage)
     EXPECT_EQ(w.viewPage(), ViewPage::Thumbs);
     EXPECT_TRUE(w.viewStyleButton(2)->isChecked());
     EXPECT_EQ(w.state().FThumbPageStart, 0);
+    EXPECT_EQ(thumbsHeader(w), "Thumbnail View");  // as when the page is entered otherwise
     EXPECT_FALSE(w.viewStyleButton(3)->isVisible());
 }
 
@@ -629,12 +638,12 @@ TEST_F(MainWindowTest, AFolderThatCannotBeReadSaysSo)
 {
     makePicture(pic("a.png"), 2, 2);
     TfrmMain& w = start();
-    w.setBrowserRootAndPath("/", picsFolder());
+    w.browserPanel()->setRootAndPath("/", picsFolder());
     w.tvBrowserClick();
     EXPECT_EQ(names(), QStringList{"a.png"});
 
     // A folder that went away after it was chosen: a message, and no stale list.
-    w.setBrowserRootAndPath("/", picsFolder() + "gone/");
+    w.browserPanel()->setRootAndPath("/", picsFolder() + "gone/");
     dialogs.expectMessage("gone");
     w.tvBrowserClick();
     EXPECT_TRUE(names().isEmpty());
@@ -649,7 +658,7 @@ TEST_F(MainWindowTest, AFolderThatCannotBeReadSaysSo)
     } restore{locked};
     if (QDir(locked).entryList(QDir::Files).size() > 0)
         GTEST_SKIP() << "permissions are not enforced for this user";
-    w.setBrowserRootAndPath("/", pathFromQ(locked) + "/");
+    w.browserPanel()->setRootAndPath("/", pathFromQ(locked) + "/");
     dialogs.expectMessage("locked");
     w.tvBrowserClick();
     EXPECT_TRUE(names().isEmpty());
@@ -667,8 +676,8 @@ TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
     const std::string gone = picsFolder() + "deleted/";
     dialogs.expectMessage("Path invalid, going to default!");
     w.NavigateToPath(gone);
-    EXPECT_EQ(w.browserRoot(), "/");
-    EXPECT_EQ(w.browserPath(), pathFromQ(home.path()) + "/");
+    EXPECT_EQ(w.browserPanel()->root(), "/");
+    EXPECT_EQ(w.browserPanel()->path(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"h.png"});
     EXPECT_EQ(w.viewPage(), ViewPage::List);
 
@@ -676,7 +685,7 @@ TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
     makePicture(home.path() + "/new.png", 2, 2);
     w.tvBrowserClick();
     EXPECT_EQ(names().size(), 1);
-    w.tvBrowserDblClick();
+    w.browserPanel()->tvBrowserDblClick();
     EXPECT_EQ(names().size(), 2);
 }
 

@@ -7,16 +7,14 @@
 #include "collection/ui/FileErrorGuard.h"
 #include "collection/ui/TfrmDLGScanner.h"
 #include "collection/ui/TfrmDLGVerifyReport.h"
+#include "collection/ui/VerifyJob.h"
 #include "collection/ui/WholeListRemove.h"
 #include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 #include "mainwindow/workspace/MainContext.h"
 #include "platform/QtBridge.h"
 
-#include <QEventLoop>
 #include <QLineEdit>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <unordered_set>
 
 namespace kalmora {
@@ -55,46 +53,27 @@ void CollectionCommands::actCollectionVerifyExecute()
     if (!guarded(main_.dialogs(), QStringLiteral("write the collection file %1").arg(inQuotes(collectionFile())),
                  [&] { collection()->update(); }))
         return;
-    VerifyReport report;
-    {
-        BusyScope busy(busy_);
-        const std::string file = collectionFile();
-        std::string error;
-        QFutureWatcher<VerifyReport> watcher;
-        QEventLoop loop;
-        connect(&watcher, &QFutureWatcher<VerifyReport>::finished, &loop, &QEventLoop::quit);
-        main_.setStatus(QStringLiteral("Verifying %1...").arg(inQuotes(file)));
-        main_.progressStart(100);
-        CheckCallbacks callbacks;
-        callbacks.progress = [this](size_t done, size_t total) {
-            QMetaObject::invokeMethod(
-                this, [this, done, total] { main_.progressStep(total ? int(done * 100 / total) : 100); },
-                Qt::QueuedConnection);
-        };
-        watcher.setFuture(QtConcurrent::run([file, env = environment(), callbacks, &error] {
-            try {
-                CollectionFile collection(file, env);
-                return VerifyCollection(collection, {}, callbacks);
-            } catch (const std::exception& e) {
-                error = e.what();
-                return VerifyReport();
-            }
-        }));
-        if (!watcher.isFinished())
-            loop.exec();
-        main_.progressDone();
-        report = watcher.result();
-        if (!error.empty()) {
-            main_.setStatus(QString());
-            main_.dialogs().showMessage(
-                QStringLiteral("Kalmora could not read the collection file %1.\n\n%2").arg(inQuotes(file), toQ(error)));
-            return;
-        }
-        main_.setStatus(QStringLiteral("Verify Collection: %1 OK, %2 missing, %3 changed")
-                            .arg(report.ok)
-                            .arg(report.missing)
-                            .arg(report.changed));
-    }
+    auto* job = new VerifyJob(main_, *session_, collectionFile(), environment(), this);
+    connect(job, &VerifyJob::finished, this, [this, job] {
+        busy_ = false;
+        const std::optional<VerifyReport> report = job->report();
+        job->deleteLater();
+        if (report)
+            showVerifyReport(*report);
+        emit verifyFinished();
+    });
+    busy_ = true;
+    verifyJob_ = job;
+    job->start();
+}
+
+VerifyJob* CollectionCommands::verifyJob() const
+{
+    return verifyJob_ && verifyJob_->running() ? verifyJob_.data() : nullptr;
+}
+
+void CollectionCommands::showVerifyReport(const VerifyReport& report)
+{
     TfrmDLGVerifyReport dlg(report, pathToQ(collectionFile()), main_.window());
     const int result = main_.dialogs().exec(dlg);
     if (result == TfrmDLGVerifyReport::SelectInList) {

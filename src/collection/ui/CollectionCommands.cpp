@@ -6,6 +6,7 @@
 #include "collection/ui/TfrmDLGCat.h"
 #include "collection/ui/TfrmDLGCatProp.h"
 #include "collection/ui/TfrmDLGCollectionProperties.h"
+#include "collection/ui/VerifyJob.h"
 #include "collection/ui/WholeListAdd.h"
 #include "collection/ui/WholeListRemove.h"
 #include "foundation/Paths.h"
@@ -44,6 +45,7 @@ CollectionCommands::~CollectionCommands()
 {
     // The job first: it holds a part of the store, and nothing may answer its signals now.
     delete addJob_.data();
+    delete verifyJob_.data();
     session_.reset();
 }
 

@@ -19,6 +19,8 @@ namespace kalmora {
 class CategoriesPanel;
 class CollectionSession;
 class MainContext;
+class VerifyJob;
+struct VerifyReport;
 class WholeListAdd;
 
 class CollectionCommands : public QObject {
@@ -60,10 +62,14 @@ public:
     const CollectionEnvironment& environment() const;
     // True while a whole-list command runs; the other collection commands wait it out.
     bool busy() const { return busy_; }
+    // The running Verify Collection, if any.
+    VerifyJob* verifyJob() const;
 
 signals:
     // A whole-list add ended (written, or stopped by the collection closing).
     void wholeListAddFinished();
+    // Verify Collection ended (reported, stopped, or ended by the collection closing).
+    void verifyFinished();
 
 public slots:
     void actFileNewExecute();
@@ -92,6 +98,7 @@ private:
     void attachToolbarActions();
     // The category list follows the store after it was read again from disk.
     void reloadCategories();
+    void showVerifyReport(const VerifyReport& report);
     // True (and the user told) when the name's lines would not fit in the store.
     bool refuseLongCategoryName(const std::string& name, const QString& refused);
     // Where the file pickers start: the open collection's folder, the last one's, or home.
@@ -101,6 +108,7 @@ private:
     std::unique_ptr<CollectionSession> session_;
     std::unique_ptr<CategoriesPanel> categories_;
     QPointer<WholeListAdd> addJob_;  // a child, deleted once it has finished
+    QPointer<VerifyJob> verifyJob_;  // likewise
     bool toolbarAttached_ = false;
     bool busy_ = false;
 };

@@ -3,17 +3,32 @@
 #include "collection/ui/CollectionCommands.h"
 #include "collection/ui/TfrmDLGScanner.h"
 #include "collection/ui/TfrmDLGVerifyReport.h"
+#include "collection/ui/VerifyJob.h"
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 namespace kalmora::test {
 namespace {
+
+// Verify runs on while the window takes events: start it and wait for its end.
+bool verify(CollectionCommands& cmds)
+{
+    QSignalSpy done(&cmds, &CollectionCommands::verifyFinished);
+    cmds.actCollectionVerifyExecute();
+    return !cmds.busy() || done.wait(10000);
+}
 
 // Beach {ok, gone}, Town {edited}.
 class VerifyCommandTest : public ::testing::Test {
@@ -60,7 +75,7 @@ TEST_F(VerifyCommandTest, ReportCountsPerCategoryAndSelectsTheProblemsThatExist)
         EXPECT_TRUE(r.btnFindMissing->isEnabled());
         return int(TfrmDLGVerifyReport::SelectInList);
     });
-    cmds.actCollectionVerifyExecute();
+    ASSERT_TRUE(verify(cmds));
     EXPECT_TRUE(main.script().allAnswered());
     EXPECT_EQ(main.statusLines.last(), "Verify Collection: 1 OK, 1 missing, 1 changed");
     ASSERT_EQ(main.fileList().count(), 1);
@@ -75,7 +90,7 @@ TEST_F(VerifyCommandTest, FindMissingOpensTheScanDialogOnTheCollection)
         EXPECT_EQ(scanner.feCollectionFile->text().toStdString(), file);
         return int(QDialog::Rejected);
     });
-    cmds.actCollectionVerifyExecute();
+    ASSERT_TRUE(verify(cmds));
     EXPECT_TRUE(main.script().allAnswered());
 }
 
@@ -90,6 +105,99 @@ TEST_F(VerifyCommandTest, OpeningAPartlyMissingCategorySaysSo)
     cmds.actCatViewExecute();
     for (const QString& line : main.statusLines)
         EXPECT_FALSE(line.contains("missing")) << line.toStdString();
+}
+
+// Holds the thread pool's only worker, so that the check waits in the queue meanwhile.
+class HeldPool {
+public:
+    HeldPool() : threads_(pool().maxThreadCount())
+    {
+        pool().setMaxThreadCount(1);
+        pool().start([held = held_.get_future().share()] { held.wait_for(std::chrono::seconds(10)); });
+    }
+    ~HeldPool()
+    {
+        release();
+        pool().setMaxThreadCount(threads_);
+    }
+    void release()
+    {
+        if (!released_)
+            held_.set_value();
+        released_ = true;
+    }
+
+private:
+    static QThreadPool& pool() { return *QThreadPool::globalInstance(); }
+    std::promise<void> held_;
+    bool released_ = false;
+    int threads_;
+};
+
+// While the check waits for a worker the window runs on, the other collection commands
+// (a second Verify among them) do nothing, and Stop ends it with a report that says so.
+TEST_F(VerifyCommandTest, TheWindowRunsOnWhileTheCheckWaitsAndStopEndsIt)
+{
+    HeldPool held;
+    QSignalSpy done(&cmds, &CollectionCommands::verifyFinished);
+    const std::string before = readFile(file);
+    cmds.actCollectionVerifyExecute();
+    ASSERT_TRUE(cmds.busy());
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 10000));
+    EXPECT_TRUE(main.progressVisible);
+    EXPECT_TRUE(main.statusLines.last().startsWith("Verifying \""));
+
+    // No dialog may be asked by these: the scripted dialogs fail the test on one.
+    VerifyJob* job = cmds.verifyJob();
+    cmds.actCollectionVerifyExecute();
+    cmds.actCollectionScanExecute();
+    cmds.actFileNewExecute();
+    cmds.actCollectionAddCatExecute();
+    EXPECT_EQ(cmds.verifyJob(), job);
+    EXPECT_EQ(done.count(), 0);
+
+    ASSERT_NE(job, nullptr);
+    QProgressDialog* progress = job->progressDialog();
+    ASSERT_NE(progress, nullptr);
+    auto* stop = progress->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), "Stop");
+    main.script().answerDialog([](QDialog& d) {
+        auto& r = dynamic_cast<TfrmDLGVerifyReport&>(d);
+        EXPECT_FALSE(r.btnFindMissing->isEnabled());
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(stop, Qt::LeftButton);
+    held.release();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(main.script().allAnswered());
+    EXPECT_FALSE(cmds.busy());
+    EXPECT_FALSE(main.progressVisible);
+    EXPECT_EQ(main.statusLines.last(), "Verify Collection: 0 OK, 0 missing, 0 changed (stopped)");
+    EXPECT_EQ(readFile(file), before);
+}
+
+TEST_F(VerifyCommandTest, ClosingTheCollectionEndsTheCheckWithoutAReport)
+{
+    HeldPool held;
+    QSignalSpy done(&cmds, &CollectionCommands::verifyFinished);
+    cmds.actCollectionVerifyExecute();
+    ASSERT_TRUE(cmds.busy());
+    cmds.closeCollection();
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_FALSE(cmds.busy());
+    EXPECT_FALSE(main.progressVisible);
+    EXPECT_EQ(cmds.verifyJob(), nullptr);
+
+    // The worker ends later on its own; nobody is left to show a report.
+    held.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(main.script().allAnswered());
 }
 
 TEST(VerifyCommand, WithoutACollectionSaysWhatToDo)

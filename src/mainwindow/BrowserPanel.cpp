@@ -1,0 +1,298 @@
+#include "mainwindow/BrowserPanel.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/Paths.h"
+#include "foundation/TextUtils.h"
+#include "mainwindow/BrowserFolderModel.h"
+#include "mainwindow/CaptionBar.h"
+#include "mainwindow/workspace/FileListBuild.h"
+#include "mainwindow/workspace/FileTypes.h"
+#include "mainwindow/workspace/MainContext.h"
+#include "mainwindow/workspace/WindowState.h"
+#include "platform/Platform.h"
+#include "platform/QtBridge.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Ribbon.h"
+#include "tools/ui/DirListPanel.h"
+#include "tools/ui/SearchPanel.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+namespace kalmora {
+
+namespace {
+
+// The drive list refills itself from the system just before it drops down.
+class DriveComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override
+    {
+        if (beforePopup)
+            beforePopup();
+        QComboBox::showPopup();
+    }
+};
+
+// The model names folders without a trailing separator, except the root.
+QString modelPath(const std::string& folder)
+{
+    std::string p = folder;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return pathToQ(p);
+}
+
+// "<mount point>/ - <kind>": the root is what comes before the kind text.
+std::string driveRootOf(const QString& entry)
+{
+    const qsizetype dash = entry.lastIndexOf(" - ");
+    return pathFromQ(dash < 0 ? entry : entry.left(dash));
+}
+
+} // namespace
+
+BrowserPanel::BrowserPanel(MainContext& main, OtherTabs others, QWidget* parent) : QWidget(parent), main_(main)
+{
+    setObjectName("pnlBrowser");
+    setMinimumWidth(335);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(captionBar("Browser", this));
+
+    pcBrowser_ = new QTabWidget(this);
+    pcBrowser_->setObjectName("pcBrowser");
+    pcBrowser_->setDocumentMode(true);
+    pcBrowser_->setIconSize(QSize(20, 20));
+    searchPanel_ = new SearchPanel(main_);
+    dirListPanel_ = new DirListPanel(main_);
+    auto orEmpty = [](QWidget* page) { return page ? page : new QWidget; };
+    struct Tab { const char* name; const char* icon; const char* tip; QWidget* page; };
+    // In the order of BrowserTab.
+    const Tab tabs[] = {
+        {"tsBrowser", "folder", "Folders", buildFoldersTab()},
+        {"tsFavorites", "emblem-favorite", "Favorites", orEmpty(others.favorites)},
+        {"tsSearch", "system-search", "Search", searchPanel_},
+        {"tsCategories", "x-office-address-book", "Categories", orEmpty(others.categories)},
+        {"tsDirList", "folder-saved-search", "Directory List", dirListPanel_},
+        {"tsTag", "bookmark-new", "Tags", orEmpty(others.tags)},
+    };
+    for (const Tab& t : tabs) {
+        t.page->setObjectName(t.name);
+        const int at = pcBrowser_->addTab(t.page, ThemeIcon(t.icon), QString());
+        pcBrowser_->setTabToolTip(at, t.tip);
+    }
+    column->addWidget(pcBrowser_, 1);
+}
+
+BrowserPanel::~BrowserPanel() = default;
+
+QWidget* BrowserPanel::buildFoldersTab()
+{
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(2, 4, 2, 2);
+    column->setSpacing(3);
+    auto* drives = new DriveComboBox(page);
+    drives->setObjectName("cboDrives");
+    drives->beforePopup = [this] { cboDrivesDropDown(); };
+    connect(drives, &QComboBox::activated, this, &BrowserPanel::cboDrivesClick);
+    cboDrives_ = drives;
+    column->addWidget(drives);
+
+    fsModel_ = new BrowserFolderModel(this);
+    tvBrowser_ = new QTreeView(page);
+    tvBrowser_->setObjectName("tvBrowser");
+    tvBrowser_->setModel(fsModel_);
+    fsModel_->freezeWhileHovered(tvBrowser_->viewport());
+    tvBrowser_->setHeaderHidden(true);
+    tvBrowser_->setSortingEnabled(false);
+    tvBrowser_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvBrowser_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tvBrowser_->setCursor(Qt::PointingHandCursor);
+    tvBrowser_->setAnimated(false);
+    tvBrowser_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A right click selects the row too.
+    connect(tvBrowser_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = tvBrowser_->indexAt(pos);
+        if (index.isValid())
+            tvBrowser_->setCurrentIndex(index);
+    });
+    connect(tvBrowser_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        choose(index);
+        main_.tvBrowserClick();
+    });
+    connect(tvBrowser_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            choose(index);
+        tvBrowserDblClick();
+    });
+    column->addWidget(tvBrowser_, 1);
+    return page;
+}
+
+void BrowserPanel::choose(const QModelIndex& index)
+{
+    path_ = IncludeTrailingDelimiter(pathFromQ(fsModel_->filePath(index)));
+}
+
+void BrowserPanel::showTab(BrowserTab tab) { pcBrowser_->setCurrentIndex(int(tab)); }
+
+QString BrowserPanel::currentTabName() const { return pcBrowser_->currentWidget()->objectName(); }
+
+void BrowserPanel::setRootAndPath(const std::string& root, const std::string& path)
+{
+    const std::string given = IncludeTrailingDelimiter(root.empty() ? std::string("/") : root);
+    const std::string p = IncludeTrailingDelimiter(path.empty() ? given : path);
+    const std::string r = IsFolder(given) ? given : std::string("/");
+    // The tree shows only folders below its root; a path elsewhere takes its own drive.
+    root_ = p.rfind(r, 0) == 0 ? r : DriveOfPath(p);
+    path_ = p;
+    applyTree();
+}
+
+void BrowserPanel::applyTree()
+{
+    const QString root = modelPath(root_);
+    tvBrowser_->setRootIndex(fsModel_->setRootPath(root));
+    if (path_ != root_) {
+        const QModelIndex index = fsModel_->indexOf(modelPath(path_));
+        if (index.isValid()) {
+            tvBrowser_->setCurrentIndex(index);
+            tvBrowser_->scrollTo(index);
+        }
+    } else {
+        tvBrowser_->clearSelection();
+    }
+    // The drive list names the tree's root.
+    auto find = [this] {
+        for (int i = 0; i < cboDrives_->count(); ++i)
+            if (driveRootOf(cboDrives_->itemText(i)) == root_)
+                return i;
+        return -1;
+    };
+    int found = find();
+    if (found < 0) {
+        cboDrivesDropDown();
+        found = find();
+    }
+    if (found < 0) {
+        cboDrives_->addItem(pathToQ(root_));
+        found = cboDrives_->count() - 1;
+    }
+    cboDrives_->setCurrentIndex(found);
+}
+
+void BrowserPanel::tvBrowserClick()
+{
+    WindowState& state = main_.state();
+    if (path_.empty())
+        path_ = root_;
+    if (path_ == state.FLastBrowsedPath)
+        return;
+    state.FLastBrowsedPath = path_;
+    main_.pumpMessages();
+    const std::string folder = IncludeTrailingDelimiter(path_);
+    std::vector<std::string> files;
+    std::string error;
+    if (!listFolderPictures(folder, files, &error)) {
+        main_.state().FLastBrowsedPath.clear();  // a later click tries again
+        main_.dialogs().showMessage(QString("Kalmora could not read the folder %1\n\n%2")
+                                        .arg(pathToQ(folder), QString::fromLocal8Bit(error.c_str())));
+    }
+    main_.setStatus("Filtering and Building List...");
+    main_.BuildFileList(&files, 0, false);
+}
+
+void BrowserPanel::tvBrowserDblClick()
+{
+    main_.state().FThumbsDirty = true;
+    main_.state().FLastBrowsedPath.clear();
+    main_.tvBrowserClick();
+}
+
+void BrowserPanel::cboDrivesDropDown()
+{
+    std::vector<std::string> drives;
+    ListDrives(drives);
+    const QString current = cboDrives_->currentText();
+    cboDrives_->clear();
+    for (const std::string& d : drives)
+        cboDrives_->addItem(pathToQ(d));
+    const int at = cboDrives_->findText(current);
+    if (at >= 0)
+        cboDrives_->setCurrentIndex(at);
+}
+
+void BrowserPanel::cboDrivesClick(int index)
+{
+    if (index < 0 || index >= cboDrives_->count())
+        return;
+    const std::string root = IncludeTrailingDelimiter(driveRootOf(cboDrives_->itemText(index)));
+    // A volume that went away meanwhile leaves the tree as it was.
+    if (!IsFolder(root))
+        return;
+    setRootAndPath(root, root);
+    main_.tvBrowserClick();
+}
+
+void BrowserPanel::NavigateToPath(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    if (IsFolder(folder)) {
+        setRootAndPath(DriveOfPath(folder), folder);
+    } else {
+        main_.dialogs().showMessage("Path invalid, going to default!");
+        setRootAndPath("/", HomeFolder());
+    }
+    showTab(BrowserTab::tsBrowser);
+    main_.showViewPage(ViewPage::List);
+    main_.tvBrowserClick();
+    main_.SyncViewStyleButtons();
+    main_.pumpMessages();
+}
+
+QStringList BrowserPanel::dirList() const
+{
+    QStringList lines;
+    for (const std::string& line : dirListPanel_->lines())
+        lines << pathToQ(line);
+    return lines;
+}
+
+void BrowserPanel::dropFiles(const QStringList& paths)
+{
+    std::vector<std::string> pictures;
+    main_.progressStart(int(paths.size()) - 1);
+    main_.pumpMessages();
+    for (int i = 0; i < paths.size(); ++i) {
+        const std::string p = pathFromQ(paths.at(i));
+        const std::string ext = ExtractFileExt(p);
+        if (IsSupportedExtension(ext)) {
+            pictures.push_back(p);
+        } else if (ext.empty() && IsFolder(p)) {
+            const QStringList lines = dirList();
+            if (std::none_of(lines.begin(), lines.end(),
+                             [&](const QString& l) { return SamePath(pathFromQ(l), p); }))
+                dirListPanel_->memDirs->appendPlainText(paths.at(i));
+        }
+        main_.progressStep(i);
+        main_.pumpMessages();
+    }
+    if (!pictures.empty())
+        main_.BuildFileList(&pictures, 0, true);
+    main_.progressDone();
+}
+
+} // namespace kalmora
