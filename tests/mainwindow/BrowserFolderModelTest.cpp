@@ -82,8 +82,17 @@ TEST_F(BrowserFolderModelTest, ChurnOfFilesLeavesTheRowsAloneAndGoneFoldersGo)
     }
     QDir(dir.path()).rmdir("m");
     ASSERT_TRUE(test::waitFor([&] { return names() == QStringList{"z"}; })) << names().join(",").toStdString();
-    EXPECT_EQ(removed.count(), 1);
-    EXPECT_EQ(inserted.count(), 0);
+    // The tree also shows the folders above this one (/tmp among them), where other
+    // programs and tests come and go meanwhile: only this folder's rows count.
+    const QPersistentModelIndex here = model.indexOf(dir.path());
+    const auto underHere = [&](const QSignalSpy& spy) {
+        int n = 0;
+        for (const QList<QVariant>& args : spy)
+            n += args.at(0).value<QModelIndex>() == here;
+        return n;
+    };
+    EXPECT_EQ(underHere(removed), 1);
+    EXPECT_EQ(underHere(inserted), 0);
     EXPECT_EQ(layout.count(), 0);
 }
 
