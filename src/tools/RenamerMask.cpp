@@ -5,14 +5,21 @@
 
 namespace kalmora {
 
+// Zeros are put in front in place: GCC 12 at -O2 warns (-Wrestrict) on "literal" + string.
 std::string LeadZero(int number)
 {
-    return (number < 10 ? "0" : "") + std::to_string(number);
+    std::string text = std::to_string(number);
+    if (number < 10)
+        text.insert(text.begin(), '0');
+    return text;
 }
 
 std::string Lead100(int number)
 {
-    return (number < 10 ? "00" : number < 100 ? "0" : "") + std::to_string(number);
+    std::string text = std::to_string(number);
+    if (number < 100)
+        text.insert(0, number < 10 ? 2 : 1, '0');
+    return text;
 }
 
 std::string ExpandMask(const std::string& mask, const MaskValues& values)
