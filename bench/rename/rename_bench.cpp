@@ -5,6 +5,7 @@
 
 #include "tools/RenameJournal.h"
 #include "tools/Renamer.h"
+#include "../BenchClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,14 +19,6 @@
 using namespace kalmora;
 
 namespace {
-
-template <class F>
-long long micros(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-}
 
 std::vector<std::string> pictures(const QString& dir)
 {

@@ -7,6 +7,7 @@
 #include "tools/DirList.h"
 #include "tools/SearchFiles.h"
 #include "tools/TextList.h"
+#include "../BenchClock.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -17,14 +18,6 @@
 using namespace kalmora;
 
 namespace {
-
-template <class F>
-long long micros(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-}
 
 } // namespace
 

@@ -136,33 +136,39 @@ void RemoveStaleTemporaryFilesOf(const std::string& folderPath, const std::vecto
     ::closedir(dir);
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error)
+int RenameNoReplaceErrno(const std::string& from, const std::string& to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+        return 0;
     int err = errno;
     if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
-        return setError(error, to, err);
+        return err;
     // The file system refuses the no-replace rename: a hard link cannot replace either.
     if (::link(from.c_str(), to.c_str()) == 0) {
         (void)::unlink(from.c_str());
-        return true;
+        return 0;
     }
     err = errno;
     if (err == EEXIST || (err != EPERM && err != EOPNOTSUPP && err != ENOSYS))
-        return setError(error, to, err);
+        return err;
     // Neither (a file system without hard links): claim the name first, so that whatever
     // appears there afterwards was put there by us, then rename onto the claim.
     const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (claim < 0)
-        return setError(error, to, errno);
+        return errno;
     ::close(claim);
     if (::rename(from.c_str(), to.c_str()) != 0) {
         err = errno;
         (void)::unlink(to.c_str());
-        return setError(error, to, err);
+        return err;
     }
-    return true;
+    return 0;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error)
+{
+    const int err = RenameNoReplaceErrno(from, to);
+    return err == 0 || setError(error, to, err);
 }
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }

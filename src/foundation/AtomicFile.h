@@ -25,6 +25,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, Replace
 // Renames without ever replacing what is at `to` (EEXIST, reported as such), also on file
 // systems that refuse the kernel's no-replace rename.
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error);
+// The same, giving 0 or the errno value, for callers that tell the reasons apart.
+int RenameNoReplaceErrno(const std::string& from, const std::string& to);
 
 // Removes the program's own temporary files of `path` left by a writer that is gone:
 // ".<name>.<6 to 8 letters or digits>.tmp" beside it, a regular file of our user, not

@@ -144,20 +144,6 @@ CopyResult commitFailure(const std::string& target, bool replace, const std::str
 
 } // namespace
 
-int RenameNoReplaceErrno(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
-        return error;  // EEXIST, EXDEV and the like, which the callers tell apart
-    // File systems without the flag: the shared fallbacks.
-    if (RenameNoReplace(from, to, nullptr))
-        return 0;
-    struct stat info {};
-    return ::lstat(to.c_str(), &info) == 0 ? EEXIST : EIO;
-}
-
 int RemoveFileErrno(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 bool SameFileContent(const std::string& a, const std::string& b)

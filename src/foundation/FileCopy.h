@@ -30,9 +30,6 @@ struct CopyResult {
     bool ok() const { return status == CopyStatus::Done || status == CopyStatus::Unchanged; }
 };
 
-// The system's no-replace rename (renameat2 with RENAME_NOREPLACE, else a hard link
-// and unlink where the file system lacks it); 0 or an errno value.
-int RenameNoReplaceErrno(const std::string& from, const std::string& to);
 // unlink(); 0 or an errno value.
 int RemoveFileErrno(const std::string& path);
 

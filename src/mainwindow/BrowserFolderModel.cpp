@@ -19,6 +19,8 @@ struct BrowserFolderModel::Node {
     int row = 0;
     bool loaded = false;
 
+    Node* child(const QString& childName) const;
+
     void renumber()
     {
         for (size_t i = 0; i < children.size(); ++i)
@@ -171,16 +173,20 @@ void BrowserFolderModel::refreshChanged()
             refresh(node);
 }
 
+BrowserFolderModel::Node* BrowserFolderModel::Node::child(const QString& childName) const
+{
+    for (const auto& c : children)
+        if (c->name == childName)
+            return c.get();
+    return nullptr;
+}
+
 BrowserFolderModel::Node* BrowserFolderModel::find(const QString& path) const
 {
     Node* node = top_.get();
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        auto it = std::find_if(node->children.begin(), node->children.end(),
-                               [&](const std::unique_ptr<Node>& n) { return n->name == part; });
-        if (it == node->children.end())
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (!(node = node->child(part)))
             return nullptr;
-        node = it->get();
-    }
     return node;
 }
 
@@ -191,18 +197,14 @@ QModelIndex BrowserFolderModel::indexOf(const QString& path)
     Node* node = top_.get();
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         load(node);
-        auto named = [&] {
-            return std::find_if(node->children.begin(), node->children.end(),
-                                [&](const std::unique_ptr<Node>& n) { return n->name == part; });
-        };
-        auto it = named();
-        if (it == node->children.end()) {
+        Node* next = node->child(part);
+        if (!next) {
             refresh(node);  // it may have come since the folder was read
-            it = named();
+            next = node->child(part);
         }
-        if (it == node->children.end())
+        if (!next)
             return {};
-        node = it->get();
+        node = next;
     }
     return indexOfNode(node);
 }
