@@ -4,7 +4,7 @@
 //   addall_bench <data folder> <runs> <n>...
 
 #include "collection/ui/CollectionCommands.h"
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/MainContext.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 
 #include "foundation/FileUtils.h"
 #include "mainwindow/TfrmMain.h"
-#include "mainwindow/workspace/FileTypes.h"
+#include "pictures/FileTypes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 //   search_bench makelist LIST1 LIST2 RUNS  -> RESULT makelist <folders> <us>, per list
 //   search_bench textlist LIST1 LIST2 RUNS  -> RESULT textlist <lines> <us>, per list
 
-#include "mainwindow/workspace/FileList.h"
+#include "workspace/FileList.h"
 #include "tools/DirList.h"
 #include "tools/SearchFiles.h"
 #include "tools/TextList.h"

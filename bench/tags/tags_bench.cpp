@@ -13,7 +13,7 @@
 
 #include "foundation/FileUtils.h"
 #include "mainwindow/TfrmMain.h"
-#include "mainwindow/workspace/FileTypes.h"
+#include "pictures/FileTypes.h"
 #include "tags/TagRegistry.h"
 #include "tags/ui/FavoritesCommands.h"
 

@@ -13,9 +13,9 @@
 // adopt gives thumbnails another program wrote (<thumbdir>/<picture's base name>.png) their
 // picture's cache name and keys in the cache's level folder, keeping that program's encoding.
 
-#include "mainwindow/workspace/ThumbnailLoader.h"
-#include "mainwindow/workspace/ThumbnailCache.h"
-#include "mainwindow/workspace/ThumbnailPng.h"
+#include "pictures/ThumbnailLoader.h"
+#include "pictures/ThumbnailCache.h"
+#include "pictures/ThumbnailPng.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "interchange/SetExport.h"
 #include "foundation/FileUtils.h"
 #include "foundation/TextUtils.h"
-#include "mainwindow/workspace/FileTypes.h"
+#include "pictures/FileTypes.h"
 #include "tools/Duplicates.h"
 
 #include <QLoggingCategory>

@@ -4,7 +4,7 @@
 // them: listing the chosen folder into the file list through the window's context,
 // dropped files, and the message for a folder that cannot be read.
 
-#include "mainwindow/workspace/ActionIds.h"
+#include "workspace/ActionIds.h"
 
 #include <QStringList>
 #include <QWidget>

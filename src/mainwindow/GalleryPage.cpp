@@ -2,8 +2,8 @@
 
 #include "mainwindow/TfrmViewer.h"
 #include "mainwindow/ThumbElidedLabel.h"
-#include "mainwindow/workspace/MainContext.h"
-#include "mainwindow/workspace/PictureReader.h"
+#include "workspace/MainContext.h"
+#include "pictures/PictureReader.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 

@@ -1,8 +1,8 @@
 #include "mainwindow/ListViewPage.h"
 
 #include "mainwindow/CaptionBar.h"
-#include "mainwindow/workspace/FileList.h"
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/FileList.h"
+#include "workspace/MainContext.h"
 #include "platform/ui/Ribbon.h"
 
 #include <QHeaderView>

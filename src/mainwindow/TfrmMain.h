@@ -2,10 +2,10 @@
 // The one main window: welcome page, ribbon, browser panel, the three views of FileList.
 // The subsystems reach it only through MainContext; the window composes their commands.
 
-#include "mainwindow/workspace/FileChangeFollower.h"
-#include "mainwindow/workspace/FileList.h"
-#include "mainwindow/workspace/MainContext.h"
-#include "mainwindow/workspace/WindowState.h"
+#include "workspace/FileChangeFollower.h"
+#include "workspace/FileList.h"
+#include "workspace/MainContext.h"
+#include "workspace/WindowState.h"
 
 #include <array>
 #include <QMainWindow>

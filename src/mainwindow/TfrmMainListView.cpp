@@ -3,8 +3,8 @@
 
 #include "mainwindow/GalleryPage.h"
 #include "mainwindow/ThumbnailPage.h"
-#include "mainwindow/workspace/FileListBuild.h"
-#include "mainwindow/workspace/ThumbnailLoader.h"
+#include "workspace/FileListBuild.h"
+#include "pictures/ThumbnailLoader.h"
 #include "platform/QtBridge.h"
 
 #include <QCursor>

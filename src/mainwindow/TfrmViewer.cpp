@@ -1,6 +1,6 @@
 #include "mainwindow/TfrmViewer.h"
 
-#include "mainwindow/workspace/PictureReader.h"
+#include "pictures/PictureReader.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -2,10 +2,10 @@
 
 #include "mainwindow/ThumbElidedLabel.h"
 #include "mainwindow/ThumbImage.h"
-#include "mainwindow/workspace/MainContext.h"
-#include "mainwindow/workspace/ThumbLayout.h"
-#include "mainwindow/workspace/ThumbnailLoader.h"
-#include "mainwindow/workspace/ToolTipText.h"
+#include "workspace/MainContext.h"
+#include "pictures/ThumbLayout.h"
+#include "pictures/ThumbnailLoader.h"
+#include "workspace/ToolTipText.h"
 #include "platform/QtBridge.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "foundation/FileUtils.h"
 #include "foundation/TextUtils.h"
-#include "mainwindow/workspace/FileTypes.h"
+#include "pictures/FileTypes.h"
 #include "tags/TagRegistry.h"
 
 #include <unordered_set>

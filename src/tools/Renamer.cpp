@@ -2,8 +2,8 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Paths.h"
-#include "mainwindow/workspace/FileTypes.h"
-#include "mainwindow/workspace/PictureReader.h"
+#include "pictures/FileTypes.h"
+#include "pictures/PictureReader.h"
 #include "platform/QtBridge.h"
 #include "tags/TagRegistry.h"
 #include "foundation/TextUtils.h"

@@ -1,6 +1,6 @@
 #include "tools/SelectBySize.h"
 
-#include "mainwindow/workspace/PictureReader.h"
+#include "pictures/PictureReader.h"
 
 #include <QFile>
 #include <QThreadPool>

@@ -3,7 +3,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/FileDescriptor.h"
 #include "foundation/Paths.h"
-#include "mainwindow/workspace/FileTypes.h"
+#include "pictures/FileTypes.h"
 #include "tags/TagRegistry.h"
 
 #include <cerrno>

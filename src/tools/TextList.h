@@ -1,7 +1,7 @@
 #pragma once
 // Plain text lists of files or folders: one path a line, bytes as they are.
 
-#include "mainwindow/workspace/FileList.h"
+#include "pictures/FileRow.h"
 
 #include <string>
 #include <string_view>

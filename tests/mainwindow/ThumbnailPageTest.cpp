@@ -1,7 +1,7 @@
 #include "mainwindow/ThumbImage.h"
 #include "mainwindow/ThumbnailPage.h"
 
-#include "mainwindow/workspace/ThumbnailCache.h"
+#include "pictures/ThumbnailCache.h"
 #include "support/ExifJpeg.h"
 #include "support/FakeMainContext.h"
 #include "support/ScopedEnv.h"

@@ -3,8 +3,8 @@
 // It records what the commands asked of the window.
 
 #include "ScriptedDialogs.h"
-#include "mainwindow/workspace/FileChangeFollower.h"
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/FileChangeFollower.h"
+#include "workspace/MainContext.h"
 
 #include <QAction>
 #include <optional>

@@ -2,7 +2,7 @@
 // Thumbnails in the test binary's private shared cache (TestMain points XDG_CACHE_HOME
 // at a temporary folder), as a file manager would have left them.
 
-#include "mainwindow/workspace/ThumbnailCache.h"
+#include "pictures/ThumbnailCache.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "mainwindow/workspace/FileChangeFollower.h"
+#include "workspace/FileChangeFollower.h"
 
 #include "support/SharedThumbnails.h"
 

@@ -1,7 +1,7 @@
 // Settings.cfg as a plain structure: stored numbers are brought inside what the window can show.
 
 #include "foundation/BigIniFile.h"
-#include "mainwindow/workspace/Settings.h"
+#include "workspace/Settings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

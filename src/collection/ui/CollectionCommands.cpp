@@ -11,7 +11,7 @@
 #include "collection/ui/WholeListRemove.h"
 #include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/MainContext.h"
 #include "platform/Platform.h"
 #include "platform/QtBridge.h"
 

@@ -1,6 +1,6 @@
 #include "collection/ui/CollectionSession.h"
 
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/MainContext.h"
 
 namespace kalmora {
 

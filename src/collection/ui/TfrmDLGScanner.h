@@ -4,7 +4,7 @@
 // offers to point the collection's entries at the gathered files.
 
 #include "collection/CollectionCheck.h"
-#include "mainwindow/workspace/FileChanges.h"
+#include "workspace/FileChanges.h"
 
 #include <QDialog>
 #include <QFutureWatcher>

@@ -1,6 +1,6 @@
 #include "collection/ui/TfrmDLGVerifyReport.h"
 
-#include "mainwindow/workspace/ToolTipText.h"
+#include "workspace/ToolTipText.h"
 #include "platform/QtBridge.h"
 
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "collection/ui/CollectionSession.h"
 #include "collection/ui/FileErrorGuard.h"
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/MainContext.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 

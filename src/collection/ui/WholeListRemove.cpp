@@ -2,7 +2,7 @@
 
 #include "collection/ui/CollectionSession.h"
 #include "foundation/Paths.h"
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/MainContext.h"
 
 #include <optional>
 

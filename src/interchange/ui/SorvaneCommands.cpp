@@ -7,8 +7,8 @@
 #include "interchange/SetFile.h"
 #include "interchange/SetImport.h"
 #include "interchange/ui/TfrmDLGExportToSorvane.h"
-#include "mainwindow/workspace/FileTypes.h"
-#include "mainwindow/workspace/MainContext.h"
+#include "pictures/FileTypes.h"
+#include "workspace/MainContext.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 

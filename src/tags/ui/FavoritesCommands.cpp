@@ -1,9 +1,9 @@
 #include "tags/ui/FavoritesCommands.h"
 
-#include "mainwindow/workspace/FileListBuild.h"
-#include "mainwindow/workspace/FileTypes.h"
-#include "mainwindow/workspace/MainContext.h"
-#include "mainwindow/workspace/ToolTipText.h"
+#include "workspace/FileListBuild.h"
+#include "pictures/FileTypes.h"
+#include "workspace/MainContext.h"
+#include "workspace/ToolTipText.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "tags/Favorites.h"

@@ -1,7 +1,7 @@
 #include "tools/ui/ClipboardCommands.h"
 
-#include "mainwindow/workspace/MainContext.h"
-#include "mainwindow/workspace/PictureReader.h"
+#include "workspace/MainContext.h"
+#include "pictures/PictureReader.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Wallpaper.h"

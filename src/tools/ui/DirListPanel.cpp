@@ -1,7 +1,7 @@
 #include "tools/ui/DirListPanel.h"
 
-#include "mainwindow/workspace/MainContext.h"
-#include "mainwindow/workspace/Settings.h"
+#include "workspace/MainContext.h"
+#include "workspace/Settings.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Ribbon.h"

@@ -1,6 +1,6 @@
 #include "tools/ui/FileOpsRunGuard.h"
 
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/MainContext.h"
 
 #include <QAction>
 #include <QWidget>

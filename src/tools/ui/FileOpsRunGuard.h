@@ -4,7 +4,7 @@
 // categories, directory lists, tags), the list view and its toolbar, dropping files on
 // the window, and the list-changing and file-tool actions. Restores each as it was.
 
-#include "mainwindow/workspace/ActionIds.h"
+#include "workspace/ActionIds.h"
 
 #include <QFuture>
 #include <QFutureWatcher>

@@ -1,6 +1,6 @@
 #include "tools/ui/FileToolCommands.h"
 
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/MainContext.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "tags/TagRegistry.h"

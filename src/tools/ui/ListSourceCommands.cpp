@@ -1,6 +1,6 @@
 #include "tools/ui/ListSourceCommands.h"
 
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/MainContext.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/TextList.h"

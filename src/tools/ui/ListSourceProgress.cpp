@@ -1,6 +1,6 @@
 #include "tools/ui/ListSourceProgress.h"
 
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/MainContext.h"
 
 namespace kalmora {
 

@@ -1,7 +1,7 @@
 #include "tools/ui/RenamerCommands.h"
 
 #include "foundation/BigIniFile.h"
-#include "mainwindow/workspace/MainContext.h"
+#include "workspace/MainContext.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/RenameJournal.h"

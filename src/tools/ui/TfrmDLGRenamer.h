@@ -1,7 +1,7 @@
 #pragma once
 // "Batch file renamer": a mask, its preview, Go, the log and the undo of the last run.
 
-#include "mainwindow/workspace/FileChanges.h"
+#include "workspace/FileChanges.h"
 #include "tools/Renamer.h"
 
 #include <QDialog>

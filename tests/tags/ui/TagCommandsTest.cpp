@@ -2,7 +2,7 @@
 #include "support/TempFiles.h"
 #include "collection/ui/TfrmDLGCat.h"
 #include "foundation/BigIniFile.h"
-#include "mainwindow/workspace/ToolTipText.h"
+#include "workspace/ToolTipText.h"
 #include "tags/TagRegistry.h"
 #include "tags/ui/TagCommands.h"
 

@@ -2,7 +2,7 @@
 #include "tools/ui/ListSourceCommands.h"
 #include "tools/ui/SearchPanel.h"
 
-#include "mainwindow/workspace/Settings.h"
+#include "workspace/Settings.h"
 #include "support/FakeMainContext.h"
 #include "tools/ToolsTestSupport.h"
 

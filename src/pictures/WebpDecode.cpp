@@ -1,4 +1,4 @@
-#include "mainwindow/workspace/WebpDecode.h"
+#include "pictures/WebpDecode.h"
 
 #ifdef KALMORA_HAVE_WEBP
 #include <webp/decode.h>

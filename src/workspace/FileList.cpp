@@ -1,6 +1,6 @@
-#include "mainwindow/workspace/FileList.h"
+#include "workspace/FileList.h"
 
-#include "mainwindow/workspace/ToolTipText.h"
+#include "workspace/ToolTipText.h"
 
 #include "platform/QtBridge.h"
 

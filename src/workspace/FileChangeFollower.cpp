@@ -1,6 +1,6 @@
-#include "mainwindow/workspace/FileChangeFollower.h"
+#include "workspace/FileChangeFollower.h"
 
-#include "mainwindow/workspace/ThumbnailCache.h"
+#include "pictures/ThumbnailCache.h"
 
 namespace kalmora {
 

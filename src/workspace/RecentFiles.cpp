@@ -1,4 +1,4 @@
-#include "mainwindow/workspace/RecentFiles.h"
+#include "workspace/RecentFiles.h"
 
 #include "foundation/FileUtils.h"
 #include "foundation/TextUtils.h"

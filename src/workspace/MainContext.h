@@ -2,10 +2,10 @@
 // The narrow door into the main window: what the subsystem commands may see and do.
 // TfrmMain implements it; tests may implement it with a small fake.
 
-#include "mainwindow/workspace/ActionIds.h"
-#include "mainwindow/workspace/FileChanges.h"
-#include "mainwindow/workspace/FileList.h"
-#include "mainwindow/workspace/WindowState.h"
+#include "workspace/ActionIds.h"
+#include "workspace/FileChanges.h"
+#include "workspace/FileList.h"
+#include "workspace/WindowState.h"
 
 #include <QString>
 #include <string>

@@ -1,4 +1,4 @@
-#include "mainwindow/workspace/ThumbnailPng.h"
+#include "pictures/ThumbnailPng.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,9 +1,9 @@
-#include "mainwindow/workspace/ThumbnailCache.h"
+#include "pictures/ThumbnailCache.h"
 
 #include "foundation/AtomicFile.h"
 #include "foundation/FileDescriptor.h"
 #include "foundation/Paths.h"
-#include "mainwindow/workspace/ThumbnailPng.h"
+#include "pictures/ThumbnailPng.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,5 @@
-#include "mainwindow/workspace/FileList.h"
-#include "mainwindow/workspace/FileTypes.h"
+#include "pictures/FileTypes.h"
 
-#include <QItemSelectionModel>
 #include <gtest/gtest.h>
 
 namespace kalmora {
@@ -33,22 +31,6 @@ TEST(FileTypes, ExtensionOfTheNameOnly)
     EXPECT_EQ(ExtractFileExt("/a.b/c"), "");
     EXPECT_EQ(ExtractFileExt("/a/PHOTO.JPG"), ".JPG");
     EXPECT_EQ(ExtractFileExt("/a/x.tar.gz"), ".gz");
-}
-
-TEST(FileList, SortKeepsHeldIndexesOnTheirRows)
-{
-    FileList list;
-    list.setRows({{"b", "/", "t2", "", 0}, {"a", "/", "t1", "", 0}, {"C", "/", "t0", "", 0}});
-    QItemSelectionModel selection(&list);
-    selection.select(list.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    list.sortByColumn(FileList::ColName);  // without regard to case: a, b, C
-    EXPECT_EQ(list.row(0).fileName, "a");
-    EXPECT_EQ(list.row(2).fileName, "C");
-    EXPECT_TRUE(selection.isRowSelected(2, {}));
-    list.sortByColumn(FileList::ColType);
-    EXPECT_EQ(list.row(0).fileName, "C");
-    EXPECT_TRUE(selection.isRowSelected(0, {}));
-    EXPECT_FALSE(selection.isRowSelected(2, {}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "mainwindow/workspace/ThumbnailLoader.h"
+#include "pictures/ThumbnailLoader.h"
 
 #include "support/ExifJpeg.h"
 

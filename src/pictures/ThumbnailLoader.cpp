@@ -1,6 +1,6 @@
-#include "mainwindow/workspace/ThumbnailLoader.h"
+#include "pictures/ThumbnailLoader.h"
 
-#include "mainwindow/workspace/ThumbLayout.h"
+#include "pictures/ThumbLayout.h"
 
 #include <QFile>
 #include <QThread>

@@ -2,7 +2,7 @@
 // Files Kalmora moved, renamed or deleted take their thumbnails in the desktop's shared
 // cache along or drop them, so a moved picture shows at once and no orphan is left.
 
-#include "mainwindow/workspace/FileChanges.h"
+#include "workspace/FileChanges.h"
 
 #include <QThreadPool>
 

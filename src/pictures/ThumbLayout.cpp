@@ -1,4 +1,4 @@
-#include "mainwindow/workspace/ThumbLayout.h"
+#include "pictures/ThumbLayout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/workspace/FileTypes.h"
+#include "pictures/FileTypes.h"
 
 namespace kalmora {
 

@@ -1,5 +1,5 @@
-#include "mainwindow/workspace/PictureReader.h"
-#include "mainwindow/workspace/ThumbnailLoader.h"
+#include "pictures/PictureReader.h"
+#include "pictures/ThumbnailLoader.h"
 
 #include "support/ExifJpeg.h"
 

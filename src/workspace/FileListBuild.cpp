@@ -1,8 +1,8 @@
-#include "mainwindow/workspace/FileListBuild.h"
+#include "workspace/FileListBuild.h"
 
 #include "foundation/BigIniFile.h"
 #include "foundation/FileUtils.h"
-#include "mainwindow/workspace/FileTypes.h"
+#include "pictures/FileTypes.h"
 
 #include <filesystem>
 

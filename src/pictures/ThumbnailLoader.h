@@ -1,8 +1,8 @@
 #pragma once
 // Thumbnails decoded at reduced size on a thread pool, delivered in page order.
 
-#include "mainwindow/workspace/PictureReader.h"
-#include "mainwindow/workspace/ThumbnailCache.h"
+#include "pictures/PictureReader.h"
+#include "pictures/ThumbnailCache.h"
 
 #include <QFutureWatcher>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "mainwindow/workspace/Settings.h"
+#include "workspace/Settings.h"
 
 #include "foundation/BigIniFile.h"
 #include "tags/Favorites.h"

@@ -2,7 +2,7 @@
 // Making FileList rows from paths: the existing regular files, their type text and
 // their tags from the tag registry, read once per list.
 
-#include "mainwindow/workspace/FileList.h"
+#include "workspace/FileList.h"
 #include "tags/TagRegistry.h"
 
 #include <optional>

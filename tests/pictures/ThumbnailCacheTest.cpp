@@ -1,4 +1,4 @@
-#include "mainwindow/workspace/ThumbnailCache.h"
+#include "pictures/ThumbnailCache.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "mainwindow/workspace/PictureReader.h"
+#include "pictures/PictureReader.h"
 
 #include "foundation/FileDescriptor.h"
-#include "mainwindow/workspace/ThumbLayout.h"
-#include "mainwindow/workspace/WebpDecode.h"
+#include "pictures/ThumbLayout.h"
+#include "pictures/WebpDecode.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "mainwindow/workspace/WebpDecode.h"
+#include "pictures/WebpDecode.h"
 
 #include <QBuffer>
 #include <QImageWriter>
