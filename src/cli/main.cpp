@@ -2,10 +2,13 @@
 // Exit status: 0 all fine, 1 problems found (missing or changed pictures, a failed copy),
 // 2 an error (bad arguments, an unreadable collection).
 
+#include "cli/CliOutput.h"
 #include "collection/CollectionCheck.h"
+#include "collection/FolderRelink.h"
 #include "foundation/BigIniFile.h"
 #include "interchange/SetExport.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 #include "pictures/FileTypes.h"
 #include "tools/Duplicates.h"
@@ -28,40 +31,64 @@ using namespace kalmora;
 
 namespace {
 
-constexpr int kOk = 0, kProblems = 1, kError = 2;
+using cli::fail;
+using cli::fullPath;
+using cli::json;
+using cli::kError;
+using cli::kOk;
+using cli::kProblems;
 
 const std::map<std::string, std::string> kHelp = {
     {"", "Usage: kalmora-cli COMMAND [ARGS] [--json]\n"
          "\n"
          "Commands:\n"
          "  verify FILE.Kalmora [--category NAME]   check every entry against the disk\n"
-         "  scan FILE.Kalmora SEARCHDIR OUTDIR ...  find pictures by content and gather them\n"
-         "  list FILE.Kalmora [CATEGORY]           the categories, or the entries of one\n"
+         "  scan FILE.Kalmora SEARCHDIR OUTDIR ...  find missing pictures by content and gather them\n"
+         "  relink FILE.Kalmora --from OLD --to NEW move the leading folder of entries, where the\n"
+         "                                          picture is found under the new one\n"
+         "  list FILE.Kalmora [CATEGORY]            the categories, or the entries of one\n"
          "  export-sets FILE.Kalmora OUTDIR ...     one set file per category\n"
          "  dupes DIR...                            the sets of identical pictures under the folders\n"
          "\n"
+         "Paths may be given relative to the working folder; every path printed is full.\n"
+         "With --json the output, and an error, is a JSON object on standard output.\n"
          "kalmora-cli COMMAND --help tells more. Exit status: 0 all fine, 1 problems found, 2 error.\n"},
     {"verify", "Usage: kalmora-cli verify FILE.Kalmora [--category NAME] [--json]\n"
                "\n"
                "Checks that every picture of the collection (or of one category) is where its entry\n"
                "says, with the stored size and CRC. Prints one line per problem, MISSING path or\n"
-               "CHANGED path, then a summary. Exit status: 0 all fine, 1 problems, 2 error.\n"},
+               "CHANGED path with the reason in brackets (an entry written on Windows as a full\n"
+               "path is \"missing (written on Windows)\": scan finds it by content, relink moves it),\n"
+               "then a summary. Exit status: 0 all fine, 1 problems, 2 error.\n"},
     {"scan", "Usage: kalmora-cli scan FILE.Kalmora SEARCHDIR OUTDIR [options] [--json]\n"
              "\n"
-             "Looks for the collection's pictures in SEARCHDIR by size and CRC and gathers the\n"
-             "found ones into OUTDIR (never over an existing file).\n"
+             "Looks for the collection's missing pictures in SEARCHDIR by size and CRC and gathers\n"
+             "the found ones into OUTDIR (never over an existing file). A picture at its stored\n"
+             "place with its stored size and CRC is in place: logged as such, never searched for.\n"
              "  --move          move the found files instead of copying them\n"
              "  --by-name       the file name must match too\n"
              "  --per-category  gather into a subfolder per category\n"
              "  --no-recurse    search SEARCHDIR only, not its subfolders\n"
              "  --relink        point the entries at the gathered files (one write of the collection)\n"
              "  --dry-run       find only; copy, move and change nothing\n"
-             "Exit status: 0 every picture found, 1 some missing or not gathered, 2 error.\n"},
+             "Exit status: 0 no entry left missing (each in place or found), 1 some missing or not\n"
+             "gathered, 2 error.\n"},
+    {"relink", "Usage: kalmora-cli relink FILE.Kalmora --from OLD --to NEW [--dry-run] [--json]\n"
+               "\n"
+               "For a disk now mounted elsewhere or a Windows drive now reached from here: every\n"
+               "entry under the folder OLD (a full path, or one written on Windows such as C:\\Photos,\n"
+               "matched without regard to case there) is pointed under NEW instead, but only where\n"
+               "the file there has the entry's stored size and CRC. Entries keep their form (full,\n"
+               "or relative to the collection's folder). Prints each entry rewritten and each left\n"
+               "with the reason, then a summary; the collection is written once, atomically.\n"
+               "  --dry-run       say what would change; write nothing\n"
+               "Exit status: 0 no entry under OLD left, 1 some left, 2 error.\n"},
     {"export-sets", "Usage: kalmora-cli export-sets FILE.Kalmora OUTDIR [--setlib FILE] [--overwrite] [--json]\n"
                     "\n"
                     "Writes one set file per category into OUTDIR, and a set library naming them all\n"
-                    "when --setlib is given. An existing set file keeps its entries and gets the\n"
-                    "category's added, unless --overwrite. Exit status: 0 done, 2 error.\n"},
+                    "(by full path) when --setlib is given. An existing set file's entries are\n"
+                    "replaced by the category's; with --overwrite the file is written anew, without\n"
+                    "--overwrite its other sections and keys stay. Exit status: 0 done, 2 error.\n"},
     {"dupes", "Usage: kalmora-cli dupes DIR... [--no-recurse] [--json]\n"
               "\n"
               "Lists the sets of identical pictures found in the folders and their subfolders\n"
@@ -72,7 +99,7 @@ const std::map<std::string, std::string> kHelp = {
     {"list", "Usage: kalmora-cli list FILE.Kalmora [CATEGORY] [--json]\n"
              "\n"
              "Without CATEGORY: the categories with their number of entries. With it: the\n"
-             "category's entries as full paths.\n"},
+             "category's entries as full paths. Exit status: 0 done, 2 error.\n"},
 };
 
 struct Args {
@@ -81,35 +108,6 @@ struct Args {
     std::set<std::string> flags;
     std::map<std::string, std::string> values;
 };
-
-int fail(const std::string& message)
-{
-    std::fprintf(stderr, "kalmora-cli: %s\n", message.c_str());
-    return kError;
-}
-
-std::string json(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out + "\"";
-}
 
 // Opens the collection for reading; the error names the file and the reason.
 std::unique_ptr<CollectionFile> openCollection(const std::string& path, std::string* error)
@@ -135,7 +133,7 @@ bool parse(int argc, char** argv, Args& args, std::string* error)
 {
     static const std::set<std::string> kFlags = {"--json", "--help", "-h", "--move", "--by-name", "--per-category",
                                                  "--no-recurse", "--relink", "--dry-run", "--overwrite"};
-    static const std::set<std::string> kValued = {"--category", "--setlib"};
+    static const std::set<std::string> kValued = {"--category", "--setlib", "--from", "--to"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (kValued.count(a)) {
@@ -184,16 +182,17 @@ int runVerify(const Args& args)
     std::string error;
     if (args.positional.size() != 1 || !allowed(args, {}, {"--category"}, &error))
         return fail(error.empty() ? "verify takes one collection file (see kalmora-cli verify --help)" : error);
-    auto file = openCollection(args.positional[0], &error);
+    const std::string path = fullPath(args.positional[0]);
+    auto file = openCollection(path, &error);
     if (!file)
-        return fail(error);
+        return fail(error, path);
     std::vector<std::string> categories;
     if (auto it = args.values.find("--category"); it != args.values.end()) {
         bool known = false;
         for (const std::string& name : file->categories())
             known = known || SameText(name, it->second);
         if (!known)
-            return fail(args.positional[0] + ": no category \"" + it->second + "\"");
+            return fail(path + ": no category \"" + it->second + "\"", path);
         categories.push_back(it->second);
     }
     const VerifyReport report = VerifyCollection(*file, categories);
@@ -216,15 +215,18 @@ int runVerify(const Args& args)
         std::fputs(out.c_str(), stdout);
     } else {
         for (const VerifyProblem& p : report.problems)
-            std::printf("%s %s\n", statusWord(p.status), p.path.c_str());
-        std::printf("%zu OK, %zu missing, %zu changed in %zu categories\n", report.ok, report.missing, report.changed,
-                    report.categories.size());
+            std::printf("%s %s%s\n", statusWord(p.status), p.path.c_str(),
+                        p.reason.empty() ? "" : (" (" + p.reason + ")").c_str());
+        std::printf("%zu OK, %zu missing, %zu changed in %s\n", report.ok, report.missing, report.changed,
+                    CountOf(report.categories.size(), "category", "categories").c_str());
     }
     return report.allFine() ? kOk : kProblems;
 }
 
 const char* gatheredWord(const ScanEntryResult& r)
 {
+    if (r.outcome == ScanOutcome::InPlace)
+        return "in-place";
     if (r.outcome == ScanOutcome::Missing)
         return "missing";
     if (r.outcome == ScanOutcome::Failed)
@@ -248,12 +250,13 @@ int runScan(const Args& args)
         return fail(error.empty() ? "scan takes a collection file, a search folder and an output folder "
                                     "(see kalmora-cli scan --help)"
                                   : error);
-    auto file = openCollection(args.positional[0], &error);
+    const std::string path = fullPath(args.positional[0]);
+    auto file = openCollection(path, &error);
     if (!file)
-        return fail(error);
+        return fail(error, path);
     ScanOptions options;
-    options.searchDir = args.positional[1];
-    options.outputDir = args.positional[2];
+    options.searchDir = fullPath(args.positional[1]);
+    options.outputDir = fullPath(args.positional[2]);
     options.move = args.flags.count("--move");
     options.useFileName = args.flags.count("--by-name");
     options.perCategory = args.flags.count("--per-category");
@@ -265,13 +268,13 @@ int runScan(const Args& args)
         callbacks.result = [](const ScanEntryResult& r) { std::printf("%s\n", ScanLogLine(r).c_str()); };
     const ScanReport report = ScanCollection(*file, options, callbacks);
     if (!report.error.empty())
-        return fail(report.error);
+        return fail(report.error, path);
     size_t relinked = 0;
     if (args.flags.count("--relink") && !options.dryRun && report.anyGathered()) {
         try {
             relinked = RelinkCollection(*file, report.results);
         } catch (const std::exception& e) {
-            return fail(file->path() + ": " + e.what());
+            return fail(file->path() + ": " + e.what(), path);
         }
     }
     const ScanSummary& s = report.summary;
@@ -284,7 +287,7 @@ int runScan(const Args& args)
                    ",\"target\":" + json(r.target) + ",\"byNameAndSize\":" + (r.byNameAndSize ? "true" : "false") +
                    ",\"error\":" + json(r.error) + "}";
         }
-        out += "],\"found\":" + std::to_string(s.found) + ",\"copied\":" + std::to_string(s.copied) +
+        out += "],\"found\":" + std::to_string(s.found) + ",\"inPlace\":" + std::to_string(s.inPlace) + ",\"copied\":" + std::to_string(s.copied) +
                ",\"moved\":" + std::to_string(s.moved) + ",\"alreadyThere\":" + std::to_string(s.alreadyThere) +
                ",\"missing\":" + std::to_string(s.missing) + ",\"skipped\":" + std::to_string(s.skipped) +
                ",\"failed\":" + std::to_string(s.failed) + ",\"relinked\":" + std::to_string(relinked) + "}\n";
@@ -292,12 +295,59 @@ int runScan(const Args& args)
     } else {
         std::printf("%s\n", ScanSummaryLine(s, report.stopped).c_str());
         if (args.flags.count("--relink"))
-            std::printf("%zu entries now point to the gathered files\n", relinked);
+            std::printf("%s\n", RelinkedLine(relinked).c_str());
     }
     for (const ScanEntryResult& r : report.results)
         if (!r.error.empty())
             std::fprintf(stderr, "kalmora-cli: %s: %s\n", r.foundAt.c_str(), r.error.c_str());
     return s.missing == 0 && s.failed == 0 ? kOk : kProblems;
+}
+
+int runRelink(const Args& args)
+{
+    std::string error;
+    const auto from = args.values.find("--from");
+    const auto to = args.values.find("--to");
+    if (args.positional.size() != 1 || !allowed(args, {"--dry-run"}, {"--from", "--to"}, &error) ||
+        from == args.values.end() || to == args.values.end() || from->second.empty() || to->second.empty())
+        return fail(error.empty() ? "relink takes a collection file, --from OLD and --to NEW (see kalmora-cli relink --help)"
+                                  : error);
+    const std::string path = fullPath(args.positional[0]);
+    auto file = openCollection(path, &error);
+    if (!file)
+        return fail(error, path);
+    const bool dryRun = args.flags.count("--dry-run");
+    const bool asJson = args.flags.count("--json");
+    const std::string newFolder = fullPath(to->second);
+    const FolderRelinkReport plan = PlanFolderRelink(*file, from->second, newFolder);
+    size_t written = 0;
+    if (!dryRun) {
+        try {
+            written = ApplyFolderRelink(*file, plan);
+        } catch (const std::exception& e) {
+            return fail(path + ": " + e.what(), path);
+        }
+    }
+    static const char* const kWords[] = {"rewritten", "missing", "differs", "duplicate", "too-long"};
+    if (asJson) {
+        std::string out = "{\"collection\":" + json(path) + ",\"dryRun\":" + (dryRun ? "true" : "false") +
+                          ",\"entries\":[";
+        for (size_t i = 0; i < plan.entries.size(); ++i) {
+            const FolderRelinkEntry& e = plan.entries[i];
+            out += (i ? "," : "") + std::string("{\"category\":") + json(e.category) + ",\"entry\":" + json(e.entry) +
+                   ",\"newEntry\":" + json(e.newEntry) + ",\"newPath\":" + json(e.newPath) +
+                   ",\"status\":" + json(kWords[int(e.outcome)]) + ",\"reason\":" + json(e.reason) + "}";
+        }
+        out += "],\"rewritten\":" + std::to_string(dryRun ? plan.rewritten : written) +
+               ",\"missing\":" + std::to_string(plan.missing) + ",\"differs\":" + std::to_string(plan.differs) +
+               ",\"other\":" + std::to_string(plan.other) + ",\"outside\":" + std::to_string(plan.outside) + "}\n";
+        std::fputs(out.c_str(), stdout);
+    } else {
+        for (const FolderRelinkEntry& e : plan.entries)
+            std::printf("%s\n", FolderRelinkLine(e, dryRun).c_str());
+        std::printf("%s\n", FolderRelinkSummary(plan, dryRun).c_str());
+    }
+    return plan.missing + plan.differs + plan.other == 0 ? kOk : kProblems;
 }
 
 int runList(const Args& args)
@@ -306,9 +356,10 @@ int runList(const Args& args)
     if (args.positional.empty() || args.positional.size() > 2 || !allowed(args, {}, {}, &error))
         return fail(error.empty() ? "list takes a collection file and at most one category (see kalmora-cli list --help)"
                                   : error);
-    auto file = openCollection(args.positional[0], &error);
+    const std::string path = fullPath(args.positional[0]);
+    auto file = openCollection(path, &error);
     if (!file)
-        return fail(error);
+        return fail(error, path);
     const bool asJson = args.flags.count("--json");
     const std::vector<std::string> categories = file->categories();
     if (args.positional.size() == 1) {
@@ -330,7 +381,7 @@ int runList(const Args& args)
         if (SameText(name, args.positional[1]))
             category = name;
     if (category.empty())
-        return fail(args.positional[0] + ": no category \"" + args.positional[1] + "\"");
+        return fail(path + ": no category \"" + args.positional[1] + "\"", path);
     const CategoryLists lists = file->readCategory(category);
     std::string out = "[";
     for (size_t i = 0; i < lists.entries.size(); ++i) {
@@ -338,7 +389,7 @@ int runList(const Args& args)
         if (asJson)
             out += (i ? "," : "") + std::string("{\"entry\":") + json(lists.entries[i]) + ",\"path\":" + json(path) +
                    ",\"crc\":" + json(i < lists.crcs.size() ? lists.crcs[i] : "") +
-                   ",\"size\":" + json(i < lists.sizes.size() ? lists.sizes[i] : "") + "}";
+                   ",\"size\":" + cli::jsonNumber(i < lists.sizes.size() ? lists.sizes[i] : "") + "}";
         else
             std::printf("%s\n", path.c_str());
     }
@@ -354,17 +405,19 @@ int runExportSets(const Args& args)
         return fail(error.empty() ? "export-sets takes a collection file and an output folder "
                                     "(see kalmora-cli export-sets --help)"
                                   : error);
-    if (!openCollection(args.positional[0], &error))
-        return fail(error);
+    const std::string path = fullPath(args.positional[0]);
+    const std::string outDir = fullPath(args.positional[1]);
+    if (!openCollection(path, &error))
+        return fail(error, path);
     struct stat st {};
-    if (::stat(args.positional[1].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return fail(args.positional[1] + ": not a folder");
+    if (::stat(outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return fail(outDir + ": not a folder", outDir);
     SetExportFields fields;
-    fields.collectionFile = args.positional[0];
-    fields.outputDir = args.positional[1];
+    fields.collectionFile = path;
+    fields.outputDir = outDir;
     fields.overwrite = args.flags.count("--overwrite") > 0;
     if (auto it = args.values.find("--setlib"); it != args.values.end())
-        fields.setLibFile = it->second;
+        fields.setLibFile = fullPath(it->second);
     fields.generateSetLib = !fields.setLibFile.empty();
     const bool asJson = args.flags.count("--json");
     std::vector<std::string> lines;
@@ -376,16 +429,14 @@ int runExportSets(const Args& args)
             std::printf("%s\n", line.c_str());
     };
     const SetExportResult result = ExportCollectionToSets(fields, events, SetExportEnvironment::system());
-    if (asJson) {
-        std::string out = "{\"completed\":" + std::string(result.completed ? "true" : "false") +
-                          ",\"sets\":" + std::to_string(result.setsWritten) + ",\"error\":" + json(result.error) +
-                          ",\"log\":[";
-        for (size_t i = 0; i < lines.size(); ++i)
-            out += (i ? "," : "") + json(lines[i]);
-        std::printf("%s]}\n", out.c_str());
-    }
+    std::string log = ",\"sets\":" + std::to_string(result.setsWritten) + ",\"log\":[";
+    for (size_t i = 0; i < lines.size(); ++i)
+        log += (i ? "," : "") + json(lines[i]);
+    log += "]";
     if (!result.completed)
-        return fail(result.error);
+        return fail(result.error, path, ",\"completed\":false" + log);
+    if (asJson)
+        std::printf("{\"completed\":true%s}\n", log.c_str());
     return kOk;
 }
 
@@ -397,15 +448,16 @@ int runDupes(const Args& args)
     const bool recurse = !args.flags.count("--no-recurse");
     std::vector<std::string> files;
     std::unordered_set<std::string> seen;  // a folder named twice lists its files once
-    for (const std::string& folder : args.positional) {
+    for (const std::string& given : args.positional) {
+        const std::string folder = fullPath(given);
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0)
-            return fail(folder + ": " + std::strerror(errno));
+            return fail(folder + ": " + std::strerror(errno), folder);
         if (!S_ISDIR(st.st_mode))
-            return fail(folder + ": not a folder");
+            return fail(folder + ": not a folder", folder);
         std::vector<std::string> found;
         if (!FindFiles(folder, found, SupportedExtensions, recurse))
-            return fail(folder + ": the folder could not be listed");
+            return fail(folder + ": the folder could not be listed", folder);
         std::sort(found.begin(), found.end());
         for (std::string& path : found)
             if (seen.insert(path).second)
@@ -446,6 +498,9 @@ int main(int argc, char** argv)
 {
     Args args;
     std::string error;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--json") == 0)
+            cli::setJsonErrors(true);
     if (!parse(argc, argv, args, &error))
         return fail(error);
     if (args.flags.count("--help") || args.command.empty() || args.command == "help") {
@@ -463,6 +518,8 @@ int main(int argc, char** argv)
             return runVerify(args);
         if (args.command == "scan")
             return runScan(args);
+        if (args.command == "relink")
+            return runRelink(args);
         if (args.command == "list")
             return runList(args);
         if (args.command == "export-sets")
@@ -470,7 +527,10 @@ int main(int argc, char** argv)
         if (args.command == "dupes")
             return runDupes(args);
     } catch (const std::exception& e) {
-        return fail(args.positional.empty() ? std::string(e.what()) : args.positional[0] + ": " + e.what());
+        if (args.positional.empty())
+            return fail(e.what());
+        const std::string path = fullPath(args.positional[0]);
+        return fail(path + ": " + e.what(), path);
     }
     return fail("unknown command " + args.command + " (see kalmora-cli --help)");
 }

@@ -4,6 +4,7 @@
 #include "foundation/FileCopy.h"
 #include "foundation/FileDescriptor.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 
 #include <cerrno>
@@ -120,6 +121,40 @@ const std::vector<std::string>& SearchIndex::named(const std::string& name) cons
     return it == byName_.end() ? kNone : it->second;
 }
 
+StoredCheck CheckAgainstStored(const std::string& path, const std::string& crcText, const std::string& sizeText)
+{
+    StoredCheck c;
+    // One open per picture: its size from the open file, then its CRC when that matches.
+    struct stat info {};
+    int error = 0;
+    const UniqueFd file = OpenRegularFileForReading(path, &c.reason, &error, &info);
+    if (!file) {
+        c.result = StoredCheck::Missing;
+        if (IsMissingFileError(error))
+            c.reason.clear();  // there but unreadable keeps the reason
+        return c;
+    }
+    const auto storedSize = ParseStoredSize(sizeText);
+    const auto storedCrc = ParseStoredCrc(crcText);
+    std::uint32_t crc = 0;
+    if (!storedSize || !storedCrc) {
+        c.result = StoredCheck::Differs;
+        c.reason = "the stored CRC or size is damaged";
+    } else if (*storedSize != std::int64_t(info.st_size)) {
+        c.result = StoredCheck::Differs;
+        c.reason = "size differs";
+    } else if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc)) {
+        c.result = StoredCheck::Missing;
+        c.reason = "\"" + path + "\": " + std::strerror(errno);
+    } else if (crc != *storedCrc) {
+        c.result = StoredCheck::Differs;
+        c.reason = "CRC differs";
+    } else {
+        c.result = StoredCheck::Same;
+    }
+    return c;
+}
+
 // ---- Verify ----
 
 VerifyReport VerifyCollection(CollectionFile& file, const std::vector<std::string>& categories,
@@ -152,32 +187,16 @@ VerifyReport VerifyCollection(CollectionFile& file, const std::vector<std::strin
     auto check = [&items](size_t n) {
         Item& item = items[n];
         item.done = true;
-        // One open per picture: its size from the open file, then its CRC when that matches.
-        struct stat info {};
-        int error = 0;
-        const UniqueFd file = OpenRegularFileForReading(item.path, &item.reason, &error, &info);
-        if (!file) {
+        if (collection::isWindowsAbsoluteEntry(item.entry)) {
             item.status = VerifyStatus::Missing;
-            if (IsMissingFileError(error))
-                item.reason.clear();  // there but unreadable keeps the reason
+            item.reason = kWrittenOnWindows;
             return;
         }
-        const auto storedSize = ParseStoredSize(item.size);
-        const auto storedCrc = ParseStoredCrc(item.crc);
-        std::uint32_t crc = 0;
-        if (!storedSize || !storedCrc) {
-            item.status = VerifyStatus::Changed;
-            item.reason = "the stored CRC or size is damaged";
-        } else if (*storedSize != std::int64_t(info.st_size)) {
-            item.status = VerifyStatus::Changed;
-            item.reason = "size differs";
-        } else if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc)) {
-            item.status = VerifyStatus::Missing;
-            item.reason = "\"" + item.path + "\": " + std::strerror(errno);
-        } else if (crc != *storedCrc) {
-            item.status = VerifyStatus::Changed;
-            item.reason = "CRC differs";
-        }
+        const StoredCheck c = CheckAgainstStored(item.path, item.crc, item.size);
+        item.status = c.result == StoredCheck::Same      ? VerifyStatus::OK
+                      : c.result == StoredCheck::Missing ? VerifyStatus::Missing
+                                                         : VerifyStatus::Changed;
+        item.reason = c.reason;
     };
     ParallelFor(items.size(), check,
                 [&](size_t done) {
@@ -219,6 +238,11 @@ public:
     Scanner(CollectionFile& file, const ScanOptions& options, const ScanCallbacks& callbacks)
         : file_(file), options_(options), callbacks_(callbacks)
     {
+        // Found and gathered files are logged and linked by their full paths, whatever the
+        // working folder was when the folders were given.
+        for (std::string* dir : {&options_.searchDir, &options_.outputDir})
+            if (!dir->empty())
+                *dir = AbsolutePath(*dir);
     }
 
     ScanReport run()
@@ -231,7 +255,7 @@ public:
             report_.error = "Unable to search the search folder: " + error;
             return std::move(report_);
         }
-        note(std::to_string(index_.fileCount()) + " files in the search folder");
+        note(CountOf(index_.fileCount(), "file", "files") + " in the search folder");
         const std::vector<std::string> names = chosenCategories(file_, options_.categories);
         for (size_t c = 0; c < names.size(); ++c) {
             if (callbacks_.category)
@@ -304,7 +328,7 @@ private:
     // first in the search folder's order. Called on several threads at once.
     std::string match(const std::string& entry, const Wanted& w)
     {
-        const std::string name = collection::fileNameOf(entry);
+        const std::string name = collection::entryFileName(entry);
         if (w.byContent()) {
             const std::vector<std::string>& candidates = index_.ofSize(*w.size);
             for (const std::string& path : candidates)
@@ -323,6 +347,18 @@ private:
                 return path;
         }
         return {};
+    }
+
+    // The file at the entry's own place is the one stored: nothing to search for.
+    bool inPlace(const std::string& entry, const std::string& crc, const std::string& size, const Wanted& w) const
+    {
+        if (collection::isWindowsAbsoluteEntry(entry))
+            return false;
+        const std::string path = collection::resolveEntry(file_.path(), entry);
+        if (w.byContent())
+            return CheckAgainstStored(path, crc, size).result == StoredCheck::Same;
+        struct stat st {};
+        return w.size && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && std::int64_t(st.st_size) == *w.size;
     }
 
     std::string outputFolder(const std::string& category, std::string* error)
@@ -348,9 +384,16 @@ private:
             wanted.push_back({ParseStoredCrc(at(lists.crcs, i)), ParseStoredSize(at(lists.sizes, i))});
         prepareSlots(wanted);
         std::vector<std::string> found(lists.entries.size());
+        std::vector<char> here(lists.entries.size(), 0);
         ParallelFor(
-            lists.entries.size(), [&](size_t i) { found[i] = match(lists.entries[i], wanted[i]); }, {},
-            callbacks_.stop);
+            lists.entries.size(),
+            [&](size_t i) {
+                if (inPlace(lists.entries[i], at(lists.crcs, i), at(lists.sizes, i), wanted[i]))
+                    here[i] = 1;
+                else
+                    found[i] = match(lists.entries[i], wanted[i]);
+            },
+            {}, callbacks_.stop);
         CopyBatch batch;
         for (size_t i = 0; i < lists.entries.size(); ++i) {
             if (stopped()) {
@@ -365,7 +408,10 @@ private:
             r.entryIndex = i;
             r.byNameAndSize = !wanted[i].byContent();
             r.foundAt = std::move(found[i]);
-            if (r.foundAt.empty()) {
+            if (here[i]) {
+                r.outcome = ScanOutcome::InPlace;
+                ++report_.summary.inPlace;
+            } else if (r.foundAt.empty()) {
                 r.outcome = ScanOutcome::Missing;
                 ++report_.summary.missing;
             } else {
@@ -464,7 +510,7 @@ private:
     }
 
     CollectionFile& file_;
-    const ScanOptions& options_;
+    ScanOptions options_;
     const ScanCallbacks& callbacks_;
     SearchIndex index_;
     std::unordered_map<std::string, size_t> slotOf_;
@@ -485,6 +531,7 @@ std::string ScanLogLine(const ScanEntryResult& r)
 {
     const std::string how = r.byNameAndSize ? " (matched by name and size: the stored CRC or size is damaged)" : "";
     switch (r.outcome) {
+    case ScanOutcome::InPlace: return "In place: " + r.entry;
     case ScanOutcome::Missing:
         return "Not found: " + r.entry + (r.byNameAndSize ? " (the stored CRC or size is damaged)" : "");
     case ScanOutcome::Failed:
@@ -508,7 +555,7 @@ std::string ScanLogLine(const ScanEntryResult& r)
 std::string ScanSummaryLine(const ScanSummary& s, bool stopped)
 {
     return std::string(stopped ? "Scan stopped: " : "Scan finished: ") + "found " + std::to_string(s.found) +
-           ", copied " + std::to_string(s.copied) + ", moved " + std::to_string(s.moved) + ", already there " +
+           ", in place " + std::to_string(s.inPlace) + ", copied " + std::to_string(s.copied) + ", moved " + std::to_string(s.moved) + ", already there " +
            std::to_string(s.alreadyThere) + ", missing " + std::to_string(s.missing) + ", skipped " +
            std::to_string(s.skipped) + ", failed " + std::to_string(s.failed);
 }
@@ -528,10 +575,14 @@ size_t RelinkCollection(CollectionFile& file, const std::vector<ScanEntryResult>
             if (r->entryIndex >= lists.entries.size() || lists.entries[r->entryIndex] != r->entry)
                 continue;
             std::string& entry = lists.entries[r->entryIndex];
-            std::string relinked = collection::isAbsoluteEntry(entry)
-                                       ? r->target
-                                       : collection::relativeEntry(file.path(), r->target);
+            const std::string target = AbsolutePath(r->target);
+            const bool full = collection::isAbsoluteEntry(entry) || collection::isWindowsAbsoluteEntry(entry);
+            std::string relinked = full ? target : collection::relativeEntry(AbsolutePath(file.path()), target);
             if (relinked == entry || !collection::entryFits(r->entryIndex + 1, relinked))
+                continue;
+            // Written only where it leads to the gathered file, seen from the collection's folder.
+            if (AbsolutePath(collection::resolveEntry(AbsolutePath(file.path()), relinked)) != target ||
+                !FileExists(target))
                 continue;
             entry = std::move(relinked);
             touched = true;
@@ -545,6 +596,12 @@ size_t RelinkCollection(CollectionFile& file, const std::vector<ScanEntryResult>
         file.update();
     }
     return changed;
+}
+
+std::string RelinkedLine(size_t changed)
+{
+    return CountOf(changed, "entry", "entries") + (changed == 1 ? " now points" : " now point") +
+           " to the gathered files";
 }
 
 } // namespace kalmora

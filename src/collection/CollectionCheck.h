@@ -19,6 +19,16 @@ namespace kalmora {
 std::optional<std::uint32_t> ParseStoredCrc(const std::string& text);
 std::optional<std::int64_t> ParseStoredSize(const std::string& text);
 
+// A picture checked against its entry's stored size and CRC, with one open.
+struct StoredCheck {
+    enum Result { Same, Missing, Differs } result = Missing;
+    std::string reason;  // "size differs", "CRC differs", the system's message; empty when missing
+};
+StoredCheck CheckAgainstStored(const std::string& path, const std::string& storedCrc, const std::string& storedSize);
+
+// Said of an entry written on Windows as a full path, which names nothing here.
+inline constexpr const char* kWrittenOnWindows = "written on Windows";
+
 // The files of a folder (and its subfolders when asked) by size and by file name,
 // walked once.
 class SearchIndex {
@@ -83,7 +93,8 @@ struct ScanOptions {
     std::vector<std::string> categories;  // empty: all
 };
 
-enum class ScanOutcome { Found, Missing, Failed };
+// InPlace: the file at the entry's own place has the stored size and CRC; it is not searched for.
+enum class ScanOutcome { Found, Missing, Failed, InPlace };
 
 struct ScanEntryResult {
     std::string category;
@@ -98,7 +109,7 @@ struct ScanEntryResult {
 };
 
 struct ScanSummary {
-    size_t found = 0, copied = 0, moved = 0, alreadyThere = 0, missing = 0, skipped = 0, failed = 0;
+    size_t found = 0, inPlace = 0, copied = 0, moved = 0, alreadyThere = 0, missing = 0, skipped = 0, failed = 0;
 };
 
 struct ScanReport {
@@ -125,8 +136,11 @@ std::string ScanLogLine(const ScanEntryResult& result);
 std::string ScanSummaryLine(const ScanSummary& summary, bool stopped);
 
 // Points the entries of the found results at their gathered files, keeping each entry's
-// full or relative form and its CRC and size; one write of the file. Returns the number
-// of entries changed. Throws IniFileError when the file cannot be written.
+// full or relative form and its CRC and size; one write of the file. A new entry is
+// written only when it resolves, from the collection's folder, to the gathered file.
+// Returns the number of entries changed. Throws IniFileError when the file cannot be written.
 size_t RelinkCollection(CollectionFile& file, const std::vector<ScanEntryResult>& results);
+// "1 entry now points to the gathered files", "2 entries now point ...".
+std::string RelinkedLine(size_t changed);
 
 } // namespace kalmora

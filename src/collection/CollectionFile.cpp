@@ -103,6 +103,21 @@ std::string drivePart(std::string_view path)
 
 bool isAbsoluteEntry(std::string_view entry) { return !drivePart(entry).empty(); }
 
+bool isWindowsAbsoluteEntry(std::string_view entry)
+{
+    if (kWindowsPaths)
+        return false;
+    const bool drive = entry.size() >= 3 && std::isalpha(static_cast<unsigned char>(entry[0])) && entry[1] == ':' &&
+                       (entry[2] == '\\' || entry[2] == '/');
+    return drive || (entry.size() >= 2 && entry[0] == '\\' && entry[1] == '\\');
+}
+
+std::string entryFileName(std::string_view entry)
+{
+    const size_t sep = entry.find_last_of("/\\");
+    return std::string(sep == std::string_view::npos ? entry : entry.substr(sep + 1));
+}
+
 std::string folderOf(std::string_view path) { return SplitPath(path).folder; }
 
 std::string fileNameOf(std::string_view path) { return SplitPath(path).name; }
@@ -141,10 +156,10 @@ std::string relativeEntry(std::string_view collectionFile, std::string_view pict
     return entry;
 }
 
-std::string resolveEntry(std::string_view collectionFile, std::string_view entry)
+namespace {
+
+std::string joinEntry(std::string_view collectionFile, std::string_view entry)
 {
-    if (isAbsoluteEntry(entry))
-        return std::string(entry);
     const std::string joined = folderOf(collectionFile) + std::string(entry);
     const std::string drive = drivePart(joined);
     std::vector<std::string_view> names;
@@ -168,6 +183,23 @@ std::string resolveEntry(std::string_view collectionFile, std::string_view entry
         out.append(names[i]);
     }
     return out;
+}
+
+} // namespace
+
+std::string resolveEntry(std::string_view collectionFile, std::string_view entry)
+{
+    if (isAbsoluteEntry(entry) || isWindowsAbsoluteEntry(entry))
+        return std::string(entry);
+    std::string literal = joinEntry(collectionFile, entry);
+    if (kWindowsPaths || entry.find('\\') == std::string_view::npos)
+        return literal;
+    struct stat st {};
+    if (::lstat(literal.c_str(), &st) == 0)
+        return literal;
+    std::string slashed(entry);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return joinEntry(collectionFile, slashed);
 }
 
 

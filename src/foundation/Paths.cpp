@@ -1,5 +1,6 @@
 #include "foundation/Paths.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace kalmora {
@@ -20,6 +21,19 @@ bool FileExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string AbsolutePath(std::string_view path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path full = fs::absolute(fs::path(path), ec);
+    if (ec)
+        full = fs::path(path);
+    std::string out = full.lexically_normal().string();
+    while (out.size() > 1 && out.back() == char(fs::path::preferred_separator))
+        out.pop_back();
+    return out;
 }
 
 } // namespace kalmora

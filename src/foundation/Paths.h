@@ -18,4 +18,8 @@ PathParts SplitPath(std::string_view path);
 // devices, sockets and broken links do not count.
 bool FileExists(const std::string& path);
 
+// The path made full against the current working folder, "." and ".." taken out by
+// name (no link is followed) and without a trailing separator (but for the root).
+std::string AbsolutePath(std::string_view path);
+
 } // namespace kalmora

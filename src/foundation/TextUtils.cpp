@@ -151,4 +151,9 @@ std::string PathKey(std::string_view path)
 #endif
 }
 
+std::string CountOf(size_t n, std::string_view singular, std::string_view plural)
+{
+    return std::to_string(n) + ' ' + std::string(n == 1 ? singular : plural);
+}
+
 } // namespace kalmora

@@ -18,5 +18,8 @@ bool SamePath(std::string_view a, std::string_view b);
 // Key of a path in hash sets and maps: PathKey(a) == PathKey(b) exactly when SamePath(a, b).
 std::string PathKey(std::string_view path);
 
+// "1 entry", "2 entries", "0 entries": a count with its noun in the number English gives it.
+std::string CountOf(size_t n, std::string_view singular, std::string_view plural);
+
 // Bytes <-> QString at the widget edge are in QtBridge.h (platform).
 } // namespace kalmora

@@ -19,9 +19,12 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun cli(const QStringList& args)
+// Runs kalmora-cli, in the given working folder when there is one.
+CliRun cli(const QStringList& args, const std::string& workingFolder = {})
 {
     QProcess p;
+    if (!workingFolder.empty())
+        p.setWorkingDirectory(QString::fromStdString(workingFolder));
     p.start(QStringLiteral(KALMORA_CLI), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     CliRun r;
@@ -59,12 +62,12 @@ TEST_F(CliTest, VerifyListsProblemsAndSetsTheStatus)
     CliRun r = cli({"verify", q(collection())});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "MISSING " + tmp.path("pics/gone.jpg") + "\nCHANGED " + tmp.path("pics/edited.jpg") +
-                         "\n2 OK, 1 missing, 1 changed in 2 categories\n");
+                         " (CRC differs)\n2 OK, 1 missing, 1 changed in 2 categories\n");
     EXPECT_EQ(r.err, "");
 
     r = cli({"verify", q(collection()), "--category", "work"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "1 OK, 0 missing, 0 changed in 1 categories\n");
+    EXPECT_EQ(r.out, "1 OK, 0 missing, 0 changed in 1 category\n");
 
     r = cli({"verify", q(collection()), "--json"});
     EXPECT_EQ(r.status, 1);
@@ -85,7 +88,7 @@ TEST_F(CliTest, ErrorsNameTheFileAndTheReason)
         {{"verify", q(absent)}, "kalmora-cli: " + absent + ": No such file or directory\n"},
         {{"scan", q(absent), q(tmp.path("search")), q(tmp.path("out"))},
          "kalmora-cli: " + absent + ": No such file or directory\n"},
-        {{"list", q(tmp.path())}, "kalmora-cli: " + tmp.path() + ": not a regular file\n"},
+        {{"list", q(tmp.path())}, "kalmora-cli: " + fs::path(tmp.path()).parent_path().string() + ": not a regular file\n"},
         {{"verify", q(collection()), "--category", "Nope"}, "kalmora-cli: " + collection() + ": no category \"Nope\"\n"},
         {{"scan", q(collection()), q(tmp.path("search")), q(tmp.path("no-out"))},
          "kalmora-cli: Unable to continue...The output directory \"" + tmp.path("no-out") + "\" doesn't exist!\n"},
@@ -106,13 +109,97 @@ TEST_F(CliTest, ErrorsNameTheFileAndTheReason)
 
 TEST_F(CliTest, HelpForEachCommand)
 {
-    for (const char* command : {"verify", "scan", "list", "dupes"}) {
+    const std::string overview = cli({"--help"}).out;
+    EXPECT_NE(overview.find("Commands:"), std::string::npos);
+    for (const char* command : {"verify", "scan", "relink", "list", "export-sets", "dupes"}) {
         const CliRun r = cli({command, "--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind(std::string("Usage: kalmora-cli ") + command, 0), 0u) << r.out;
+        EXPECT_NE(overview.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     }
-    EXPECT_NE(cli({"--help"}).out.find("Commands:"), std::string::npos);
+    // Set files are replaced, never added to.
+    EXPECT_NE(cli({"export-sets", "--help"}).out.find("entries are\nreplaced"), std::string::npos);
     EXPECT_EQ(cli({}).status, 2);
+}
+
+// Under --json an error is a JSON object on standard output too; the status stays 2.
+TEST_F(CliTest, JsonErrorsAreJsonObjects)
+{
+    const std::string absent = tmp.path("absent.Kalmora");
+    struct Case {
+        QStringList args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"verify", q(absent), "--json"},
+         "{\"error\":\"" + absent + ": No such file or directory\",\"file\":\"" + absent + "\"}\n"},
+        {{"list", "--json", "--bogus"}, "{\"error\":\"unknown option --bogus\",\"file\":null}\n"},
+        {{"export-sets", q(collection()), q(tmp.path("no-sets")), "--json"},
+         "{\"error\":\"" + tmp.path("no-sets") + ": not a folder\",\"file\":\"" + tmp.path("no-sets") + "\"}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.err.find("kalmora-cli: "), std::string::npos);
+    }
+    // Sizes are numbers.
+    const CliRun r = cli({"list", q(collection()), "Work", "--json"});
+    EXPECT_NE(r.out.find(",\"size\":4}"), std::string::npos) << r.out;
+}
+
+// Every path given relative to the working folder means the same as its full form, and
+// every path printed is full, wherever the collection lies.
+TEST_F(CliTest, RelativePathsMeanWhatTheySay)
+{
+    const std::string work = tmp.path("work");
+    fs::create_directories(work + "/out");
+    fs::create_directories(work + "/sets");
+    CliRun r = cli({"list", "../Set.Kalmora", "Holiday"}, work);
+    EXPECT_EQ(r.out, tmp.path("pics/ok.jpg") + "\n" + tmp.path("pics/gone.jpg") + "\n" + tmp.path("pics/edited.jpg") + "\n");
+
+    // The gathered file is relinked in the collection's own (relative) form, from its folder.
+    r = cli({"scan", "../Set.Kalmora", "../search", "out", "--relink"}, work);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Found pics/gone.jpg at " + tmp.path("search/deep/renamed.jpg") + ", copied to " +
+                         work + "/out/renamed.jpg\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("1 entry now points to the gathered files\n"), std::string::npos) << r.out;
+    EXPECT_NE(readFile(collection()).find("2=work/out/renamed.jpg\r\n"), std::string::npos);
+    EXPECT_EQ(cli({"verify", "Set.Kalmora"}, tmp.path()).status, 0);
+
+    r = cli({"export-sets", "../Set.Kalmora", "sets", "--setlib", "sets/all.setLib", "--overwrite"}, work);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string lib = readFile(work + "/sets/all.setLib");
+    EXPECT_NE(lib.find("1=" + work + "/sets/Holiday.set\r\n2=" + work + "/sets/Work.set\r\n"), std::string::npos) << lib;
+}
+
+// The pictures' folder moved: relink points the entries there where the stored picture is.
+TEST_F(CliTest, RelinkRewritesLeavesMissingAndLeavesChanged)
+{
+    fs::rename(tmp.path("pics"), tmp.path("moved"));
+    tmp.write("moved/edited.jpg", "BYTES OF edited.jpg");
+    const std::string before = readFile(collection());
+    CliRun r = cli({"relink", "Set.Kalmora", "--from", "pics", "--to", "moved", "--dry-run"}, tmp.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Would rewrite pics/ok.jpg -> moved/ok.jpg\n"
+                     "Left pics/gone.jpg: no file at " + tmp.path("moved/gone.jpg") + "\n"
+                     "Left pics/edited.jpg: CRC differs at " + tmp.path("moved/edited.jpg") + "\n"
+                     "Would rewrite " + tmp.path("pics/w.jpg") + " -> " + tmp.path("moved/w.jpg") + "\n"
+                     "Would rewrite 2 entries, left 2 entries (1 missing, 1 of another size or CRC), "
+                     "0 not under the old folder\n");
+    EXPECT_EQ(readFile(collection()), before);
+
+    r = cli({"relink", "Set.Kalmora", "--from", "pics", "--to", "moved", "--json"}, tmp.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\"rewritten\":2,\"missing\":1,\"differs\":1,\"other\":0,\"outside\":0}"), std::string::npos)
+        << r.out;
+    r = cli({"verify", q(collection())});
+    EXPECT_EQ(r.out, "MISSING " + tmp.path("pics/gone.jpg") + "\nMISSING " + tmp.path("pics/edited.jpg") +
+                         "\n2 OK, 2 missing, 0 changed in 2 categories\n");
+    EXPECT_EQ(cli({"relink", q(collection()), "--from", "pics"}).status, 2);
 }
 
 TEST_F(CliTest, ScanFindsGathersAndRelinks)
@@ -120,29 +207,30 @@ TEST_F(CliTest, ScanFindsGathersAndRelinks)
     const std::string before = readFile(collection());
     // A dry run reports the find and touches nothing.
     CliRun r = cli({"scan", q(collection()), q(tmp.path("search")), q(tmp.path("out")), "--dry-run", "--relink"});
-    EXPECT_EQ(r.status, 1);  // ok.jpg, edited.jpg and w.jpg are not under search/
+    EXPECT_EQ(r.status, 0);  // ok.jpg, edited.jpg and w.jpg are in place, gone.jpg is found
+    EXPECT_NE(r.out.find("In place: pics/ok.jpg\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Found pics/gone.jpg at " + tmp.path("search/deep/renamed.jpg") + "\n"), std::string::npos)
         << r.out;
     EXPECT_TRUE(fs::is_empty(tmp.path("out")));
     EXPECT_EQ(readFile(collection()), before);
 
-    // Searching the whole tree finds every picture; moved per category and relinked.
+    // Searching the whole tree: only the missing picture is moved, per category, and relinked.
     r = cli({"scan", q(collection()), q(tmp.path()), q(tmp.path("out")), "--move", "--per-category", "--relink"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("Found pics/gone.jpg at " + tmp.path("search/deep/renamed.jpg") + ", moved to " +
                          tmp.path("out/Holiday/renamed.jpg")),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("Scan finished: found 4, copied 0, moved 4, already there 0, missing 0, skipped 0, failed 0\n"
-                         "4 entries now point to the gathered files\n"),
+    EXPECT_NE(r.out.find("Scan finished: found 1, in place 3, copied 0, moved 1, already there 0, missing 0, skipped 0, "
+                         "failed 0\n1 entry now points to the gathered files\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(readFile(tmp.path("out/Work/w.jpg")), "work");
+    EXPECT_FALSE(fs::exists(tmp.path("out/Work")));
     EXPECT_FALSE(fs::exists(tmp.path("search/deep/renamed.jpg")));
 
     r = cli({"list", q(collection()), "Holiday"});
-    EXPECT_EQ(r.out, tmp.path("out/Holiday/ok.jpg") + "\n" + tmp.path("out/Holiday/renamed.jpg") + "\n" +
-                         tmp.path("out/Holiday/edited.jpg") + "\n");
+    EXPECT_EQ(r.out, tmp.path("pics/ok.jpg") + "\n" + tmp.path("out/Holiday/renamed.jpg") + "\n" +
+                         tmp.path("pics/edited.jpg") + "\n");
     r = cli({"list", q(collection()), "--json"});
     EXPECT_EQ(r.out, "[{\"name\":\"Holiday\",\"entries\":3},{\"name\":\"Work\",\"entries\":1}]\n");
     EXPECT_EQ(cli({"verify", q(collection())}).status, 0);

@@ -66,6 +66,7 @@ TEST_F(CheckTest, FindsMovedRenamedAndCopiedPicturesByContent)
     const Case cases[] = {
         {"renamed", "IMG_0001.jpg", false},
         {"moved to another folder", "deep/er/a.jpg", false},
+        // The copy holds the stored bytes; the original was edited since.
         {"copied to another tree", "other/tree/a.jpg", true},
     };
     for (const Case& c : cases) {
@@ -81,6 +82,7 @@ TEST_F(CheckTest, FindsMovedRenamedAndCopiedPicturesByContent)
         if (c.keepOriginal) {
             fs::create_directories(fs::path(found).parent_path());
             fs::copy_file(original, found);
+            tmp.write("pics/a.jpg", "edited in place");
         } else {
             move(original, found);
         }
@@ -139,11 +141,12 @@ TEST_F(CheckTest, MoveIntoCategorySubfolder)
 
 TEST_F(CheckTest, ExistingFilesInTheOutputFolderAreNeverReplaced)
 {
-    addPicture("Cat", "search/a.jpg", "alpha");
-    addPicture("Cat", "search/sub/b.jpg", "bravo");
+    addPicture("Cat", "pics/a.jpg", "alpha");
+    addPicture("Cat", "pics/sub/b.jpg", "bravo");
     // Two pictures of one name found in one pass: the second gets the next free name.
-    addPicture("Cat", "search/c/x.jpg", "x one");
-    addPicture("Cat", "search/d/x.jpg", "x two");
+    addPicture("Cat", "pics/c/x.jpg", "x one");
+    addPicture("Cat", "pics/d/x.jpg", "x two");
+    move(tmp.path("pics"), tmp.path("search/pics"));
     tmp.write("out/a.jpg", "alpha");  // identical: done already
     tmp.write("out/b.jpg", "other");  // different: stays, the picture gets a new name
     const ScanReport report = scan({});
@@ -206,7 +209,7 @@ TEST_F(CheckTest, StopBetweenFilesLeavesEveryFileWhole)
     EXPECT_EQ(report.results.size(), 1u);
     EXPECT_EQ(report.summary.skipped, 5u);
     EXPECT_EQ(ScanSummaryLine(report.summary, true),
-              "Scan stopped: found 1, copied 0, moved 1, already there 0, missing 0, skipped 5, failed 0");
+              "Scan stopped: found 1, in place 0, copied 0, moved 1, already there 0, missing 0, skipped 5, failed 0");
     // Every picture is whole in exactly one place, no temporary file anywhere.
     for (int i = 0; i < 6; ++i) {
         const std::string name = "p" + std::to_string(i) + ".jpg";
@@ -301,6 +304,109 @@ TEST_F(CheckTest, VerifyReportsOkMissingAndChanged)
     ASSERT_EQ(two.categories.size(), 1u);
     EXPECT_EQ(two.changed, 2u);
     EXPECT_EQ(two.missing, 0u);
+}
+
+// Pictures fine at their stored place are "in place", wherever the search folder is:
+// never searched for, never gathered, never counted missing.
+TEST_F(CheckTest, EntriesInPlaceOutsideTheSearchFolderAreNotMissing)
+{
+    addPicture("Cat", "pics/one.jpg", "one");
+    addPicture("Cat", "pics/two.jpg", "two", true);
+    const std::string moved = addPicture("Cat", "pics/moved.jpg", "moved");
+    const std::string gone = addPicture("Cat", "pics/gone.jpg", "gone");
+    const std::string edited = addPicture("Cat", "pics/edited.jpg", "edited");
+    tmp.write("search/one.jpg", "one");  // a second copy does not make it missing
+    move(moved, tmp.path("search/m.jpg"));
+    fs::remove(gone);
+    tmp.write("pics/edited.jpg", "EDITED");  // at its place but changed: looked for, not found
+    const ScanReport report = scan({});
+    ASSERT_EQ(report.results.size(), 5u);
+    const ScanOutcome expected[] = {ScanOutcome::InPlace, ScanOutcome::InPlace, ScanOutcome::Found,
+                                    ScanOutcome::Missing, ScanOutcome::Missing};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(report.results[i].outcome, expected[i]) << report.results[i].entry;
+    EXPECT_EQ(ScanLogLine(report.results[0]), "In place: " + tmp.path("pics/one.jpg"));
+    EXPECT_EQ(ScanLogLine(report.results[1]), "In place: ../pics/two.jpg");
+    EXPECT_EQ(report.summary.inPlace, 2u);
+    EXPECT_EQ(report.summary.missing, 2u);
+    EXPECT_EQ(ScanSummaryLine(report.summary, false),
+              "Scan finished: found 1, in place 2, copied 1, moved 0, already there 0, missing 2, skipped 0, failed 0");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path("out")), fs::directory_iterator()), 1);
+}
+
+// Working folder for one test, put back after it.
+class InFolder {
+public:
+    explicit InFolder(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    ~InFolder() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+// Output and search folders given relative to the working folder, which is not the
+// collection's: the relinked entries still lead to the gathered files.
+TEST_F(CheckTest, RelinkWithARelativeOutputFolderLeadsToTheGatheredFiles)
+{
+    const std::string full = addPicture("Cat", "pics/full.jpg", "full", false);
+    const std::string rel = addPicture("Cat", "pics/rel.jpg", "relative", true);
+    move(full, tmp.path("search/full.jpg"));
+    move(rel, tmp.path("search/rel.jpg"));
+    fs::create_directories(tmp.path("work/deeper"));
+    InFolder here(tmp.path("work/deeper"));
+    ScanOptions options;
+    options.searchDir = "../../search";
+    options.outputDir = "../../out";
+    const ScanReport report = scan(options);
+    ASSERT_EQ(report.results.size(), 2u);
+    EXPECT_EQ(report.results[0].foundAt, tmp.path("search/full.jpg"));
+    EXPECT_EQ(report.results[1].target, tmp.path("out/rel.jpg"));
+    CollectionFile file(collection(), test::fixedEnvironment());
+    EXPECT_EQ(RelinkCollection(file, report.results), 2u);
+    CollectionFile reread(collection(), test::fixedEnvironment());
+    EXPECT_EQ(reread.readCategory("Cat").entries, (std::vector<std::string>{tmp.path("out/full.jpg"), "../out/rel.jpg"}));
+    EXPECT_TRUE(VerifyCollection(reread, {}).allFine());
+}
+
+// Entries as Windows writes them: relative ones with backslashes resolve here; full ones
+// are missing "written on Windows" and found by content.
+TEST_F(CheckTest, EntriesWrittenOnWindows)
+{
+    const std::string aqua = addPicture("Win", "pics/Aqua.jpg", "aqua", true);
+    const std::string x = addPicture("Win", "pics/x.jpg", "drive letter");
+    const std::string y = addPicture("Win", "pics/y.jpg", "network share");
+    {
+        CollectionFile file(collection(), test::fixedEnvironment());
+        CategoryLists lists = file.readCategory("Win");
+        lists.entries = {"..\\pics\\Aqua.jpg", "C:\\Photos\\2019\\x.jpg", "\\\\nas\\share\\y.jpg"};
+        file.writeCategory("Win", lists, "Check_");
+        file.update();
+    }
+    move(x, tmp.path("search/2019/x.jpg"));
+    move(y, tmp.path("search/y-renamed.jpg"));
+    CollectionFile file(collection(), test::fixedEnvironment());
+    EXPECT_EQ(collection::resolveEntry(collection(), "..\\pics\\Aqua.jpg"), aqua);
+    const VerifyReport verify = VerifyCollection(file, {});
+    EXPECT_EQ(verify.ok, 1u);
+    ASSERT_EQ(verify.problems.size(), 2u);
+    for (const VerifyProblem& p : verify.problems) {
+        EXPECT_EQ(p.status, VerifyStatus::Missing);
+        EXPECT_EQ(p.reason, "written on Windows");
+        EXPECT_EQ(p.path, p.entry);
+    }
+    const ScanReport report = scan({});
+    ASSERT_EQ(report.results.size(), 3u);
+    EXPECT_EQ(report.results[0].outcome, ScanOutcome::InPlace);
+    EXPECT_EQ(report.results[1].foundAt, tmp.path("search/2019/x.jpg"));
+    EXPECT_EQ(report.results[2].foundAt, tmp.path("search/y-renamed.jpg"));
+    EXPECT_EQ(file.readCategory("Win").entries[1], "C:\\Photos\\2019\\x.jpg") << "a scan alone rewrites nothing";
+    EXPECT_EQ(RelinkCollection(file, report.results), 2u);
+    EXPECT_EQ(file.readCategory("Win").entries,
+              (std::vector<std::string>{"..\\pics\\Aqua.jpg", tmp.path("out/x.jpg"), tmp.path("out/y-renamed.jpg")}));
+
+    // A file whose own name holds the backslash wins over the reading as separators.
+    const std::string literal = tmp.write("coll/..\\pics\\Aqua.jpg", "odd name");
+    EXPECT_EQ(collection::resolveEntry(collection(), "..\\pics\\Aqua.jpg"), literal);
 }
 
 TEST(GatherTest, MoveAcrossFileSystemsCopiesComparesAndRemoves)

@@ -57,3 +57,29 @@ TEST(Paths, PathKeyAgreesWithSamePath)
     for (const auto& [a, b] : pairs)
         EXPECT_EQ(PathKey(a) == PathKey(b), SamePath(a, b)) << a << " / " << b;
 }
+
+TEST(Paths, AbsolutePathIsFullAgainstTheWorkingFolder)
+{
+    char buf[4096];
+    ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
+    const std::string cwd = buf;
+    const struct {
+        const char* path;
+        std::string full;
+    } cases[] = {
+        {"out", cwd + "/out"},
+        {"./out/", cwd + "/out"},
+        {"a/../b/./c.jpg", cwd + "/b/c.jpg"},
+        {"/x//y/../z/", "/x/z"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AbsolutePath(c.path), c.full) << c.path;
+}
+
+TEST(Paths, CountOfSaysOneInTheSingular)
+{
+    EXPECT_EQ(CountOf(0, "entry", "entries"), "0 entries");
+    EXPECT_EQ(CountOf(1, "entry", "entries"), "1 entry");
+    EXPECT_EQ(CountOf(2, "category", "categories"), "2 categories");
+}

@@ -265,7 +265,7 @@ void TfrmDLGScanner::scanDone()
             if (ok) {
                 if (changed > 0)
                     relinked_.insert(scannedFile_);
-                AddLogLine(QStringLiteral("%1 entries now point to the gathered files").arg(changed));
+                AddLogLine(toQ(RelinkedLine(changed)));
             }
         }
     }

@@ -160,9 +160,9 @@ TEST(ScannerDialog, GoFindsGathersAndRelinksTheOpenCollection)
             EXPECT_TRUE(log.contains(QString::fromStdString("Found " + picture + " at " + tmp.path("search/x/renamed.jpg") +
                                                             ", moved to " + tmp.path("out/Beach/renamed.jpg"))))
                 << log.join('\n').toStdString();
-            EXPECT_TRUE(log.contains("Scan finished: found 1, copied 0, moved 1, already there 0, missing 0, "
+            EXPECT_TRUE(log.contains("Scan finished: found 1, in place 0, copied 0, moved 1, already there 0, missing 0, "
                                      "skipped 0, failed 0"));
-            EXPECT_EQ(log.last(), "1 entries now point to the gathered files");
+            EXPECT_EQ(log.last(), "1 entry now points to the gathered files");
             EXPECT_EQ(dlg.pbar_cat->value(), 100);
             EXPECT_EQ(dlg.pbar_file->value(), 100);
             EXPECT_TRUE(dlg.btnOK->isEnabled());
@@ -190,13 +190,14 @@ TEST(ScannerDialog, GoFindsGathersAndRelinksTheOpenCollection)
 TEST(ScannerDialog, NoRelinkWhenTheAnswerIsNo)
 {
     TempFolder tmp;
-    const std::string picture = tmp.write("pics/a.jpg", "alpha");
     const std::string file = tmp.path("c.Kalmora");
     {
         CollectionFile c(file, fixedEnvironment());
         c.writeCategories({"Cat"});
-        c.addToCategory("Cat", picture, false);
+        c.addToCategory("Cat", tmp.write("old/a.jpg", "alpha"), false);
     }
+    std::filesystem::rename(tmp.path("old"), tmp.path("pics"));
+    const std::string picture = tmp.path("pics/a.jpg");
     const std::string before = readFile(file);
     std::filesystem::create_directories(tmp.path("out"));
     ScriptedDialogs dialogs;
@@ -216,6 +217,44 @@ TEST(ScannerDialog, NoRelinkWhenTheAnswerIsNo)
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(readFile(tmp.path("out/Cat/a.jpg")), "alpha");
     EXPECT_EQ(readFile(picture), "alpha");
+}
+
+// An output folder typed relative to the working folder, which is neither the collection's
+// nor its parent: Yes points the relative entry at the gathered file all the same.
+TEST(ScannerDialog, RelinkWithARelativeOutputFolder)
+{
+    TempFolder tmp;
+    const std::string file = tmp.path("coll/c.Kalmora");
+    std::filesystem::create_directories(tmp.path("coll"));
+    {
+        CollectionFile c(file, fixedEnvironment());
+        c.writeCategories({"Cat"});
+        c.addToCategory("Cat", tmp.write("old/a.jpg", "alpha"), true);
+    }
+    std::filesystem::rename(tmp.path("old"), tmp.path("pics"));
+    std::filesystem::create_directories(tmp.path("work/deeper"));
+    std::filesystem::create_directories(tmp.path("out"));
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path("work/deeper"));
+    ScriptedDialogs dialogs;
+    dialogs.answerQuestion(true);
+    const CollectionEnvironment env = fixedEnvironment();
+    TfrmDLGScanner dlg(dialogs, env.dateText, env.timeText);
+    dlg.setEnvironment(env);
+    dlg.feCollectionFile->setText(QString::fromStdString(file));
+    dlg.deSearchDir->setText(QStringLiteral("../../pics"));
+    dlg.deOutputDir->setText(QStringLiteral("../../out"));
+    dlg.chklbOptions->item(2)->setCheckState(Qt::Unchecked);  // straight into out/
+    QSignalSpy finished(&dlg, &TfrmDLGScanner::scanFinished);
+    dlg.btnOK->click();
+    const bool done = finished.count() == 1 || finished.wait(20000);
+    std::filesystem::current_path(cwd);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_TRUE(dlg.relinked(file));
+    CollectionFile reread(file, fixedEnvironment());
+    EXPECT_EQ(reread.readCategory("Cat").entries, std::vector<std::string>{"../out/a.jpg"});
+    EXPECT_TRUE(VerifyCollection(reread, {}).allFine());
 }
 
 } // namespace
