@@ -95,6 +95,8 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actCollectionScan, "Scan", "Ctrl+F6", "Collection", "system-search", coll(&C::actCollectionScanExecute)},
         {ActionId::actCollectionVerify, "Verify Collection", "", "Collection", "emblem-ok-symbolic",
          coll(&C::actCollectionVerifyExecute)},
+        {ActionId::actCollectionRelinkFolder, "Relink Folder...", "", "Collection", "folder-remote",
+         coll(&C::actCollectionRelinkFolderExecute)},
         {ActionId::actHelpContents, "Contents", "F1", "Help", "help-browser", [this] { actHelpContentsExecute(); }},
         {ActionId::actHelpAbout, "About", "Ctrl+F1", "Help", "dialog-information",
          [this] { TfrmDLGAbout::actHelpAboutExecute(dialogs(), this); }},
@@ -321,6 +323,7 @@ void TfrmMain::buildRibbon()
     menuOnly(pane->addLargeButton("Extra Delete Actions", ThemeIcon("list-remove"), popExtraDelete_));
     // The Scan button of this pane is hidden for good; Ctrl+F6 still runs actCollectionScan.
     pane->addLargeButton(action(ActionId::actCollectionVerify));
+    pane->addLargeButton(action(ActionId::actCollectionRelinkFolder));
 
     const int tools = tbMain_->addTab("Tools");
     pane = tbMain_->addPane(tools, "Various");

@@ -13,7 +13,7 @@ namespace kalmora {
     X(actFileProperties) X(actCollectionAdd) X(actCollectionDelete) X(actCollectionAddCat)                     \
     X(actCollectionEditCat) X(actCollectionDeleteCat) X(actCollectionPropertiesCat) X(actCollectionAddCatAll)  \
     X(actCollectionDelCatAll) X(actCatView) X(actCatSort) X(actCollectionScan) X(actHelpContents)              \
-    X(actCollectionVerify)                                                                                     \
+    X(actCollectionVerify) X(actCollectionRelinkFolder)                                                        \
     X(actHelpAbout) X(actFavAdd) X(actFavDelete) X(actFavAddDir) X(actFavCollate) X(actToolsLoadSetFile)       \
     X(actToolsLoadsvBrowseAdd) X(actCollectionSetToCat) X(actCollectionCatToSets) X(actClipboardCopyFilename)  \
     X(actClipboardCopyImage) X(actToolsLoadListFile) X(actToolsSaveListToFile) X(actTagFile) X(actTagAdd)      \

@@ -10,9 +10,11 @@
 #include "collection/ui/TfrmDLGCat.h"
 #include "collection/ui/TfrmDLGCatProp.h"
 #include "collection/ui/TfrmDLGCollectionProperties.h"
+#include "collection/ui/TfrmDLGRelinkFolder.h"
 #include "collection/ui/TfrmDLGScanner.h"
 #include "collection/ui/TfrmDLGVerifyReport.h"
 #include "foundation/BigIniFile.h"
+#include "foundation/FileUtils.h"
 #include "interchange/ui/TfrmDLGExportToSorvane.h"
 #include "tags/TagRegistry.h"
 #include "tags/ui/FavoritesCommands.h"
@@ -251,6 +253,28 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              ASSERT_TRUE(waitFor([&] { return !w.collectionCommands()->busy(); }));
              ASSERT_EQ(w.fileList().count(), 1);
              EXPECT_EQ(w.fileList().fullPath(0), t.a());
+         }},
+        // The pictures' folder is now pics/moved, which holds a copy of a only: a is relinked,
+        // the two entries of b are left.
+        {ActionId::actCollectionRelinkFolder, 1,
+         [](T& t, ScriptedDialogs& d) {
+             QDir().mkpath(t.pic("moved"));
+             QFile::copy(t.pic("a.png"), t.pic("moved/a.png"));
+             // A's stored facts, which prove the copy to be a.
+             CollectionFile& c = *t.win->collectionCommands()->collection();
+             c.store().WriteList("CRC_A", {FileCRC(t.a()), ""});
+             c.store().WriteList("Check_A", {std::to_string(FileSize(t.a())), "-1"});
+             c.update();
+             d.answerDialog(expectDialog<TfrmDLGRelinkFolder>([&t](TfrmDLGRelinkFolder& r) {
+                 EXPECT_EQ(r.edOldFolder->text() + "/", QString::fromStdString(t.picsFolder()));
+                 r.edNewFolder->setText(t.pic("moved"));
+             }));
+             d.answerQuestion(true);
+         },
+         [](T& t, TfrmMain& w) {
+             ASSERT_TRUE(waitFor([&] { return !w.collectionCommands()->busy(); }));
+             EXPECT_EQ(t.entries("A"), (Strings{t.picsFolder() + "moved/a.png", t.b()}));
+             EXPECT_EQ(t.entries("Zed"), Strings{t.b()});
          }},
         {ActionId::actHelpContents, 1, nothing, [](T&, TfrmMain& w) { EXPECT_EQ(w.mainPage(), 0); }},
         {ActionId::actHelpAbout, 1,

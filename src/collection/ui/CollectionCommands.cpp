@@ -107,6 +107,7 @@ void CollectionCommands::OpenCollection(const std::string& path)
     session_->read([&] { names = session_->store()->categories(); });
     categories_->setNames(std::move(names));
     main_.showBrowserTab(BrowserTab::tsCategories);
+    tellWhenNoEntryResolves();
 }
 
 bool CollectionCommands::SaveCollection(const std::string& path)

@@ -8,7 +8,9 @@
 #include <QListWidget>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ class CollectionSession;
 class MainContext;
 class VerifyJob;
 struct VerifyReport;
+struct FolderRelinkReport;
 class WholeListAdd;
 
 class CollectionCommands : public QObject {
@@ -70,6 +73,10 @@ signals:
     void wholeListAddFinished();
     // Verify Collection ended (reported, stopped, or ended by the collection closing).
     void verifyFinished();
+    // Relink Folder ended (rewritten, declined, or its plan outdated by a close).
+    void relinkFolderFinished();
+    // The check that an opened collection's entries lead anywhere ended.
+    void entriesChecked();
 
 public slots:
     void actFileNewExecute();
@@ -89,6 +96,7 @@ public slots:
     void actCatSortExecute();
     void actCollectionScanExecute();
     void actCollectionVerifyExecute();
+    void actCollectionRelinkFolderExecute();
     void actOptionsUseRelativeExecute();
     void lbCategoriesDblClick();
 
@@ -99,6 +107,10 @@ private:
     // The category list follows the store after it was read again from disk.
     void reloadCategories();
     void showVerifyReport(const VerifyReport& report);
+    void applyFolderRelink(const FolderRelinkReport& plan, const std::string& error);
+    // Once per file: when none of the just opened collection's entries leads to a file,
+    // the user is told so (off the window's thread) and offered Verify and Scan.
+    void tellWhenNoEntryResolves();
     // True (and the user told) when the name's lines would not fit in the store.
     bool refuseLongCategoryName(const std::string& name, const QString& refused);
     // Where the file pickers start: the open collection's folder, the last one's, or home.
@@ -111,6 +123,10 @@ private:
     QPointer<VerifyJob> verifyJob_;  // likewise
     bool toolbarAttached_ = false;
     bool busy_ = false;
+    std::set<std::string> toldAllMissing_;
+    // Its own threads for the entry check and the relink plan: the shared pool is the
+    // whole-list jobs', which must find it free.
+    QThreadPool checkPool_;
 };
 
 } // namespace kalmora

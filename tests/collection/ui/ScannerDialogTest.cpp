@@ -140,8 +140,10 @@ TEST(ScannerDialog, GoFindsGathersAndRelinksTheOpenCollection)
         FakeMainContext main;
         CollectionCommands cmds(main);
         cmds.setEnvironment(fixedEnvironment());
+        QSignalSpy checked(&cmds, &CollectionCommands::entriesChecked);
         cmds.OpenCollection(file);
         ASSERT_TRUE(cmds.isOpen());
+        ASSERT_TRUE(checked.count() > 0 || checked.wait(10000));  // the picture is still in place then
         cmds.StampModified();  // something pending in the window's copy
         std::filesystem::create_directories(tmp.path("search/x"));
         std::filesystem::rename(picture, tmp.path("search/x/renamed.jpg"));
