@@ -412,7 +412,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              Renamer renamer({t.a()});
              RenameJournal journal;
              renamer.run(renamer.plan("moved"), &journal, {});
-             d.expectMessage("1 files renamed back");
+             d.expectMessage("1 file renamed back to its old name.");
          },
          [](T& t, TfrmMain&) { EXPECT_TRUE(QFileInfo::exists(t.pic("a.png"))); }},
         // File tools: a.png and b.png are identical; row 0 (a.png) is selected.

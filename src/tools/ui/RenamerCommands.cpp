@@ -1,6 +1,7 @@
 #include "tools/ui/RenamerCommands.h"
 
 #include "foundation/BigIniFile.h"
+#include "foundation/TextUtils.h"
 #include "workspace/MainContext.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
@@ -79,7 +80,9 @@ void RenamerCommands::actToolsUndoRenameExecute()
                 main_.setRowSelected(row, true);
         }
     }
-    QString text = QStringLiteral("%1 files renamed back to their old names.").arg(report.undone.size());
+    QString text = toQ(CountOf(report.undone.size(), "file", "files")) +
+                   QStringLiteral(" renamed back to %1.")
+                       .arg(report.undone.size() == 1 ? QStringLiteral("its old name") : QStringLiteral("their old names"));
     if (report.cutShort)
         text += QStringLiteral("\nThe undone rename had been cut short.");
     if (!report.problems.empty()) {

@@ -175,7 +175,7 @@ TEST_F(RenamerCommandsTest, UndoInTheDialogAndOnTheToolsTab)
 
     // From the Tools tab: the rows follow the files back to their old names.
     dir.text("b.jpg", "in the way");
-    main.script().expectMessage("1 files renamed back");
+    main.script().expectMessage("1 file renamed back to its old name.");
     RenamerCommands(main).actToolsUndoRenameExecute();
     EXPECT_EQ(main.script().shown().back().count(QString::fromStdString(dir.file("n002.jpg"))), 1)
         << main.script().shown().back().toStdString();
@@ -183,7 +183,7 @@ TEST_F(RenamerCommandsTest, UndoInTheDialogAndOnTheToolsTab)
     EXPECT_EQ(contents(files[1]), "in the way");
 
     QFile::remove(QString::fromStdString(files[1]));
-    main.script().expectMessage("1 files renamed back");
+    main.script().expectMessage("1 file renamed back to its old name.");
     RenamerCommands(main).actToolsUndoRenameExecute();
     main.script().expectMessage("There is no rename to undo.");
     RenamerCommands(main).actToolsUndoRenameExecute();
