@@ -12,6 +12,7 @@
 #include "tags/Favorites.h"
 #include "tags/TagRegistry.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 using namespace kalmora;
@@ -62,11 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else if ((options & 2) && !members.empty()) {
             const std::string& from = members[(options >> 2) % members.size()];
             const std::string to = "/moved/" + std::to_string(options) + ".jpg";
-            const std::string before = TagsOfFile(file, from);
+            const auto holds = [&](const std::string& tag, const std::string& path) {
+                const std::vector<std::string> list = TaggedFiles(file, tag);
+                return std::find(list.begin(), list.end(), path) != list.end();
+            };
+            std::vector<bool> had;
+            for (const std::string& tag : names)
+                had.push_back(holds(tag, from) || holds(tag, to));
             std::string error;
             fuzz::check(MoveTaggedPaths(file, {{from, to}}, &error), "moving tagged paths failed");
-            fuzz::check(TagsOfFile(file, from).empty() || from == to, "old path still tagged");
-            fuzz::check(TagsOfFile(file, to) == before, "moved path lost its tags");
+            for (size_t t = 0; t < names.size(); ++t) {
+                fuzz::check(holds(names[t], to) == had[t], "moved path lost or gained a tag");
+                fuzz::check(!holds(names[t], from) || from == to, "old path still tagged");
+            }
         }
     } catch (const IniFileError&) {
     }

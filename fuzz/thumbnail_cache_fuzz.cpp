@@ -82,6 +82,9 @@ void checkLookup(const std::string& png, uint8_t options)
     const QString level = (options & 2) ? QStringLiteral("large") : QStringLiteral("normal");
     const QString file = root + QLatin1Char('/') + level + QLatin1Char('/') + ThumbnailCache::fileNameOf(uri);
     const QString failFile = root + QLatin1String("/fail/kalmora/") + ThumbnailCache::fileNameOf(uri);
+    // What an earlier input planted at the other level must not answer for this one.
+    for (const QString& stale : {QStringLiteral("normal"), QStringLiteral("large")})
+        QFile::remove(root + QLatin1Char('/') + stale + QLatin1Char('/') + ThumbnailCache::fileNameOf(uri));
     for (const QString& target : {file, failFile}) {
         QFile out(target);
         fuzz::check(out.open(QIODevice::WriteOnly | QIODevice::Truncate), "plant thumbnail");
