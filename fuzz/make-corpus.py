@@ -48,6 +48,9 @@ packed = zlib.compress(rows + rows)
 split = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 2, 2, 8, 2, 0, 0, 0)) + \
     chunk(b'IDAT', packed[:5]) + chunk(b'IDAT', packed[5:]) + chunk(b'IEND', b'')
 put(t, 'split-idat', split)
+# Findings kept as seeds: a header declaring 16384 x 16384 RGBA over a few bytes of data.
+put(t, 'oversized-rgba', b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 16384, 16384, 8, 6, 0, 0, 0)) +
+    chunk(b'IDAT', zlib.compress(b'\0' * 100)) + chunk(b'IEND', b''))
 
 # The cache keys: odd first byte plants a thumbnail, even one escapes a path.
 t = 'thumbnail_cache_fuzz'
@@ -63,6 +66,9 @@ put(t, 'path-odd', b'\x02/tmp/a b%c#d?e[f]\xc3\xa9\xff\x01~.png')
 t = 'picture_reader_fuzz'
 put(t, 'png', b'\x01' + png(3, 2, 2))
 put(t, 'png-as-jpg', b'\x00' + png(2, 2, 6))
+# A finding kept as a seed: a 4 x 3 frame on a 14852 x 3 logical screen.
+put(t, 'gif-wide-screen', b'\x02GIF89a\x04\x3a\x03\x00\xf1\x00\x00\xff\x00\x00\x00\x00\xff\x80\x00\x80\x00\x00\x00'
+    b'\x21\xf9\x04\x00\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x04\x00\x03\x00\x00\x02\x05\x84\x21\x29\xc1\x51\x00\x3b')
 tools = shutil.which('convert') and shutil.which('exiftool')
 if tools:
     with tempfile.TemporaryDirectory() as tmp:
