@@ -3,15 +3,14 @@
 // reader and the import form (relative or full entries); the rest is the file.
 // Oracles: one path per entry, each the entry's text before "|" without surrounding blanks;
 // a set entry we write reads back to its path; the import accounts for every path it was
-// given, and the category then holds exactly the pictures it added. Relative paths are
-// taken from a folder holding a.jpg and "b c.jpg".
+// given, and the category then holds exactly the pictures it added. Pictures that exist
+// anywhere: /etc/hostname and /etc/passwd (the dictionary has them).
 
 #include "FuzzSupport.h"
 #include "collection/CollectionFile.h"
 #include "interchange/SetFile.h"
 #include "interchange/SetImport.h"
 
-#include <unistd.h>
 
 using namespace kalmora;
 
@@ -27,24 +26,12 @@ CollectionEnvironment environment()
     return env;
 }
 
-// Pictures that exist, so imports reach the adding; the set names them relatively or whole.
-void makePictures()
-{
-    static const bool made = [] {
-        fuzz::scratchFile("a.jpg", "x");
-        fuzz::scratchFile("b c.jpg", "xy");
-        return chdir(fuzz::scratchFolder().c_str()) == 0;
-    }();
-    (void)made;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    makePictures();
     const uint8_t options = data[0];
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::vector<std::string> paths;
