@@ -17,6 +17,11 @@ using namespace kalmora;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);  // the toolkit's format plug-ins load through it
+    // The program lets pictures of up to 512 MB decode; here the ceiling is the toolkit's
+    // own 128 MB, so that what the limit lets through stays well under the fuzzer's 512 MB
+    // memory limit (and quick under the sanitizers): only allocations beyond it are reported.
+    (void)readPictureSize(QStringLiteral("/nonexistent/raise-the-limit-first.png"));
+    QImageReader::setAllocationLimit(128);
     return 0;
 }
 

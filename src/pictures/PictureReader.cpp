@@ -82,8 +82,8 @@ bool PictureFile::open(const QString& path, QString* error)
 }
 
 // A GIF is shown on its logical screen, whatever its size; the toolkit's header reader
-// gives the first frame's size instead once the screen is wide or tall (a 4 x 3 frame on
-// a 5000 x 3 screen), while its decoder still paints the whole screen.
+// gives another size once the screen is wide or tall or the file is damaged (a 4 x 3
+// frame on a 5000 x 3 screen), while its decoder still paints the whole screen.
 QSize PictureFile::storedSize()
 {
     const QSize size = reader_.size();
@@ -93,9 +93,9 @@ QSize PictureFile::storedSize()
     file_.seek(0);
     const QByteArray head = file_.read(10);
     file_.seek(at);
-    if (head.size() < 10 || !head.startsWith("GIF8"))
+    if (head.size() < 10)  // the decoder does not check the signature either
         return size;
-    const auto le16 = [&](int at) { return int(quint8(head[at])) | int(quint8(head[at + 1])) << 8; };
+    const auto le16 = [&](int i) { return int(quint8(head[i])) | int(quint8(head[i + 1])) << 8; };
     const int width = le16(6), height = le16(8);
     return {width ? width : size.width(), height ? height : size.height()};
 }
