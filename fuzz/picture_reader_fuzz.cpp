@@ -17,11 +17,12 @@ using namespace kalmora;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);  // the toolkit's format plug-ins load through it
-    // The program lets pictures of up to 512 MB decode; here the ceiling is the toolkit's
-    // own 128 MB, so that what the limit lets through stays well under the fuzzer's 512 MB
-    // memory limit (and quick under the sanitizers): only allocations beyond it are reported.
+    // The program lets pictures of up to 512 MB decode; here the ceiling is 64 MB, so that a
+    // picture the limit lets through, its 32-bit and scaled copies and the sanitizer's
+    // quarantine of freed memory stay under the fuzzer's 512 MB memory limit: only
+    // allocations beyond the limit are reported.
     (void)readPictureSize(QStringLiteral("/nonexistent/raise-the-limit-first.png"));
-    QImageReader::setAllocationLimit(128);
+    QImageReader::setAllocationLimit(64);
     return 0;
 }
 
