@@ -87,13 +87,15 @@ bool PictureFile::open(const QString& path, QString* error)
 QSize PictureFile::storedSize()
 {
     const QSize size = reader_.size();
-    if (!size.isValid() || reader_.format() != "gif")
+    if (!size.isValid())
         return size;
     const qint64 at = file_.pos();
     file_.seek(0);
     const QByteArray head = file_.read(10);
     file_.seek(at);
-    if (head.size() < 10)  // the decoder does not check the signature either
+    // Read as GIF by its extension (whatever its signature) or by its content (whatever
+    // its extension).
+    if (head.size() < 10 || (reader_.format() != "gif" && !head.startsWith("GIF8")))
         return size;
     const auto le16 = [&](int i) { return int(quint8(head[i])) | int(quint8(head[i + 1])) << 8; };
     const int width = le16(6), height = le16(8);

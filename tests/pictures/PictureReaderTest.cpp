@@ -118,6 +118,7 @@ TEST(PictureReaderTest, GifSizeIsItsLogicalScreenEvenWhenWide)
         {"GIF89a", 14852, 3, {14852, 3}},
         {"GIF\xc8\xc0" "a", 14852, 3, {14852, 3}},  // the decoder reads any version,
         {"BIF89a", 14852, 3, {14852, 3}},            // and any signature
+        {"GIF89a", 14852, 832, {14852, 832}},        // named .jpg below: read by its content
         {"GIF87a", 5000, 40, {5000, 40}},
         {"GIF89a", 4, 3, {4, 3}},
         {"GIF89a", 2, 2, {2, 2}},
@@ -126,7 +127,8 @@ TEST(PictureReaderTest, GifSizeIsItsLogicalScreenEvenWhenWide)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.signature << " " << c.width << "x" << c.height);
-        const QString path = dir.filePath(QStringLiteral("s%1x%2-%3.gif").arg(c.width).arg(c.height).arg(int(c.signature[3] & 0xFF)));
+        const QString path = dir.filePath(QStringLiteral("s%1x%2-%3.%4").arg(c.width).arg(c.height)
+                                              .arg(int(c.signature[3] & 0xFF)).arg(c.height == 832 ? "jpg" : "gif"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(gif(c.signature, c.width, c.height));
