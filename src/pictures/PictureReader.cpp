@@ -28,6 +28,7 @@ public:
     {
         return (transformation_ & QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
     }
+    QSize storedSize();
 
 private:
     QFile file_;
@@ -80,6 +81,27 @@ bool PictureFile::open(const QString& path, QString* error)
     return true;
 }
 
+// A GIF is shown on its logical screen, whatever its size; the toolkit's header reader
+// gives another size once the screen is wide or tall or the file is damaged (a 4 x 3
+// frame on a 5000 x 3 screen), while its decoder still paints the whole screen.
+QSize PictureFile::storedSize()
+{
+    const QSize size = reader_.size();
+    if (!size.isValid())
+        return size;
+    const qint64 at = file_.pos();
+    file_.seek(0);
+    const QByteArray head = file_.read(10);
+    file_.seek(at);
+    // Read as GIF by its extension (whatever its signature) or by its content (whatever
+    // its extension).
+    if (head.size() < 10 || (reader_.format() != "gif" && !head.startsWith("GIF8")))
+        return size;
+    const auto le16 = [&](int i) { return int(quint8(head[i])) | int(quint8(head[i + 1])) << 8; };
+    const int width = le16(6), height = le16(8);
+    return {width ? width : size.width(), height ? height : size.height()};
+}
+
 // Smooth scaling of palette and one-bit pictures stays in their own format and dithers;
 // 32 bits keep the colours.
 QImage toTrueColour(QImage image)
@@ -107,7 +129,7 @@ QSize readPictureSize(const QString& path, QString* error)
     PictureFile picture;
     if (!picture.open(path, error))
         return {};
-    const QSize size = picture.reader().size();
+    const QSize size = picture.storedSize();
     if (size.isValid())
         return picture.shownSize(size);
     const QImage image = picture.reader().read();   // already upright
@@ -147,7 +169,7 @@ FittedPicture loadPictureWithin(const QString& path, int box)
 
     QImage image;
     QSize shown;
-    const QSize stored = reader.size();
+    const QSize stored = picture->storedSize();
     if (stored.isValid() && isTrueColour(reader.imageFormat())) {
         // JPEG scales while decoding; the others are decoded whole and scaled by the reader.
         // The reader scales before it turns the picture upright, so the stored sides are fitted.

@@ -249,6 +249,15 @@ QImage unpack(const PngChunks& chunks, bool* handled)
 
     const qsizetype rowBytes = qsizetype(width) * channels;
     const qsizetype rawSize = (rowBytes + 1) * qsizetype(height);
+    // A header declaring more than the packed bytes can unpack to (deflate gives at most
+    // 1032 to 1) is damaged: nothing is allocated for it. The picture itself keeps to the
+    // toolkit's decode limit, as the forms it reads do.
+    qsizetype packed = 0;
+    for (const QByteArrayView part : chunks.data)
+        packed += part.size();
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    if (rawSize / 1032 > packed || (limit > 0 && qint64(width) * height * 4 > limit))
+        return {};
     // Kept per thread up to the largest shared size: a page unpacks one thumbnail after
     // another of the same size, and fresh memory for each costs as much again in page faults.
     thread_local std::vector<unsigned char> kept;

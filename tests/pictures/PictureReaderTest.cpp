@@ -99,3 +99,45 @@ TEST(PictureReaderTest, OnlyRegularFilesAreOpened)
         EXPECT_FALSE(makeThumbnail({0, path, false}, 64).ok);
     }
 }
+
+TEST(PictureReaderTest, GifSizeIsItsLogicalScreenEvenWhenWide)
+{
+    // A 4 x 3 frame on a screen of the header's sides (0 takes the frame's); the first
+    // case is a fuzzer's finding, where the size read from the header said 4 x 3.
+    const auto gif = [](const char* signature, int screenWidth, int screenHeight) {
+        QByteArray bytes(signature);
+        for (const int side : {screenWidth, screenHeight})
+            bytes.append(char(side & 0xFF)).append(char(side >> 8));
+        bytes.append("\xf1\x00\x00\xff\x00\x00\x00\x00\xff\x80\x00\x80\x00\x00\x00"
+                     "\x21\xf9\x04\x00\x00\x00\x00\x00"
+                     "\x2c\x00\x00\x00\x00\x04\x00\x03\x00\x00\x02\x05\x84\x21\x29\xc1\x51\x00\x3b", 42);
+        return bytes;
+    };
+    struct Case { const char* signature; int width, height; QSize shown; };
+    const Case cases[] = {
+        {"GIF89a", 14852, 3, {14852, 3}},
+        {"GIF\xc8\xc0" "a", 14852, 3, {14852, 3}},  // the decoder reads any version,
+        {"BIF89a", 14852, 3, {14852, 3}},            // and any signature
+        {"GIF89a", 14852, 832, {14852, 832}},        // named .jpg below: read by its content
+        {"GIF87a", 5000, 40, {5000, 40}},
+        {"GIF89a", 4, 3, {4, 3}},
+        {"GIF89a", 2, 2, {2, 2}},
+        {"GIF89a", 0, 5, {4, 5}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.signature << " " << c.width << "x" << c.height);
+        const QString path = dir.filePath(QStringLiteral("s%1x%2-%3.%4").arg(c.width).arg(c.height)
+                                              .arg(int(c.signature[3] & 0xFF)).arg(c.height == 832 ? "jpg" : "gif"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(gif(c.signature, c.width, c.height));
+        file.close();
+        QString error;
+        EXPECT_EQ(readPictureSize(path, &error), c.shown) << error.toStdString();
+        EXPECT_EQ(loadPicture(path).size(), c.shown);
+        QSize shown;
+        EXPECT_FALSE(loadPictureFitted(path, 64, &shown).isNull());
+        EXPECT_EQ(shown, c.shown);
+    }
+}

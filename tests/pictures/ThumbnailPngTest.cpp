@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 using namespace kalmora;
@@ -53,6 +54,14 @@ bool samePixels(const QImage& a, const QImage& b)
         if (std::memcmp(x.constScanLine(row), y.constScanLine(row), size_t(x.width()) * 4) != 0)
             return false;
     return true;
+}
+
+// The most memory the process has held so far.
+long peakMemoryKb()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -137,4 +146,52 @@ TEST(ThumbnailPng, NewTextKeepsThePixels)
     EXPECT_TRUE(samePixels(decodePng(after), image));
     EXPECT_EQ(walkPng(withPngText(before, text)).text, text);
     EXPECT_TRUE(withPngText(before.left(before.size() - 5), text).isEmpty());
+}
+
+TEST(ThumbnailPng, DeclaredSizesBeyondTheDataOrTheLimitAllocateNothing)
+{
+    // A fuzzer's finding: 69 bytes declaring 16384 x 16384 RGBA made the reader take 1 GB
+    // before unpacking. Each header here is refused before its pixels are allocated.
+    const auto png = [](quint32 width, quint32 height, int colour, const QByteArray& raw) {
+        const auto chunk = [](const char* type, const QByteArray& body) {
+            QByteArray out(4, '\0');
+            qToBigEndian(quint32(body.size()), out.data());
+            const QByteArray typed = QByteArray(type) + body;
+            out += typed;
+            QByteArray crc(4, '\0');
+            qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))),
+                         crc.data());
+            return out + crc;
+        };
+        QByteArray header(13, '\0');
+        qToBigEndian(width, header.data());
+        qToBigEndian(height, header.data() + 4);
+        header[8] = 8;
+        header[9] = char(colour);
+        return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(raw).mid(4))
+            + chunk("IEND", {});
+    };
+    struct Case { const char* name; quint32 width, height; int colour; int limitMb; };
+    const Case cases[] = {
+        {"grey, far more rows than its data holds", 16384, 8192, 0, 0},
+        {"finding: RGBA at the side limit", 16384, 16384, 6, 0},
+        {"colour over the decode limit", 1024, 512, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = QImageReader::allocationLimit();
+        if (c.limitMb)
+            QImageReader::setAllocationLimit(c.limitMb);
+        const qsizetype rowBytes = qsizetype(c.width) * (c.colour == 6 ? 4 : c.colour == 2 ? 3 : 1) + 1;
+        // Enough zeros for the whole picture where that is small, else a hundred bytes.
+        const QByteArray file = png(c.width, c.height, c.colour, QByteArray(c.limitMb ? rowBytes * c.height : 100, '\0'));
+        const long peakBefore = peakMemoryKb();
+        const QImage image = decodePng(file);
+        QImageReader::setAllocationLimit(before);
+        EXPECT_TRUE(image.isNull());
+        EXPECT_LT(peakMemoryKb() - peakBefore, 64 * 1024) << "kB taken for a refused picture";
+    }
+    // Within the limit, the same picture is read.
+    const QImage small = decodePng(png(1024, 512, 2, QByteArray((1024 * 3 + 1) * 512, '\0')));
+    EXPECT_EQ(small.size(), QSize(1024, 512));
 }
