@@ -55,6 +55,8 @@ DecodedPicture decodeWebp(const QByteArray& bytes, const DecodeRequest& request)
 DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request);
 DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request);
 DecodedPicture decodeRaw(const QByteArray& bytes, const DecodeRequest& request);
+// A camera RAW file's shown size, read by LibRaw from the file without loading all of it.
+QSize readRawSize(const QString& path, QString* error);
 
 // Animated GIF and WebP: every frame, upright and in sRGB, with its delay in milliseconds.
 struct AnimationFrame {

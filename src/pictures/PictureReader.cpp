@@ -68,9 +68,11 @@ bool openSource(const QString& path, Source& source, QString* error, qint64 limi
     if (!fd || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return fail(error, QStringLiteral("Cannot open file %1").arg(path));
     fd.release();   // the QFile closes it now
-    if (limit == kMaxFileBytes && file.size() > kMaxFileBytes)
+    const qint64 size = file.size();
+    if (limit == kMaxFileBytes && size > kMaxFileBytes)
         return fail(error, QStringLiteral("Picture too large to decode"));
-    source.bytes = file.read(limit);
+    // Read up to what the file holds: asking for the limit itself would reserve it first.
+    source.bytes = file.read(std::min(limit, std::max<qint64>(size, 0)));
     source.header = readPictureHeader(reinterpret_cast<const uint8_t*>(source.bytes.constData()), size_t(source.bytes.size()));
     const PictureKind kind = source.header.kind;
     const PictureFormat* byContent = formatForKind(kind);
@@ -104,12 +106,23 @@ QSize readPictureSize(const QString& path, QString* error)
         return {};
     // The header alone, where this file's format keeps its size there.
     const PictureHeader& h = source.header;
-    if (h.sized && source.format && source.format->kind == h.kind && h.kind != PictureKind::Raw)
+    const PictureKind kind = source.format ? source.format->kind : PictureKind::Unknown;
+    if (h.sized && kind == h.kind && h.kind != PictureKind::Raw)
         return QSize(h.shownWidth(), h.shownHeight());
-    if (!openSource(path, source, error))
-        return {};
     DecodeRequest request;
     request.pixels = false;
+    // LibRaw reads what it needs of the file itself; libjxl's header is in the first bytes.
+    if (kind == PictureKind::Raw) {
+        const QSize size = readRawSize(path, error);
+        if (size.isValid() && !size.isEmpty())
+            return size;
+    } else if (kind == PictureKind::Jxl) {
+        const DecodedPicture picture = source.decode(request);
+        if (!picture.shownSize.isEmpty())
+            return picture.shownSize;
+    }
+    if (!openSource(path, source, error))
+        return {};
     DecodedPicture picture = source.decode(request);
     if (!picture.shownSize.isValid() || picture.shownSize.isEmpty()) {
         request.pixels = true;   // a format that keeps no size in its header

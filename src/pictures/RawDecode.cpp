@@ -6,6 +6,7 @@
 #include <libraw/libraw.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QTransform>
 #include <memory>
@@ -50,6 +51,18 @@ QImage fromProcessed(const libraw_processed_image_t* p)
 }
 
 } // namespace
+
+QSize readRawSize(const QString& path, QString* error)
+{
+    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS) {
+        if (error)
+            *error = QStringLiteral("Not a camera RAW picture");
+        return {};
+    }
+    const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+    return (sizes.flip & 4) ? QSize(sizes.height, sizes.width) : QSize(sizes.width, sizes.height);
+}
 
 DecodedPicture decodeRaw(const QByteArray& bytes, const DecodeRequest& request)
 {

@@ -7,6 +7,7 @@
 
 #include "support/AnimatedWebp.h"
 #include "support/ExifJpeg.h"
+#include "support/HeifTurn.h"
 #include "support/MiniDng.h"
 #include "support/PictureTools.h"
 
@@ -112,6 +113,19 @@ std::vector<FormatCase> formatCases()
         {"heic with thumbnail", "d.heic", "heif-enc", "libheif-examples",
          tool("heif-enc", [](const Sources& s, const QString& o) { return QStringList{"-t", "32", "-q", "95", s.png, "-o", o}; }),
          {64, 48}, kRed, heif, true},
+        // As a phone stores a picture taken sideways: a quarter turn anticlockwise in 'irot'.
+        {"heic turned", "r.heic", "heif-enc", "libheif-examples",
+         [](const Sources& s, const QString& o) {
+             const QString plain = o + ".plain.heic";
+             QString said;
+             if (!runTool("heif-enc", {"-q", "95", s.png, "-o", plain}, &said))
+                 return false;
+             QFile in(plain);
+             const QByteArray turned = in.open(QIODevice::ReadOnly) ? withIrot(in.readAll(), 1) : QByteArray();
+             QFile out(o);
+             return !turned.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(turned) == turned.size();
+         },
+         {48, 64}, kBlue, heif, true},
         {"avif", "a.avif", "avifenc", "libavif-bin",
          tool("avifenc", [](const Sources& s, const QString& o) { return QStringList{"-s", "10", s.png, o}; }),
          {64, 48}, kRed, avif, true},
