@@ -30,8 +30,7 @@ TEST(PictureAnimatorTest, FramesFollowEachOtherWithTheFilesDelays)
     clock.start();
     ASSERT_TRUE(animator.playing());
     EXPECT_EQ(animator.frameCount(), 3);
-    QTest::qWaitFor([&] { return shown.size() >= 3; }, 3000);
-    ASSERT_GE(shown.size(), 3u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 3; }, 3000));
     // After the first frame's 40 ms: green, which stays 150 ms, then blue, then red again.
     EXPECT_EQ(shown[0].first, green.pixel(0, 0));
     EXPECT_EQ(shown[1].first, blue.pixel(0, 0));
