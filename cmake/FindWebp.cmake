@@ -1,8 +1,8 @@
-# libwebp scales while decoding, which the toolkit's WebP reader cannot; without it
-# WebP thumbnails come from the toolkit's reader.
+# libwebp scales while decoding, which the toolkit's WebP reader cannot, and its demuxer
+# gives the frames of animated pictures; without it WebP comes from the toolkit's reader.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
-  pkg_check_modules(WEBP QUIET IMPORTED_TARGET libwebp)
+  pkg_check_modules(WEBP QUIET IMPORTED_TARGET libwebp libwebpdemux)
 endif()
 add_library(kalmora_webp INTERFACE)
 if(WEBP_FOUND)

@@ -27,9 +27,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Browse pictures and keep them in collecti
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# Library packages come from the linked libraries; the platform and image plugins are
-# loaded at run time, so no tool can see them.
+# Library packages (libheif, libjxl, LibRaw, Little CMS, libwebp) come from the linked
+# libraries; the platform and image plugins (TIFF among them) are loaded at run time, so
+# no tool can see them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, adwaita-icon-theme, hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adwaita-icon-theme, hicolor-icon-theme")
 include(CPack)

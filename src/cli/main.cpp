@@ -3,6 +3,7 @@
 // 2 an error (bad arguments, an unreadable collection).
 
 #include "cli/CliOutput.h"
+#include "cli/PictureCommands.h"
 #include "collection/CollectionCheck.h"
 #include "collection/FolderRelink.h"
 #include "foundation/BigIniFile.h"
@@ -49,6 +50,8 @@ const std::map<std::string, std::string> kHelp = {
          "  list FILE.Kalmora [CATEGORY]            the categories, or the entries of one\n"
          "  export-sets FILE.Kalmora OUTDIR ...     one set file per category\n"
          "  dupes DIR...                            the sets of identical pictures under the folders\n"
+         "  info PICTURE...                         type, shown size, frames and colour profile\n"
+         "  thumbnail PICTURE... --size N --out DIR pictures fitted into N x N, as PNG files\n"
          "\n"
          "Paths may be given relative to the working folder; every path printed is full.\n"
          "With --json the output, and an error, is a JSON object on standard output.\n"
@@ -93,7 +96,8 @@ const std::map<std::string, std::string> kHelp = {
               "\n"
               "Lists the sets of identical pictures found in the folders and their subfolders\n"
               "(only the folders themselves with --no-recurse): same size, CRC, width and height.\n"
-              "Pictures are the files the program shows (.jpg .jpeg .jpe .gif .bmp .png .wmf).\n"
+              "Pictures are the files the program shows (JPEG, PNG, GIF, BMP, WebP, TIFF, HEIC,\n"
+              "AVIF, JPEG XL and camera RAW).\n"
               "Prints one path a line, a blank line between two sets. Exit status: 0 done,\n"
               "1 some files could not be read (named on standard error), 2 error.\n"},
     {"list", "Usage: kalmora-cli list FILE.Kalmora [CATEGORY] [--json]\n"
@@ -456,7 +460,7 @@ int runDupes(const Args& args)
         if (!S_ISDIR(st.st_mode))
             return fail(folder + ": not a folder", folder);
         std::vector<std::string> found;
-        if (!FindFiles(folder, found, SupportedExtensions, recurse))
+        if (!FindFiles(folder, found, PictureFilter, recurse))
             return fail(folder + ": the folder could not be listed", folder);
         std::sort(found.begin(), found.end());
         for (std::string& path : found)
@@ -496,6 +500,12 @@ int runDupes(const Args& args)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && kalmora::cli::isPictureCommand(argv[1]))
+        return kalmora::cli::runPictureCommand(argc, argv);
+    if (argc >= 3 && std::string(argv[1]) == "help" && kalmora::cli::isPictureCommand(argv[2])) {
+        std::fputs(kalmora::cli::pictureCommandHelp(argv[2]).c_str(), stdout);
+        return kOk;
+    }
     Args args;
     std::string error;
     for (int i = 1; i < argc; ++i)

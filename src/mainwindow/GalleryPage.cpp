@@ -1,5 +1,6 @@
 #include "mainwindow/GalleryPage.h"
 
+#include "mainwindow/PictureAnimator.h"
 #include "mainwindow/TfrmViewer.h"
 #include "mainwindow/ThumbElidedLabel.h"
 #include "workspace/MainContext.h"
@@ -162,6 +163,7 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
     scroll_->viewport()->setAutoFillBackground(true);
     scroll_->viewport()->setPalette(pal);
     imgGallery_ = new GalleryImage(scroll_);
+    animator_ = new PictureAnimator(this);
     imgGallery_->setObjectName(QStringLiteral("imgGallery"));
     imgGallery_->onClick = [this] { imgGalleryDblClick(); };
     scroll_->setWidget(imgGallery_);
@@ -258,6 +260,7 @@ bool GalleryPage::loadPictureDirect(const QString& path)
     picture_ = std::move(image);
     imgGallery_->setPicture(picture_);
     applyLayout();
+    animator_->play(path, [this](const QImage& frame) { imgGallery_->setPicture(frame); });
     return true;
 }
 

@@ -18,6 +18,7 @@ namespace kalmora {
 
 class MainContext;
 class GalleryImage;
+class PictureAnimator;
 
 class GalleryPage : public QWidget {
     Q_OBJECT
@@ -66,6 +67,7 @@ private:
     QActionGroup* zoomGroup_;
     QImage picture_;
     int zoomTag_ = -1;
+    PictureAnimator* animator_;   // plays animated GIF and WebP
 };
 
 } // namespace kalmora

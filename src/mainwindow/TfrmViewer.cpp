@@ -1,5 +1,6 @@
 #include "mainwindow/TfrmViewer.h"
 
+#include "mainwindow/PictureAnimator.h"
 #include "pictures/PictureReader.h"
 
 #include <QEvent>
@@ -40,6 +41,7 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QDialog(parent, Qt::Window | Qt::Frame
     imgViewer_->setCursor(Qt::PointingHandCursor);
     imgViewer_->installEventFilter(this);
     scroll_->setWidget(imgViewer_);
+    animator_ = new PictureAnimator(this);
     layout->addWidget(scroll_, 1);
 
     auto* buttons = new QWidget(this);
@@ -64,11 +66,12 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QDialog(parent, Qt::Window | Qt::Frame
 
 bool TfrmViewer::loadPicture(const QString& path, QString* error)
 {
-    const QImage image = kalmora::loadPicture(path, error);
+    const QImage image = kalmora::loadPicture(path, error, PictureDetail::Full);
     if (image.isNull())
         return false;
     imgViewer_->setPixmap(QPixmap::fromImage(image));
     imgViewer_->resize(image.size());
+    animator_->play(path, [this](const QImage& frame) { imgViewer_->setPixmap(QPixmap::fromImage(frame)); });
     return true;
 }
 

@@ -10,11 +10,14 @@ class QScrollArea;
 
 namespace kalmora {
 
+class PictureAnimator;
+
 class TfrmViewer : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmViewer(QWidget* parent = nullptr);
 
+    // At its own size: a camera RAW file is developed from its sensor data, not its preview.
     bool loadPicture(const QString& path, QString* error = nullptr);
 
     QLabel* imgViewer() const { return imgViewer_; }
@@ -30,6 +33,7 @@ protected:
 private:
     QScrollArea* scroll_;
     QLabel* imgViewer_;
+    PictureAnimator* animator_;
     QPushButton* btnClose_;
 };
 

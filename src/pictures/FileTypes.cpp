@@ -1,5 +1,7 @@
 #include "pictures/FileTypes.h"
 
+#include "pictures/PictureFormats.h"
+
 namespace kalmora {
 
 std::string ExtractFileExt(std::string_view path)
@@ -23,25 +25,18 @@ bool IsSupportedExtension(std::string_view extension)
 {
     if (extension.empty())
         return false;
-    return std::string_view(SupportedExtensions).find(LowerAscii(extension)) != std::string_view::npos;
+    return std::string_view(PictureFilter).find(LowerAscii(extension)) != std::string_view::npos;
 }
 
 std::string FileTypeDescription(std::string_view extension)
 {
-    struct Rule { std::string_view list; const char* text; };
-    static constexpr Rule rules[] = {
-        {" .jpeg .jpg .jpe ", "JPEG Image File"},
-        {" .png .mng ", "Portable Network Graphics Image"},
-        {" .bmp ", "Windows Bitmap Image Files"},
-        {" .wmf ", "Windows GDI Meta File"},
-        {" .gif ", "Compuserve Animated Graphic, (.gif)"},
-    };
     const std::string e = LowerAscii(extension);
     if (e.empty())
         return {};
-    for (const Rule& r : rules)
-        if (r.list.find(e) != std::string_view::npos)
-            return r.text;
+    // The format table's extension lists are the rule strings, in order.
+    for (const PictureFormat& f : pictureFormats())
+        if (std::string_view(f.extensions).find(e) != std::string_view::npos)
+            return f.typeText;
     return e;
 }
 

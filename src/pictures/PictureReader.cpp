@@ -1,40 +1,17 @@
 #include "pictures/PictureReader.h"
 
 #include "foundation/FileDescriptor.h"
+#include "pictures/ColourProfile.h"
+#include "pictures/FileTypes.h"
 #include "pictures/ThumbLayout.h"
-#include "pictures/WebpDecode.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QImageIOHandler>
 #include <QImageReader>
 #include <algorithm>
-#include <optional>
 
 namespace kalmora {
 
 namespace {
-
-// An open picture file and its reader. The file is opened without blocking and only
-// when it is a regular file: a FIFO or a device named like a picture must not hang us.
-class PictureFile {
-public:
-    bool open(const QString& path, QString* error);
-    QImageReader& reader() { return reader_; }
-    QFile& file() { return file_; }
-
-    // The shown size: the header's size turned for orientations that swap the sides.
-    QSize shownSize(QSize stored) const
-    {
-        return (transformation_ & QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
-    }
-    QSize storedSize();
-
-private:
-    QFile file_;
-    QImageReader reader_;
-    QImageIOHandler::Transformations transformation_ = QImageIOHandler::TransformationNone;
-};
 
 bool fail(QString* error, const QString& reason)
 {
@@ -43,155 +20,155 @@ bool fail(QString* error, const QString& reason)
     return false;
 }
 
-// The decoder follows the extension; one we have no decoder for fails up front
-// rather than being guessed from the content. Empty when the content decides.
-bool formatForSuffix(const QString& path, QByteArray& format)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    if (suffix == QLatin1String("jpe"))
-        format = "jpeg";
-    else if (!suffix.isEmpty() && !formats.contains(suffix.toLatin1()))
-        return false;
-    else
-        format = suffix.toLatin1();
-    return true;
-}
+// Larger files are no pictures we could show within the decode limit.
+constexpr qint64 kMaxFileBytes = kDecodeLimitBytes;
 
-bool PictureFile::open(const QString& path, QString* error)
+// A picture file's bytes and the decoder chosen for them.
+struct Source {
+    QByteArray bytes;
+    const PictureFormat* format = nullptr;   // else the toolkit's reader
+    QByteArray toolkitFormat;                // empty: the toolkit guesses from the content
+    PictureHeader header;
+
+    DecodedPicture decode(const DecodeRequest& request) const
+    {
+        if (format)
+            return format->decode(bytes, request);
+        return decodeWithToolkit(bytes, request, toolkitFormat.constData());
+    }
+    QString typeText() const
+    {
+        if (format)
+            return QString::fromLatin1(format->typeText);
+        return QString::fromStdString(FileTypeDescription("." + toolkitFormat.toStdString()));
+    }
+};
+
+// The decoder follows the extension; one we have no decoder for fails up front rather
+// than being guessed from the content. A file whose content is another known format than
+// its extension says is decoded by its content. The file is opened without blocking and
+// only when it is a regular file: a FIFO or a device named like a picture must not hang us.
+// limit: how many bytes to read (the header reader needs the first ones only).
+bool openSource(const QString& path, Source& source, QString* error, qint64 limit = kMaxFileBytes)
 {
-    // The readers' default ceiling (128 MB decoded) turns away ordinary camera pictures of
-    // 36 megapixels and more; 512 MB still refuses absurd ones. Raised once, before any read.
-    static const bool raised = [] {
-        QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), 512));
-        return true;
-    }();
-    (void)raised;
-    QByteArray format;
-    if (!formatForSuffix(path, format))
-        return fail(error, QStringLiteral("Unknown picture extension"));
+    const std::string extension = LowerAscii(ExtractFileExt(QFile::encodeName(path).toStdString()));
+    if (!extension.empty()) {
+        source.format = formatForExtension(extension);
+        if (source.format && !source.format->decode)
+            return fail(error, QStringLiteral("Unknown picture extension"));
+        if (!source.format) {
+            static const QList<QByteArray> toolkit = QImageReader::supportedImageFormats();
+            source.toolkitFormat = QByteArray::fromStdString(extension.substr(1));
+            if (!toolkit.contains(source.toolkitFormat))
+                return fail(error, QStringLiteral("Unknown picture extension"));
+        }
+    }
     UniqueFd fd = OpenRegularFileForReading(QFile::encodeName(path).toStdString(), nullptr);
-    if (!fd || !file_.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    QFile file;
+    if (!fd || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return fail(error, QStringLiteral("Cannot open file %1").arg(path));
     fd.release();   // the QFile closes it now
-    reader_.setDevice(&file_);
-    reader_.setFormat(format);
-    reader_.setAutoTransform(true);
-    transformation_ = reader_.transformation();
+    const qint64 size = file.size();
+    if (limit == kMaxFileBytes && size > kMaxFileBytes)
+        return fail(error, QStringLiteral("Picture too large to decode"));
+    // Read up to what the file holds: asking for the limit itself would reserve it first.
+    source.bytes = file.read(std::min(limit, std::max<qint64>(size, 0)));
+    source.header = readPictureHeader(reinterpret_cast<const uint8_t*>(source.bytes.constData()), size_t(source.bytes.size()));
+    const PictureKind kind = source.header.kind;
+    const PictureFormat* byContent = formatForKind(kind);
+    // Camera RAW files are mostly TIFF inside: their extension says more than the content.
+    const bool rawAsTiff = source.format && source.format->kind == PictureKind::Raw && kind == PictureKind::Tiff;
+    if (byContent && byContent != source.format && !rawAsTiff) {
+        source.format = byContent;
+        source.toolkitFormat.clear();
+    }
     return true;
 }
 
-// A GIF is shown on its logical screen, whatever its size; the toolkit's header reader
-// gives another size once the screen is wide or tall or the file is damaged (a 4 x 3
-// frame on a 5000 x 3 screen), while its decoder still paints the whole screen.
-QSize PictureFile::storedSize()
+DecodedPicture decodeFile(const QString& path, const DecodeRequest& request)
 {
-    const QSize size = reader_.size();
-    if (!size.isValid())
-        return size;
-    const qint64 at = file_.pos();
-    file_.seek(0);
-    const QByteArray head = file_.read(10);
-    file_.seek(at);
-    // Read as GIF by its extension (whatever its signature) or by its content (whatever
-    // its extension).
-    if (head.size() < 10 || (reader_.format() != "gif" && !head.startsWith("GIF8")))
-        return size;
-    const auto le16 = [&](int i) { return int(quint8(head[i])) | int(quint8(head[i + 1])) << 8; };
-    const int width = le16(6), height = le16(8);
-    return {width ? width : size.width(), height ? height : size.height()};
-}
-
-// Smooth scaling of palette and one-bit pictures stays in their own format and dithers;
-// 32 bits keep the colours.
-QImage toTrueColour(QImage image)
-{
-    switch (image.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-    case QImage::Format_Indexed8:
-        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    default:
-        return image;
-    }
-}
-
-bool isTrueColour(QImage::Format format)
-{
-    return format != QImage::Format_Invalid && format != QImage::Format_Mono && format != QImage::Format_MonoLSB
-        && format != QImage::Format_Indexed8;
+    Source source;
+    DecodedPicture out;
+    if (!openSource(path, source, &out.error))
+        return out;
+    out = source.decode(request);
+    if (!out.image.isNull() && !out.icc.empty())
+        convertToSrgb(out.image, out.icc);
+    return out;
 }
 
 } // namespace
 
 QSize readPictureSize(const QString& path, QString* error)
 {
-    PictureFile picture;
-    if (!picture.open(path, error))
+    Source source;
+    if (!openSource(path, source, error, 512 * 1024))
         return {};
-    const QSize size = picture.storedSize();
-    if (size.isValid())
-        return picture.shownSize(size);
-    const QImage image = picture.reader().read();   // already upright
-    if (image.isNull()) {
-        fail(error, picture.reader().errorString());
+    // The header alone, where this file's format keeps its size there.
+    const PictureHeader& h = source.header;
+    const PictureKind kind = source.format ? source.format->kind : PictureKind::Unknown;
+    if (h.sized && kind == h.kind && h.kind != PictureKind::Raw)
+        return QSize(h.shownWidth(), h.shownHeight());
+    DecodeRequest request;
+    request.pixels = false;
+    // LibRaw reads what it needs of the file itself; libjxl's header is in the first bytes.
+    if (kind == PictureKind::Raw) {
+        const QSize size = readRawSize(path, error);
+        if (size.isValid() && !size.isEmpty())
+            return size;
+    } else if (kind == PictureKind::Jxl) {
+        const DecodedPicture picture = source.decode(request);
+        if (!picture.shownSize.isEmpty())
+            return picture.shownSize;
+    }
+    if (!openSource(path, source, error))
+        return {};
+    DecodedPicture picture = source.decode(request);
+    if (!picture.shownSize.isValid() || picture.shownSize.isEmpty()) {
+        request.pixels = true;   // a format that keeps no size in its header
+        picture = source.decode(request);
+    }
+    if (picture.shownSize.isEmpty()) {
+        fail(error, picture.error);
         return {};
     }
-    return image.size();
+    return picture.shownSize;
 }
 
-QImage loadPicture(const QString& path, QString* error)
+QImage loadPicture(const QString& path, QString* error, PictureDetail detail)
 {
-    PictureFile picture;
-    if (!picture.open(path, error))
-        return {};
-    QImage image = picture.reader().read();
-    if (image.isNull())
-        fail(error, picture.reader().errorString());
-    return image;
+    DecodeRequest request;
+    request.full = detail == PictureDetail::Full;
+    DecodedPicture picture = decodeFile(path, request);
+    if (picture.image.isNull())
+        fail(error, picture.error);
+    return std::move(picture.image);
 }
 
 FittedPicture loadPictureWithin(const QString& path, int box)
 {
     FittedPicture out;
-    std::optional<PictureFile> picture(std::in_place);
-    if (!picture->open(path, &out.error))
+    Source source;
+    if (!openSource(path, source, &out.error))
         return out;
-    if (webpScalingBuiltIn() && QFileInfo(path).suffix().compare(QLatin1String("webp"), Qt::CaseInsensitive) == 0) {
-        // libwebp scales while decoding; the toolkit's reader below stays for what it refuses.
-        if (decodeWebpScaled(picture->file().readAll(), box, &out.image, &out.shownSize))
-            return out;
-        picture.emplace();
-        if (!picture->open(path, &out.error))
-            return out;
-    }
-    QImageReader& reader = picture->reader();
-
-    QImage image;
-    QSize shown;
-    const QSize stored = picture->storedSize();
-    if (stored.isValid() && isTrueColour(reader.imageFormat())) {
-        // JPEG scales while decoding; the others are decoded whole and scaled by the reader.
-        // The reader scales before it turns the picture upright, so the stored sides are fitted.
-        if (stored.width() > box || stored.height() > box)
-            reader.setScaledSize(FitWithin(stored.width(), stored.height(), box, box).expandedTo(QSize(1, 1)));
-        image = reader.read();
-        shown = picture->shownSize(stored);
-    } else {
-        image = reader.read();
-        shown = image.size();
-    }
-    if (image.isNull()) {
-        out.error = reader.errorString();
-        out.undecodable = true;
+    DecodeRequest request;
+    request.box = std::max(1, box);
+    DecodedPicture picture = source.decode(request);
+    if (picture.image.isNull()) {
+        out.error = picture.error;
+        out.undecodable = picture.undecodable;
         return out;
     }
-    image = toTrueColour(std::move(image));
+    const QSize shown = picture.shownSize.isValid() ? picture.shownSize : picture.image.size();
     const QSize fit = shown.width() > box || shown.height() > box
         ? FitWithin(shown.width(), shown.height(), box, box).expandedTo(QSize(1, 1))
         : shown;
+    QImage image = std::move(picture.image);
     if (image.size() != fit)
         image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Converted once it is small: the same colours for a fraction of the work.
+    if (!picture.icc.empty())
+        convertToSrgb(image, picture.icc);
     out.image = std::move(image);
     out.shownSize = shown;
     return out;
@@ -211,6 +188,59 @@ QImage loadPictureFitted(const QString& path, int box, QSize* shownSize, QString
     if (shownSize)
         *shownSize = shown;
     return std::move(picture.image);
+}
+
+PictureInfo readPictureInfo(const QString& path)
+{
+    PictureInfo info;
+    Source source;
+    if (!openSource(path, source, &info.error))
+        return info;
+    DecodeRequest request;
+    request.pixels = false;
+    DecodedPicture picture = source.decode(request);
+    if (picture.shownSize.isEmpty() && picture.error.isEmpty()) {
+        request.pixels = true;
+        picture = source.decode(request);
+    }
+    if (picture.shownSize.isEmpty() || !picture.error.isEmpty()) {
+        info.error = picture.error.isEmpty() ? QStringLiteral("Cannot read the picture") : picture.error;
+        return info;
+    }
+    info.ok = true;
+    info.type = source.typeText();
+    info.shownSize = picture.shownSize;
+    info.frames = picture.frames;
+    info.icc = !picture.icc.empty();
+    return info;
+}
+
+std::vector<AnimationFrame> loadAnimation(const QString& path, QString* error)
+{
+    Source source;
+    if (!openSource(path, source, error))
+        return {};
+    const PictureKind kind = source.format ? source.format->kind : PictureKind::Unknown;
+    if (kind == PictureKind::Gif || kind == PictureKind::Webp) {
+        DecodeRequest request;
+        request.pixels = false;
+        const DecodedPicture probe = source.decode(request);
+        if (probe.frames > 1) {
+            std::vector<AnimationFrame> frames = decodeAnimation(source.bytes, error);
+            for (AnimationFrame& frame : frames)
+                if (!probe.icc.empty())
+                    convertToSrgb(frame.image, probe.icc);
+            return frames;
+        }
+    }
+    DecodedPicture still = source.decode(DecodeRequest{});
+    if (still.image.isNull()) {
+        fail(error, still.error);
+        return {};
+    }
+    if (!still.icc.empty())
+        convertToSrgb(still.image, still.icc);
+    return {AnimationFrame{std::move(still.image), 0}};
 }
 
 } // namespace kalmora

@@ -1,11 +1,14 @@
 #pragma once
 // Reading pictures for every view (list view header, gallery, viewer, thumbnails),
 // so all of them follow one extension rule and one decode limit. Pictures come
-// upright (EXIF orientation applied) and every size is the shown one.
+// upright (their orientation applied), in sRGB, and every size is the shown one.
+
+#include "pictures/PictureFormats.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <vector>
 
 namespace kalmora {
 
@@ -13,8 +16,12 @@ namespace kalmora {
 // else by decoding. Invalid size on failure, with the reason in error.
 QSize readPictureSize(const QString& path, QString* error = nullptr);
 
+// How much of a camera RAW file to show: the camera's embedded preview, or the sensor data
+// developed (slow: the viewer at 100%). Other formats are the same either way.
+enum class PictureDetail { Preview, Full };
+
 // The whole picture, upright, at its own size; a null image on failure.
-QImage loadPicture(const QString& path, QString* error = nullptr);
+QImage loadPicture(const QString& path, QString* error = nullptr, PictureDetail detail = PictureDetail::Preview);
 
 // The picture upright and fitted into a box x box square (FitWithin, at least 1 x 1),
 // decoded at reduced size where the format can; always 32 bits per pixel. shownSize
@@ -29,5 +36,20 @@ struct FittedPicture {
     bool undecodable = false;  // opened as a known format but its content could not be decoded
 };
 FittedPicture loadPictureWithin(const QString& path, int box);
+
+// What a script wants to know of a picture without seeing it.
+struct PictureInfo {
+    bool ok = false;
+    QString type;           // the list view's type text of the decoded format
+    QSize shownSize;
+    int frames = 1;
+    bool icc = false;       // carries a colour profile
+    QString error;
+};
+PictureInfo readPictureInfo(const QString& path);
+
+// The frames of an animated GIF or WebP with their delays; a still picture gives one frame.
+// Empty on failure.
+std::vector<AnimationFrame> loadAnimation(const QString& path, QString* error = nullptr);
 
 } // namespace kalmora

@@ -34,7 +34,7 @@ std::vector<std::string> MakeList(const std::vector<std::string>& lines,
         const std::string folder(TrimPath(lines[i]));
         if (!folder.empty()) {
             found.clear();
-            FindFiles(folder, found, SupportedExtensions, false);
+            FindFiles(folder, found, PictureFilter, false);
             for (std::string& path : found)
                 if (seen.insert(PathKey(path)).second)
                     result.push_back(std::move(path));

@@ -28,7 +28,7 @@ std::vector<std::string> SearchPictures(const std::string& folder, const std::st
     if (folder.empty() || term.empty())
         return result;
     std::vector<std::string> found;
-    FindFiles(IncludeTrailingDelimiter(folder), found, SupportedExtensions, recurse);
+    FindFiles(IncludeTrailingDelimiter(folder), found, PictureFilter, recurse);
     const std::string foldedTerm = FoldCase(term);
     for (std::string& path : found) {
         const size_t slash = path.rfind('/');

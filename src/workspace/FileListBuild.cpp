@@ -47,7 +47,7 @@ bool listFolderPictures(const std::string& folder, std::vector<std::string>& fil
             *error = ec.message();
         return false;
     }
-    if (!FindFiles(folder, files, SupportedExtensions, false)) {
+    if (!FindFiles(folder, files, PictureFilter, false)) {
         if (error)
             *error = "the folder could not be listed";
         return false;

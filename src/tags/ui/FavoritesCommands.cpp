@@ -118,7 +118,7 @@ void FavoritesCommands::actFavCollateExecute()
     main_.fileList().clear();
     main_.ClearSelection();
 
-    const std::vector<std::string> collected = GatherFavoriteFiles(favorites_, SupportedExtensions);
+    const std::vector<std::string> collected = GatherFavoriteFiles(favorites_, PictureFilter);
     const int n = int(collected.size());
     main_.progressStart(std::max(0, n - 1));
 

@@ -1,0 +1,9 @@
+# The decoders of the formats the toolkit has no plugin for, and Little CMS for colour.
+# Each is required: a build without them would list pictures it cannot show.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
+pkg_check_modules(JXL REQUIRED IMPORTED_TARGET libjxl)
+pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+add_library(kalmora_picture_libs INTERFACE)
+target_link_libraries(kalmora_picture_libs INTERFACE PkgConfig::HEIF PkgConfig::JXL PkgConfig::LIBRAW PkgConfig::LCMS2)

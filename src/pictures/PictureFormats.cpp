@@ -1,0 +1,168 @@
+#include "pictures/PictureFormats.h"
+
+#include "pictures/ColourProfile.h"
+#include "pictures/ThumbLayout.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageReader>
+#include <algorithm>
+
+namespace kalmora {
+
+namespace {
+
+DecodedPicture decodeJpeg(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "jpeg"); }
+DecodedPicture decodePng(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "png"); }
+DecodedPicture decodeGif(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "gif"); }
+DecodedPicture decodeBmp(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "bmp"); }
+DecodedPicture decodeTiff(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "tiff"); }
+
+// Smooth scaling of palette and one-bit pictures stays in their own format and dithers;
+// 32 bits keep the colours.
+QImage toTrueColour(QImage image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return image;
+    default:
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+}
+
+} // namespace
+
+bool withinDecodeLimit(qint64 width, qint64 height, int bytesPerPixel)
+{
+    return width > 0 && height > 0 && width <= (1 << 20) && height <= (1 << 20)
+        && width * height * bytesPerPixel <= kDecodeLimitBytes;
+}
+
+const std::vector<PictureFormat>& pictureFormats()
+{
+    // The first five rows give the type texts the list view always had, in their order.
+    static const std::vector<PictureFormat> formats = {
+        {PictureKind::Jpeg, " .jpeg .jpg .jpe ", "JPEG Image File", decodeJpeg},
+        {PictureKind::Png, " .png .mng ", "Portable Network Graphics Image", decodePng},
+        {PictureKind::Bmp, " .bmp ", "Windows Bitmap Image Files", decodeBmp},
+        {PictureKind::Unknown, " .wmf ", "Windows GDI Meta File", nullptr},
+        {PictureKind::Gif, " .gif ", "Compuserve Animated Graphic, (.gif)", decodeGif},
+        {PictureKind::Webp, " .webp ", "WebP Image", decodeWebp},
+        {PictureKind::Tiff, " .tif .tiff ", "TIFF Image File", decodeTiff},
+        {PictureKind::Heif, " .heic .heif ", "HEIF Image (HEIC)", decodeHeif},
+        {PictureKind::Avif, " .avif ", "AV1 Image File (AVIF)", decodeHeif},
+        {PictureKind::Jxl, " .jxl ", "JPEG XL Image", decodeJxl},
+        {PictureKind::Raw, " .dng .cr2 .cr3 .nef .nrw .arw .orf .rw2 .raf .pef .srw ", "Camera RAW Image", decodeRaw},
+    };
+    return formats;
+}
+
+const PictureFormat* formatForExtension(std::string_view extension)
+{
+    if (extension.size() < 2 || extension.find(' ') != std::string_view::npos)
+        return nullptr;
+    const std::string word = " " + std::string(extension) + " ";
+    for (const PictureFormat& f : pictureFormats())
+        if (std::string_view(f.extensions).find(word) != std::string_view::npos)
+            // .mng is typed like PNG but has no decoder of ours.
+            return extension == ".mng" ? nullptr : &f;
+    return nullptr;
+}
+
+const PictureFormat* formatForKind(PictureKind kind)
+{
+    if (kind == PictureKind::Unknown)
+        return nullptr;
+    for (const PictureFormat& f : pictureFormats())
+        if (f.kind == kind)
+            return &f;
+    return nullptr;
+}
+
+DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& request, const char* format)
+{
+    // The readers' default ceiling (128 MB decoded) turns away ordinary camera pictures of
+    // 36 megapixels and more; the program's own limit still refuses absurd ones.
+    static const bool raised = [] {
+        QImageReader::setAllocationLimit(int(kDecodeLimitBytes >> 20));
+        return true;
+    }();
+    (void)raised;
+    DecodedPicture out;
+    QByteArray data = bytes;   // shared, not copied
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(true);
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    const QSize stored = reader.size();
+    const auto shown = [&](QSize s) { return (turn & QImageIOHandler::TransformationRotate90) ? s.transposed() : s; };
+    if (stored.isValid() && !withinDecodeLimit(stored.width(), stored.height())) {
+        out.error = QStringLiteral("Picture too large to decode");
+        out.undecodable = true;
+        return out;
+    }
+    out.frames = std::max(1, reader.imageCount());
+    if (qstrcmp(format, "tiff") == 0)
+        out.frames = 1;   // pages, not frames
+    out.icc = embeddedIccProfile(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    if (!request.pixels && stored.isValid()) {
+        out.shownSize = shown(stored);
+        return out;
+    }
+    const QImage::Format stored32 = reader.imageFormat();
+    const bool trueColour = stored32 != QImage::Format_Invalid && stored32 != QImage::Format_Mono
+        && stored32 != QImage::Format_MonoLSB && stored32 != QImage::Format_Indexed8;
+    if (request.box > 0 && stored.isValid() && trueColour && (stored.width() > request.box || stored.height() > request.box))
+        // JPEG scales while decoding; the others are decoded whole and scaled by the reader.
+        // The reader scales before it turns the picture upright, so the stored sides are fitted.
+        reader.setScaledSize(FitWithin(stored.width(), stored.height(), request.box, request.box).expandedTo(QSize(1, 1)));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        out.error = reader.errorString();
+        out.undecodable = true;
+        return out;
+    }
+    out.shownSize = stored.isValid() ? shown(stored) : image.size();
+    out.image = toTrueColour(std::move(image));
+    out.image.setColorSpace(QColorSpace());
+    return out;
+}
+
+std::vector<AnimationFrame> decodeAnimationWebp(const QByteArray& bytes, QString* error);
+
+std::vector<AnimationFrame> decodeAnimation(const QByteArray& bytes, QString* error)
+{
+    const PictureKind kind = sniffPictureKind(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    if (kind == PictureKind::Webp)
+        return decodeAnimationWebp(bytes, error);
+    std::vector<AnimationFrame> frames;
+    if (kind != PictureKind::Gif) {
+        if (error)
+            *error = QStringLiteral("Not an animated picture");
+        return frames;
+    }
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "gif");
+    const QSize size = reader.size();
+    // Every frame is kept: the frames together stay within the decode limit.
+    const qint64 frameBytes = qint64(std::max(1, size.width())) * std::max(1, size.height()) * 4;
+    while (reader.canRead()) {
+        if (qint64(frames.size() + 1) * frameBytes > kDecodeLimitBytes)
+            break;
+        const int delay = reader.nextImageDelay();   // the delay of the frame about to be read
+        QImage image = reader.read();
+        if (image.isNull())
+            break;
+        frames.push_back({toTrueColour(std::move(image)), delay > 0 ? delay : 100});
+    }
+    if (frames.empty() && error)
+        *error = reader.errorString();
+    return frames;
+}
+
+} // namespace kalmora

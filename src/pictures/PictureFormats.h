@@ -1,0 +1,68 @@
+#pragma once
+// The formats Kalmora reads, in one table: for each its extensions, the list view's type
+// text and its decoder, which reads the header, decodes whole or at reduced size and turns
+// the picture upright.
+
+#include "pictures/PictureHeaders.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalmora {
+
+// No decoder allocates more than this for one picture: the declared size is checked first.
+inline constexpr qint64 kDecodeLimitBytes = qint64(512) << 20;
+bool withinDecodeLimit(qint64 width, qint64 height, int bytesPerPixel = 4);
+
+// What a decoder gives back.
+struct DecodedPicture {
+    QImage image;          // upright, 32 bits per pixel; null on failure
+    QSize shownSize;       // the picture's own shown width and height (not the reduced one)
+    int frames = 1;
+    std::string icc;       // the embedded colour profile, not yet applied
+    QString error;
+    bool undecodable = false;   // opened as a known format, but its content could not be decoded
+};
+
+// How much of a picture to decode.
+struct DecodeRequest {
+    int box = 0;           // > 0: at least large enough to fit box x box (the caller scales)
+    bool full = false;     // camera RAW: develop the sensor data, not the embedded preview
+    bool pixels = true;    // false: size, frames and profile only
+};
+
+struct PictureFormat {
+    PictureKind kind;
+    const char* extensions;    // " .heic .heif ": blank before, between and after
+    const char* typeText;
+    DecodedPicture (*decode)(const QByteArray& bytes, const DecodeRequest& request);
+};
+
+// The table, in the order of the type-text rules.
+const std::vector<PictureFormat>& pictureFormats();
+// The format whose extensions hold this lower-cased extension (with dot) as a whole word.
+const PictureFormat* formatForExtension(std::string_view extension);
+const PictureFormat* formatForKind(PictureKind kind);
+
+// The decoders behind the table.
+DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& request, const char* format);
+DecodedPicture decodeWebp(const QByteArray& bytes, const DecodeRequest& request);
+DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request);
+DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request);
+DecodedPicture decodeRaw(const QByteArray& bytes, const DecodeRequest& request);
+// A camera RAW file's shown size, read by LibRaw from the file without loading all of it.
+QSize readRawSize(const QString& path, QString* error);
+
+// Animated GIF and WebP: every frame, upright and in sRGB, with its delay in milliseconds.
+struct AnimationFrame {
+    QImage image;
+    int delayMs = 100;
+};
+std::vector<AnimationFrame> decodeAnimation(const QByteArray& bytes, QString* error = nullptr);
+
+} // namespace kalmora
