@@ -81,6 +81,23 @@ const PictureFormat* formatForKind(PictureKind kind)
     return nullptr;
 }
 
+namespace {
+
+// A GIF is shown on its logical screen, whatever its size; the toolkit's header reader
+// gives another size once the screen is wide or tall or the file is damaged (a 4 x 3
+// frame on a 5000 x 3 screen), while its decoder still paints the whole screen. The
+// decoder reads any signature, so neither does this look at it.
+QSize gifScreenOr(const QByteArray& bytes, const char* format, QSize size)
+{
+    if (!size.isValid() || qstrcmp(format, "gif") != 0 || bytes.size() < 10)
+        return size;
+    const auto le16 = [&](int i) { return int(quint8(bytes[i])) | int(quint8(bytes[i + 1])) << 8; };
+    const int width = le16(6), height = le16(8);
+    return {width ? width : size.width(), height ? height : size.height()};
+}
+
+} // namespace
+
 DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& request, const char* format)
 {
     // The readers' default ceiling (128 MB decoded) turns away ordinary camera pictures of
@@ -97,7 +114,7 @@ DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& r
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(true);
     const QImageIOHandler::Transformations turn = reader.transformation();
-    const QSize stored = reader.size();
+    const QSize stored = gifScreenOr(bytes, format, reader.size());
     const auto shown = [&](QSize s) { return (turn & QImageIOHandler::TransformationRotate90) ? s.transposed() : s; };
     if (stored.isValid() && !withinDecodeLimit(stored.width(), stored.height())) {
         out.error = QStringLiteral("Picture too large to decode");
