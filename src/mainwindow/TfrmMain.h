@@ -4,6 +4,7 @@
 
 #include "workspace/FileChangeFollower.h"
 #include "workspace/FileList.h"
+#include "workspace/JobRunner.h"
 #include "workspace/MainContext.h"
 #include "workspace/WindowState.h"
 
@@ -97,6 +98,7 @@ public:
     void progressStep(int value) override;
     void progressDone() override;
     void pumpMessages() override;
+    JobRunner& jobs() override { return *jobs_; }
     Dialogs& dialogs() override { return *dialogs_; }
     QWidget* window() override { return this; }
     void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) override;
@@ -152,7 +154,7 @@ public:
 
     // Read-only looks for tests and the bench.
     int mainPage() const;
-    QString statusText() const;
+    QString statusText() const override;
     QString listHeaderText() const;
     QString browserTabName() const;
     int sortColumn() const { return sortColumn_; }
@@ -164,6 +166,7 @@ public:
     Ribbon* ribbon() const { return tbMain_; }
     QTableView* listView() const { return lvListView_; }
     QProgressBar* progressBar() const { return pbar_; }
+    QToolButton* stopJobButton() const { return btnStopJob_; }
     QMenu* mruMenu() const { return popMRU_; }
     BrowserPanel* browserPanel() const { return browser_; }
     QToolButton* viewStyleButton(int tag) const;
@@ -232,6 +235,9 @@ private:
     QToolButton* viewButtons_[4] = {};
 
     // Composed subsystem pieces.
+    // Before the commands, which let go of their jobs when they go.
+    std::unique_ptr<JobRunner> jobs_;
+    QToolButton* btnStopJob_ = nullptr;
     std::unique_ptr<CollectionCommands> coll_;
     std::unique_ptr<RenamerCommands> renamer_;
     std::unique_ptr<ListSourceCommands> listSources_;
