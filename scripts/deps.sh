@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config ccache
           qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev zlib1g-dev libisal-dev libwebp-dev
           libgtest-dev libgmock-dev libbenchmark-dev adwaita-icon-theme hicolor-icon-theme tango-icon-theme
-          fonts-dejavu-core "$@")
+          fonts-dejavu-core
+          libfuse3-dev fuse3 "$@")
 
 missing=()
 for p in "${packages[@]}"; do
