@@ -1,5 +1,7 @@
 #include "mainwindow/GalleryPage.h"
 
+#include "workspace/JobRunner.h"
+
 #include "mainwindow/TfrmViewer.h"
 #include "mainwindow/ThumbElidedLabel.h"
 #include "workspace/MainContext.h"
@@ -190,7 +192,11 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
     applyLayout();
 }
 
-GalleryPage::~GalleryPage() = default;
+GalleryPage::~GalleryPage()
+{
+    if (decodeJob_)
+        main_.jobs().abandon(decodeJob_);
+}
 
 QAction* GalleryPage::addZoomEntry(const QString& caption, int tag)
 {
@@ -268,11 +274,37 @@ void GalleryPage::DisplayPicture(int index)
         return;
     const FileRow& row = list.row(index);
     main_.selectRow(index, true);
-    // A picture that cannot be loaded leaves the previous one on show.
-    loadPictureDirect(pathToQ(row.fullPath()));
     lblGallery_->setText(QStringLiteral("Image (%1 of %2)").arg(index + 1).arg(list.count()));
-    lblHeader_->setText(pathToQ(row.fileName)
-                        + QStringLiteral(" (%1 x %2) pixels").arg(picture_.width()).arg(picture_.height()));
+    // Read on a worker; the picture before stays until this one is ready, and a later
+    // choice supersedes it.
+    if (decodeJob_)
+        main_.jobs().abandon(std::exchange(decodeJob_, 0));
+    auto decoded = std::make_shared<QImage>();
+    const QString path = pathToQ(row.fullPath());
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [path, decoded](JobControl& job) {
+        job.at(pathFromQ(path));
+        QImage image = loadPicture(path);
+        job.post([decoded, image = std::move(image)]() mutable { *decoded = std::move(image); });
+    };
+    spec.done = [this, decoded, name = pathToQ(row.fileName)](bool) {
+        decodeJob_ = 0;
+        showDecoded(std::move(*decoded), name);
+    };
+    decodeJob_ = main_.jobs().start(std::move(spec));
+}
+
+void GalleryPage::showDecoded(QImage image, const QString& name)
+{
+    // A picture that cannot be loaded leaves the previous one on show.
+    if (!image.isNull()) {
+        picture_ = std::move(image);
+        imgGallery_->setPicture(picture_);
+        applyLayout();
+    }
+    lblHeader_->setText(name + QStringLiteral(" (%1 x %2) pixels").arg(picture_.width()).arg(picture_.height()));
 }
 
 void GalleryPage::btnBackClick()
