@@ -138,7 +138,7 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     btnStopJob_->hide();
     statusBar()->addPermanentWidget(btnStopJob_);
     connect(btnStopJob_, &QToolButton::clicked, jobs_.get(), &JobRunner::stopAll);
-    connect(jobs_.get(), &JobRunner::jobsChanged, this, [this] { btnStopJob_->setVisible(jobs_->anyRunning()); });
+    connect(jobs_.get(), &JobRunner::jobsChanged, this, [this] { btnStopJob_->setVisible(jobs_->stoppable()); });
     applyWindowColours();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { updateSelectAllShortcut(now); });
     updateSelectAllShortcut(nullptr);
@@ -169,11 +169,16 @@ void TfrmMain::FormStartUp(const QString& argument)
     if (closing_)
         return;
     tvBrowserClick();
-    restoreViewPage();
-    if (!argument.isEmpty())
-        HandleCommandLine(argument);
-    started_ = true;
-    emit startedUp();
+    // The window answers meanwhile, however long the folder's drive takes.
+    afterListing([this, argument] {
+        if (closing_)
+            return;
+        restoreViewPage();
+        if (!argument.isEmpty())
+            HandleCommandLine(argument);
+        started_ = true;
+        emit startedUp();
+    });
 }
 
 TfrmMain::~TfrmMain()

@@ -103,6 +103,7 @@ public:
     QWidget* window() override { return this; }
     void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) override;
     void NewListContract(bool thumbHeader) override;
+    void ListFolder(const std::string& folder) override;
     void DisplayPicture(int index) override;
     void BuildThumbnailPage() override;
     void SyncViewStyleButtons() override;
@@ -126,6 +127,8 @@ public:
     void LoadSettings();
     bool isStartedUp() const { return started_; }
     void HandleCommandLine(const QString& argument);
+    // The picture given on the command line, in the list of its folder.
+    void showCommandLinePicture(const std::string& path);
     void FormDropFiles(const QStringList& paths);
     // Desktop drops arrive as URLs: the local files and folders among them.
     static QStringList localPathsOf(const QMimeData& mime);
@@ -139,6 +142,8 @@ public:
     void btnViewStyle_FileListClick(int tag);
     void btnPopupClick();
     bool isBuildingList() const { return building_; }
+    // Is a folder being listed into the list?
+    bool isListing() const { return listJob_ != 0; }
 
     // Welcome page, help.
     void LoadHtmlPage(const QString& path);
@@ -178,6 +183,7 @@ public:
 signals:
     // The queued start-up step ran: the folder is listed and the command line handled.
     void startedUp();
+    void folderListed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -201,7 +207,10 @@ private:
     void FormShowOrResize();
     void FormStartUp(const QString& argument);
     void restoreViewPage();
-    void newListSteps(bool thumbHeader, bool galleryHeader);
+    void newListSteps(bool thumbHeader, bool galleryHeader, bool display = true);
+    void addListedRows(std::vector<FileRow> rows, int lastIndex);
+    // Runs then once the folder being listed is in the list; at once when none is.
+    void afterListing(std::function<void()> then);
     int browserPanelWidth() const;
 
     WindowState state_;
@@ -255,6 +264,9 @@ private:
     int sortColumn_ = FileList::ColName;
     int savedPanelWidth_ = 335;
     bool building_ = false;
+    JobRunner::JobId listJob_ = 0;
+    bool listShownFirst_ = false;
+    std::vector<std::function<void()>> afterListing_;
     bool closing_ = false;
     bool started_ = false;
 };

@@ -119,8 +119,8 @@ JobRunner::JobId JobRunner::start(JobSpec spec)
     job->shared->id = id;
     job->shared->runner = this;
     job->shared->beat = nowMs();
-    if (job->spec.hold == JobHold::List)
-        hold();
+    if (job->spec.hold != JobHold::Nothing)
+        hold(job->spec.hold);
     if (main_ && job->spec.progressMax >= 0)
         main_->progressStart(job->spec.progressMax);
     std::function<void(JobControl&)> work = std::move(job->spec.work);
@@ -192,8 +192,8 @@ void JobRunner::abandon(JobId id)
     }
     if (main_ && job->spec.progressMax >= 0)
         main_->progressDone();
-    if (job->spec.hold == JobHold::List)
-        release();
+    if (job->spec.hold != JobHold::Nothing)
+        release(job->spec.hold);
     if (jobs_.empty())
         ticker_.stop();
     tick();
@@ -248,8 +248,8 @@ void JobRunner::finish(JobId id)
     tick();  // a silence named on the status line ends with its job
     if (main_ && job->spec.progressMax >= 0)
         main_->progressDone();
-    if (job->spec.hold == JobHold::List)
-        release();
+    if (job->spec.hold != JobHold::Nothing)
+        release(job->spec.hold);
     if (job->spec.done)
         job->spec.done(job->stopped);
     emit jobsChanged();
@@ -283,6 +283,7 @@ void JobRunner::tick()
     else if (main_ && main_->statusText() == named)
         main_->setStatus(statusBefore_);
     emit notRespondingChanged(QString::fromStdString(notResponding_));
+    emit jobsChanged();
 }
 
 const std::vector<ActionId>& JobRunner::heldActions()
@@ -299,31 +300,46 @@ const std::vector<ActionId>& JobRunner::heldActions()
     return ids;
 }
 
-void JobRunner::hold()
+void JobRunner::hold(JobHold kind)
 {
-    if (holds_++ == 0)
-        holdControls(true);
+    (kind == JobHold::List ? holds_ : listingHolds_)++;
+    holdControls(busy(), holds_ > 0);
 }
 
-void JobRunner::release()
+void JobRunner::release(JobHold kind)
 {
-    if (holds_ > 0 && --holds_ == 0)
-        holdControls(false);
+    int& count = kind == JobHold::List ? holds_ : listingHolds_;
+    if (count > 0)
+        --count;
+    holdControls(busy(), holds_ > 0);
 }
 
-void JobRunner::holdControls(bool hold)
+bool JobRunner::stoppable() const
+{
+    if (!notResponding_.empty())
+        return true;
+    for (const auto& [id, job] : jobs_)
+        if (job->spec.hold != JobHold::Nothing || job->spec.progressMax >= 0)
+            return true;
+    return false;
+}
+
+// Each control is held once and given back as it was, however the holds nest.
+void JobRunner::holdControls(bool actions, bool widgets)
 {
     if (!main_)
         return;
     QWidget* window = main_->window();
-    if (hold) {
-        heldActions_.clear();
-        heldWidgets_.clear();
+    if (actions && !actionsHeld_) {
+        actionsHeld_ = true;
         for (const ActionId id : heldActions())
             if (QAction* action = main_->action(id)) {
                 heldActions_.emplace_back(action, action->isEnabled());
                 action->setEnabled(false);
             }
+    }
+    if (widgets && !widgetsHeld_) {
+        widgetsHeld_ = true;
         if (window) {
             acceptedDrops_ = window->acceptDrops();
             window->setAcceptDrops(false);
@@ -334,19 +350,24 @@ void JobRunner::holdControls(bool hold)
                 }
         }
         main_->setBrowserEnabled(false);
-        return;
     }
-    main_->setBrowserEnabled(true);
-    for (const auto& [widget, enabled] : heldWidgets_)
-        if (widget)
-            widget->setEnabled(enabled);
-    for (const auto& [action, enabled] : heldActions_)
-        if (action)
-            action->setEnabled(enabled);
-    if (window)
-        window->setAcceptDrops(acceptedDrops_);
-    heldActions_.clear();
-    heldWidgets_.clear();
+    if (!widgets && widgetsHeld_) {
+        widgetsHeld_ = false;
+        main_->setBrowserEnabled(true);
+        for (const auto& [widget, enabled] : heldWidgets_)
+            if (widget)
+                widget->setEnabled(enabled);
+        if (window)
+            window->setAcceptDrops(acceptedDrops_);
+        heldWidgets_.clear();
+    }
+    if (!actions && actionsHeld_) {
+        actionsHeld_ = false;
+        for (const auto& [action, enabled] : heldActions_)
+            if (action)
+                action->setEnabled(enabled);
+        heldActions_.clear();
+    }
 }
 
 } // namespace kalmora

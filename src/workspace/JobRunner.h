@@ -33,7 +33,10 @@ class MainContext;
 // What a running job holds off in the window.
 enum class JobHold {
     Nothing,  // background reading (a folder, a picture): anything may start meanwhile
-    List,     // works on the list or its files: list-changing commands and file tools wait
+    Listing,  // fills the list: the commands that work on it wait; the browser stays free
+              // so that a click elsewhere supersedes the listing
+    List,     // works on the list or its files: list-changing commands and file tools wait,
+              // and the browser, the list view and dropping files with them
 };
 
 struct JobShared;
@@ -93,9 +96,11 @@ public:
     bool anyRunning() const { return !jobs_.empty(); }
 
     // The window is busy while a list job runs (or a caller holds it as one would).
-    bool busy() const { return holds_ > 0; }
-    void hold();
-    void release();
+    bool busy() const { return holds_ > 0 || listingHolds_ > 0; }
+    void hold(JobHold kind = JobHold::List);
+    void release(JobHold kind = JobHold::List);
+    // Is there something for the Stop button: a job the user waits for, or a silent drive?
+    bool stoppable() const;
     // The actions held off while busy.
     static const std::vector<ActionId>& heldActions();
 
@@ -121,13 +126,16 @@ private:
     void drain(JobId id);
     void finish(JobId id);
     void tick();
-    void holdControls(bool hold);
+    void holdControls(bool actions, bool widgets);
 
     MainContext* main_ = nullptr;
     std::map<JobId, std::unique_ptr<Job>> jobs_;
     JobId nextId_ = 1;
     QTimer ticker_;
     int holds_ = 0;
+    int listingHolds_ = 0;
+    bool actionsHeld_ = false;
+    bool widgetsHeld_ = false;
     int silenceLimitMs_ = 2000;
     std::string notResponding_;
     QString statusBefore_;

@@ -53,6 +53,8 @@ public:
     // The new-list steps for producers that fill FileList with loops of their own;
     // thumbHeader false leaves the thumbnail header empty.
     virtual void NewListContract(bool thumbHeader) = 0;
+    // Lists the folder's pictures into the list, as a job that a later listing supersedes.
+    virtual void ListFolder(const std::string& folder) = 0;
     virtual void DisplayPicture(int index) = 0;
     virtual void BuildThumbnailPage() = 0;
     virtual void SyncViewStyleButtons() = 0;

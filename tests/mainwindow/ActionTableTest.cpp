@@ -104,6 +104,7 @@ public:
         EXPECT_TRUE(waitFor([&] { return !w.isBuildingList() && w.state().FLastBrowsedPath.size(); }));
         w.browserPanel()->setRootAndPath("/", picsFolder());
         w.tvBrowserClick();
+        waitForList();
         w.collectionCommands()->OpenCollection(pathFromQ(collection));
         w.collectionCommands()->selectCategory(category);
         w.selectRow(0, true);
@@ -482,6 +483,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
         c.before(*this, dialogs);
         QGuiApplication::clipboard()->clear();
         w.action(c.id)->trigger();
+        waitForList();
         c.check(*this, w);
         win.reset();
         EXPECT_TRUE(dialogs.allAnswered()) << "a scripted dialog was not shown";

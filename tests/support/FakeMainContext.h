@@ -50,6 +50,8 @@ public:
 
     void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) override;
     void NewListContract(bool thumbHeader) override;
+    // At once, as the window's job does in the end.
+    void ListFolder(const std::string& folder) override;
     void DisplayPicture(int index) override { displayed << index; }
     void BuildThumbnailPage() override { ++thumbBuilds; }
     void SyncViewStyleButtons() override {}
