@@ -164,6 +164,8 @@ void JobRunner::stop(JobId id)
     }
     it->second->stopped = true;
     it->second->shared->stop = true;
+    if (it->second->spec.onStop)
+        it->second->spec.onStop();
     if (main_ && !it->second->spec.name.isEmpty())
         main_->setStatus(QStringLiteral("Stopping %1...").arg(it->second->spec.name));
 }
@@ -245,6 +247,8 @@ void JobRunner::finish(JobId id)
     }
     if (jobs_.empty())
         ticker_.stop();
+    if (job->spec.tick)
+        job->spec.tick();
     tick();  // a silence named on the status line ends with its job
     if (main_ && job->spec.progressMax >= 0)
         main_->progressDone();
@@ -260,6 +264,8 @@ void JobRunner::tick()
     const std::int64_t now = nowMs();
     std::string silent;
     for (auto& [id, job] : jobs_) {
+        if (job->spec.tick)
+            job->spec.tick();
         JobShared& shared = *job->shared;
         if (main_ && job->spec.progressMax >= 0 && shared.progress != job->shownProgress) {
             job->shownProgress = shared.progress;

@@ -67,6 +67,11 @@ struct JobSpec {
     std::function<void(JobControl&)> work;     // on the pool
     // On the window's thread once every result is applied; stopped when Stop was asked.
     std::function<void(bool stopped)> done;
+    // On the window's thread: every tick while the job runs and once before done, for a
+    // progress that the worker's core keeps itself.
+    std::function<void()> tick;
+    // On the window's thread when Stop is asked, for cores with a cancel of their own.
+    std::function<void()> onStop;
     // Reading that nobody waits for: Stop drops it at once (done(true) follows right away),
     // even while its worker is stuck in the kernel.
     bool dropOnStop = false;

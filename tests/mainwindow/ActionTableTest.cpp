@@ -483,7 +483,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
         c.before(*this, dialogs);
         QGuiApplication::clipboard()->clear();
         w.action(c.id)->trigger();
-        waitForList();
+        EXPECT_TRUE(waitFor([&] { return !w.jobs().anyRunning(); }));  // its job, if it runs one
         c.check(*this, w);
         win.reset();
         EXPECT_TRUE(dialogs.allAnswered()) << "a scripted dialog was not shown";

@@ -4,6 +4,7 @@
 #include "mainwindow/BrowserFolderModel.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "support/StallMount.h"
+#include "support/TempFiles.h"
 #include "support/WindowProbe.h"
 
 #include <QDir>

@@ -4,11 +4,15 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/TfrmMain.h"
 #include "platform/QtBridge.h"
+#include "workspace/JobRunner.h"
 #include "support/StallMount.h"
+#include "support/TempFiles.h"
 #include "support/WindowProbe.h"
 #include "workspace/FileListBuild.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -94,6 +98,28 @@ TEST_F(ListingStallTest, ALongFolderShowsItsFirstRowsBeforeTheRestAndEndsWhole)
     ASSERT_EQ(expected.size(), 4001u);
     for (int i = 0; i < 4001; ++i)
         ASSERT_EQ(w.fileList().fullPath(i), expected[size_t(i)]) << i;
+}
+
+// Closing while a drive does not answer: the settings are written and the window goes at
+// once, the stuck worker left to end on its own.
+TEST_F(ListingStallTest, ClosingWhileADriveIsStuckWritesTheSettingsAndWaitsForNothing)
+{
+    StallMount mount(remote.path());
+    KALMORA_NEED_MOUNT(mount);
+    TfrmMain& w = start();
+    mount.fs().hold(Op::Readdir, "slow");
+    browse(w, mount.path("slow") + "/");
+    ASSERT_TRUE(waitFor([&] { return mount.fs().waiting(Op::Readdir) > 0; }));
+    QFile::remove(settingsPath());
+    QElapsedTimer clock;
+    clock.start();
+    w.close();
+    win.reset();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(QFile::exists(settingsPath()));
+    EXPECT_GT(JobRunner::liveWorkers(), 0);  // still stuck in the kernel, and nobody waits
+    mount.fs().release();
+    EXPECT_TRUE(waitFor([] { return JobRunner::liveWorkers() == 0; }));
 }
 
 } // namespace

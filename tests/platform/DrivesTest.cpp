@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "support/StallMount.h"
+#include "support/TempFiles.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -2,7 +2,6 @@
 // A folder tree served by the stalling file system, for one test. Skips the test, saying
 // why, where FUSE cannot run.
 
-#include "TempFiles.h"
 #include "stallfs/StallFs.h"
 
 #include <gtest/gtest.h>

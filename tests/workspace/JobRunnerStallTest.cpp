@@ -4,6 +4,7 @@
 
 #include "support/FakeMainContext.h"
 #include "support/StallMount.h"
+#include "support/TempFiles.h"
 #include "support/WindowProbe.h"
 
 #include <QTest>
