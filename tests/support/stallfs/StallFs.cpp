@@ -159,6 +159,7 @@ StallFs::StallFs(Options options) : options_(std::move(options))
         raw.push_back(a.data());
     fuse_args args = FUSE_ARGS_INIT(int(raw.size()), raw.data());
     fuse_ = fuse_new(&args, &operations(), sizeof(fuse_operations), this);
+    fuse_opt_free_args(&args);  // what libfuse added to them while parsing
     if (!fuse_) {
         error_ = "fuse_new failed";
         return;
