@@ -7,7 +7,8 @@ packages=(build-essential cmake ninja-build pkg-config ccache
           libheif-dev libjxl-dev libraw-dev liblcms2-dev
           libheif-examples libavif-bin libjxl-tools libimage-exiftool-perl imagemagick liblcms2-utils
           libgtest-dev libgmock-dev libbenchmark-dev adwaita-icon-theme hicolor-icon-theme tango-icon-theme
-          fonts-dejavu-core clang-14 libclang-rt-14-dev "$@")
+          fonts-dejavu-core clang-14 libclang-rt-14-dev
+          libfuse3-dev fuse3 "$@")
 
 missing=()
 for p in "${packages[@]}"; do

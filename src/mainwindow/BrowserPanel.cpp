@@ -108,7 +108,7 @@ QWidget* BrowserPanel::buildFoldersTab()
     cboDrives_ = drives;
     column->addWidget(drives);
 
-    fsModel_ = new BrowserFolderModel(this);
+    fsModel_ = new BrowserFolderModel(this, &main_.jobs());
     tvBrowser_ = new QTreeView(page);
     tvBrowser_->setObjectName("tvBrowser");
     tvBrowser_->setModel(fsModel_);
@@ -166,7 +166,7 @@ void BrowserPanel::applyTree()
     const QString root = modelPath(root_);
     tvBrowser_->setRootIndex(fsModel_->setRootPath(root));
     if (path_ != root_) {
-        const QModelIndex index = fsModel_->indexOf(modelPath(path_));
+        const QModelIndex index = fsModel_->revealPath(modelPath(path_));
         if (index.isValid()) {
             tvBrowser_->setCurrentIndex(index);
             tvBrowser_->scrollTo(index);
@@ -201,17 +201,7 @@ void BrowserPanel::tvBrowserClick()
     if (path_ == state.FLastBrowsedPath)
         return;
     state.FLastBrowsedPath = path_;
-    main_.pumpMessages();
-    const std::string folder = IncludeTrailingDelimiter(path_);
-    std::vector<std::string> files;
-    std::string error;
-    if (!listFolderPictures(folder, files, &error)) {
-        main_.state().FLastBrowsedPath.clear();  // a later click tries again
-        main_.dialogs().showMessage(QString("Kalmora could not read the folder %1\n\n%2")
-                                        .arg(pathToQ(folder), QString::fromLocal8Bit(error.c_str())));
-    }
-    main_.setStatus("Filtering and Building List...");
-    main_.BuildFileList(&files, 0, false);
+    main_.ListFolder(IncludeTrailingDelimiter(path_));
 }
 
 void BrowserPanel::tvBrowserDblClick()

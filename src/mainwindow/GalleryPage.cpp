@@ -1,6 +1,8 @@
 #include "mainwindow/GalleryPage.h"
 
 #include "mainwindow/PictureAnimator.h"
+#include "workspace/JobRunner.h"
+
 #include "mainwindow/TfrmViewer.h"
 #include "mainwindow/ThumbElidedLabel.h"
 #include "workspace/MainContext.h"
@@ -192,7 +194,11 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
     applyLayout();
 }
 
-GalleryPage::~GalleryPage() = default;
+GalleryPage::~GalleryPage()
+{
+    if (decodeJob_)
+        main_.jobs().abandon(decodeJob_);
+}
 
 QAction* GalleryPage::addZoomEntry(const QString& caption, int tag)
 {
@@ -271,11 +277,46 @@ void GalleryPage::DisplayPicture(int index)
         return;
     const FileRow& row = list.row(index);
     main_.selectRow(index, true);
-    // A picture that cannot be loaded leaves the previous one on show.
-    loadPictureDirect(pathToQ(row.fullPath()));
     lblGallery_->setText(QStringLiteral("Image (%1 of %2)").arg(index + 1).arg(list.count()));
-    lblHeader_->setText(pathToQ(row.fileName)
-                        + QStringLiteral(" (%1 x %2) pixels").arg(picture_.width()).arg(picture_.height()));
+    // Read on a worker; the picture before stays until this one is ready, and a later
+    // choice supersedes it.
+    if (decodeJob_)
+        main_.jobs().abandon(std::exchange(decodeJob_, 0));
+    struct Decoded {
+        QImage image;
+        std::vector<AnimationFrame> frames;
+    };
+    auto decoded = std::make_shared<Decoded>();
+    const QString path = pathToQ(row.fullPath());
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [path, decoded](JobControl& job) {
+        job.at(pathFromQ(path));
+        Decoded result{loadPicture(path), {}};
+        if (!result.image.isNull())
+            result.frames = PictureAnimator::framesOf(path);
+        job.post([decoded, result = std::move(result)]() mutable { *decoded = std::move(result); });
+    };
+    spec.done = [this, decoded, name = pathToQ(row.fileName)](bool) {
+        decodeJob_ = 0;
+        const bool shown = !decoded->image.isNull();
+        showDecoded(std::move(decoded->image), name);
+        if (shown)
+            animator_->play(std::move(decoded->frames), [this](const QImage& frame) { imgGallery_->setPicture(frame); });
+    };
+    decodeJob_ = main_.jobs().start(std::move(spec));
+}
+
+void GalleryPage::showDecoded(QImage image, const QString& name)
+{
+    // A picture that cannot be loaded leaves the previous one on show.
+    if (!image.isNull()) {
+        picture_ = std::move(image);
+        imgGallery_->setPicture(picture_);
+        applyLayout();
+    }
+    lblHeader_->setText(name + QStringLiteral(" (%1 x %2) pixels").arg(picture_.width()).arg(picture_.height()));
 }
 
 void GalleryPage::btnBackClick()

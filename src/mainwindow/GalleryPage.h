@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 
 class QAction;
 class QActionGroup;
@@ -31,6 +32,8 @@ public:
     QMenu* popGalleryZoom();
     // Loads a picture file straight into imgGallery, captions untouched; false on failure.
     bool loadPictureDirect(const QString& path);
+    // Is a picture being read for the page? The one before stays on show meanwhile.
+    bool decoding() const { return decodeJob_ != 0; }
 
     // Zoom sizes of the menu entries by tag: 0 real, 1 half, 2 quarter, 3 double, 4 triple.
     static QSize zoomedSize(QSize picture, int tag);
@@ -65,7 +68,10 @@ private:
     QPushButton* btnNext_;
     QMenu* popGalleryZoom_;
     QActionGroup* zoomGroup_;
+    void showDecoded(QImage image, const QString& name);
+
     QImage picture_;
+    std::uint64_t decodeJob_ = 0;
     int zoomTag_ = -1;
     PictureAnimator* animator_;   // plays animated GIF and WebP
 };

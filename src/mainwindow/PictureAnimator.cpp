@@ -30,14 +30,23 @@ void PictureAnimator::stop()
     current_ = 0;
 }
 
-void PictureAnimator::play(const QString& path, std::function<void(const QImage&)> show)
+std::vector<AnimationFrame> PictureAnimator::framesOf(const QString& path)
 {
-    stop();
     // Only the formats that animate are read a second time.
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("gif") && suffix != QLatin1String("webp"))
-        return;
-    std::vector<AnimationFrame> frames = loadAnimation(path);
+        return {};
+    return loadAnimation(path);
+}
+
+void PictureAnimator::play(const QString& path, std::function<void(const QImage&)> show)
+{
+    play(framesOf(path), std::move(show));
+}
+
+void PictureAnimator::play(std::vector<AnimationFrame> frames, std::function<void(const QImage&)> show)
+{
+    stop();
     if (frames.size() < 2)
         return;
     frames_ = std::move(frames);

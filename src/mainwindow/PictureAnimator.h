@@ -19,6 +19,10 @@ public:
     // Starts playing path through show when it holds more than one frame; stops what played
     // before either way. show receives each frame, upright and in sRGB.
     void play(const QString& path, std::function<void(const QImage&)> show);
+    // The same with frames already read (on a worker, where the file was read).
+    void play(std::vector<AnimationFrame> frames, std::function<void(const QImage&)> show);
+    // The frames of path when it is a picture that animates; none for anything else.
+    static std::vector<AnimationFrame> framesOf(const QString& path);
     void stop();
     bool playing() const { return timer_.isActive(); }
     int frameCount() const { return int(frames_.size()); }

@@ -97,6 +97,7 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
 
     // Actions first: the pages and commands below look theirs up by name.
     buildActions();
+    jobs_ = std::make_unique<JobRunner>(static_cast<MainContext&>(*this));
     coll_ = std::make_unique<CollectionCommands>(static_cast<MainContext&>(*this));
     renamer_ = std::make_unique<RenamerCommands>(static_cast<MainContext&>(*this));
     listSources_ = std::make_unique<ListSourceCommands>(static_cast<MainContext&>(*this));
@@ -130,6 +131,14 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     sbarText_->setFont(italic);
     statusBar()->setObjectName("sbar");
     statusBar()->addWidget(sbarText_, 1);
+    // Stops the work that takes time, a drive that does not answer included.
+    btnStopJob_ = new QToolButton;
+    btnStopJob_->setObjectName("btnStopJob");
+    btnStopJob_->setText("Stop");
+    btnStopJob_->hide();
+    statusBar()->addPermanentWidget(btnStopJob_);
+    connect(btnStopJob_, &QToolButton::clicked, jobs_.get(), &JobRunner::stopAll);
+    connect(jobs_.get(), &JobRunner::jobsChanged, this, [this] { btnStopJob_->setVisible(jobs_->stoppable()); });
     applyWindowColours();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { updateSelectAllShortcut(now); });
     updateSelectAllShortcut(nullptr);
@@ -160,11 +169,16 @@ void TfrmMain::FormStartUp(const QString& argument)
     if (closing_)
         return;
     tvBrowserClick();
-    restoreViewPage();
-    if (!argument.isEmpty())
-        HandleCommandLine(argument);
-    started_ = true;
-    emit startedUp();
+    // The window answers meanwhile, however long the folder's drive takes.
+    afterListing([this, argument] {
+        if (closing_)
+            return;
+        restoreViewPage();
+        if (!argument.isEmpty())
+            HandleCommandLine(argument);
+        started_ = true;
+        emit startedUp();
+    });
 }
 
 TfrmMain::~TfrmMain()

@@ -4,6 +4,7 @@
 
 #include "workspace/FileChangeFollower.h"
 #include "workspace/FileList.h"
+#include "workspace/JobRunner.h"
 #include "workspace/MainContext.h"
 #include "workspace/WindowState.h"
 
@@ -97,10 +98,12 @@ public:
     void progressStep(int value) override;
     void progressDone() override;
     void pumpMessages() override;
+    JobRunner& jobs() override { return *jobs_; }
     Dialogs& dialogs() override { return *dialogs_; }
     QWidget* window() override { return this; }
     void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) override;
     void NewListContract(bool thumbHeader) override;
+    void ListFolder(const std::string& folder) override;
     void DisplayPicture(int index) override;
     void BuildThumbnailPage() override;
     void SyncViewStyleButtons() override;
@@ -124,6 +127,8 @@ public:
     void LoadSettings();
     bool isStartedUp() const { return started_; }
     void HandleCommandLine(const QString& argument);
+    // The picture given on the command line, in the list of its folder.
+    void showCommandLinePicture(const std::string& path);
     void FormDropFiles(const QStringList& paths);
     // Desktop drops arrive as URLs: the local files and folders among them.
     static QStringList localPathsOf(const QMimeData& mime);
@@ -137,6 +142,8 @@ public:
     void btnViewStyle_FileListClick(int tag);
     void btnPopupClick();
     bool isBuildingList() const { return building_; }
+    // Is a folder being listed into the list?
+    bool isListing() const { return listJob_ != 0; }
 
     // Welcome page, help.
     void LoadHtmlPage(const QString& path);
@@ -152,7 +159,7 @@ public:
 
     // Read-only looks for tests and the bench.
     int mainPage() const;
-    QString statusText() const;
+    QString statusText() const override;
     QString listHeaderText() const;
     QString browserTabName() const;
     int sortColumn() const { return sortColumn_; }
@@ -164,6 +171,7 @@ public:
     Ribbon* ribbon() const { return tbMain_; }
     QTableView* listView() const { return lvListView_; }
     QProgressBar* progressBar() const { return pbar_; }
+    QToolButton* stopJobButton() const { return btnStopJob_; }
     QMenu* mruMenu() const { return popMRU_; }
     BrowserPanel* browserPanel() const { return browser_; }
     QToolButton* viewStyleButton(int tag) const;
@@ -175,6 +183,7 @@ public:
 signals:
     // The queued start-up step ran: the folder is listed and the command line handled.
     void startedUp();
+    void folderListed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -198,7 +207,10 @@ private:
     void FormShowOrResize();
     void FormStartUp(const QString& argument);
     void restoreViewPage();
-    void newListSteps(bool thumbHeader, bool galleryHeader);
+    void newListSteps(bool thumbHeader, bool galleryHeader, bool display = true);
+    void addListedRows(std::vector<FileRow> rows, int lastIndex);
+    // Runs then once the folder being listed is in the list; at once when none is.
+    void afterListing(std::function<void()> then);
     int browserPanelWidth() const;
 
     WindowState state_;
@@ -232,6 +244,9 @@ private:
     QToolButton* viewButtons_[4] = {};
 
     // Composed subsystem pieces.
+    // Before the commands, which let go of their jobs when they go.
+    std::unique_ptr<JobRunner> jobs_;
+    QToolButton* btnStopJob_ = nullptr;
     std::unique_ptr<CollectionCommands> coll_;
     std::unique_ptr<RenamerCommands> renamer_;
     std::unique_ptr<ListSourceCommands> listSources_;
@@ -249,6 +264,9 @@ private:
     int sortColumn_ = FileList::ColName;
     int savedPanelWidth_ = 335;
     bool building_ = false;
+    JobRunner::JobId listJob_ = 0;
+    bool listShownFirst_ = false;
+    std::vector<std::function<void()>> afterListing_;
     bool closing_ = false;
     bool started_ = false;
 };

@@ -93,13 +93,15 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
 
 void TfrmMain::NewListContract(bool thumbHeader) { newListSteps(thumbHeader, false); }
 
-void TfrmMain::newListSteps(bool thumbHeader, bool galleryHeader)
+void TfrmMain::newListSteps(bool thumbHeader, bool galleryHeader, bool display)
 {
-    if (!list_.isEmpty()) {
-        state_.FCurrentIndex = 0;
-        selectRow(0, true);
+    if (display) {
+        if (!list_.isEmpty()) {
+            state_.FCurrentIndex = 0;
+            selectRow(0, true);
+        }
+        DisplayPicture(state_.FCurrentIndex);
     }
-    DisplayPicture(state_.FCurrentIndex);
     if (galleryHeader)
         gallery_->setHeader("Gallery View");
     state_.FThumbsDirty = true;

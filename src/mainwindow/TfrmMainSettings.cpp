@@ -179,6 +179,16 @@ void TfrmMain::HandleCommandLine(const QString& argument)
             showViewPage(ViewPage::Gallery);
             SyncViewStyleButtons();
         }
+        afterListing([this, a] { showCommandLinePicture(a); });
+        return;
+    }
+    if (IsFolder(a))
+        NavigateToPath(IncludeTrailingDelimiter(a));
+}
+
+void TfrmMain::showCommandLinePicture(const std::string& a)
+{
+    {
         state_.FCurrentIndex = -1;
         const std::string name = nameOf(a);
         for (int i = 0; i < list_.count(); ++i)
@@ -192,10 +202,7 @@ void TfrmMain::HandleCommandLine(const QString& argument)
             gallery_->loadPictureDirect(pathToQ(a));  // a failure leaves what was shown
         if (!list_.isEmpty() && selectedRow() < 0)
             selectRow(0, true);
-        return;
     }
-    if (IsFolder(a))
-        NavigateToPath(IncludeTrailingDelimiter(a));
 }
 
 void TfrmMain::FormDropFiles(const QStringList& paths)

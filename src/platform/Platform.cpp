@@ -237,10 +237,11 @@ DriveKind KindOfMount(const MountEntry& entry, const DriveProbe& probe)
                      "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs", "selinuxfs", "squashfs",
                      "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs", "fuse.snapfuse"}))
         return DriveKind::None;
-    if (probe.isFolder && !probe.isFolder(entry.mountPoint))
-        return DriveKind::None;
+    // Decided by the table alone: a share that stopped answering must not stall the list.
     if (oneOf(type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "ncpfs", "afs"}))
         return DriveKind::Network;
+    if (probe.isFolder && !probe.isFolder(entry.mountPoint))
+        return DriveKind::None;
     if (oneOf(type, {"iso9660", "udf"}))
         return DriveKind::Optical;
     if (oneOf(type, {"tmpfs", "ramfs"})) {

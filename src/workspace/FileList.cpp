@@ -68,6 +68,16 @@ void FileList::append(FileRow row)
     endInsertRows();
 }
 
+void FileList::appendRows(std::vector<FileRow> rows)
+{
+    if (rows.empty())
+        return;
+    const int at = count();
+    beginInsertRows({}, at, at + int(rows.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
 void FileList::setTags(int row, std::string tags)
 {
     if (!validIndex(row))

@@ -28,6 +28,7 @@ public:
     void clear();
     void setRows(std::vector<FileRow> rows);
     void append(FileRow row);  // producers build through this; emits row insertion
+    void appendRows(std::vector<FileRow> rows);  // one insertion for a batch
     // A row's Tags cell changed (the row was tagged); only that cell is redrawn.
     void setTags(int row, std::string tags);
 

@@ -27,6 +27,11 @@ std::optional<FileRow> makeFileRow(const std::string& path, int icon, const TagL
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return std::nullopt;
+    return makeListedRow(path, icon, tags);
+}
+
+FileRow makeListedRow(const std::string& path, int icon, const TagLookup& tags)
+{
     const size_t slash = path.find_last_of('/');
     FileRow row;
     row.fileName = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -17,6 +17,9 @@ TagLookup loadTagLookup(std::string* error = nullptr);
 // The row of a path that names a regular file; nothing for anything else.
 std::optional<FileRow> makeFileRow(const std::string& path, int icon, const TagLookup& tags);
 
+// The row of a path known to name a regular file (a folder listing said so): no look at the disk.
+FileRow makeListedRow(const std::string& path, int icon, const TagLookup& tags);
+
 // Appends the supported pictures of a folder (not its subfolders) to files. False with
 // the system's reason in error when the folder cannot be read: missing, not a folder,
 // or not ours to read; an empty folder is no error.

@@ -17,6 +17,7 @@ class QWidget;
 namespace kalmora {
 
 class Dialogs;
+class JobRunner;
 
 class MainContext {
 public:
@@ -36,10 +37,13 @@ public:
 
     // Status line, progress bar and the message pump of long loops.
     virtual void setStatus(const QString& text) = 0;
+    virtual QString statusText() const = 0;
     virtual void progressStart(int maximum) = 0;   // show pbar with range 0..maximum
     virtual void progressStep(int value) = 0;
     virtual void progressDone() = 0;               // value 0 and hide
     virtual void pumpMessages() = 0;
+    // Where work that takes time runs; one per window.
+    virtual JobRunner& jobs() = 0;
 
     virtual Dialogs& dialogs() = 0;
     virtual QWidget* window() = 0;
@@ -49,6 +53,8 @@ public:
     // The new-list steps for producers that fill FileList with loops of their own;
     // thumbHeader false leaves the thumbnail header empty.
     virtual void NewListContract(bool thumbHeader) = 0;
+    // Lists the folder's pictures into the list, as a job that a later listing supersedes.
+    virtual void ListFolder(const std::string& folder) = 0;
     virtual void DisplayPicture(int index) = 0;
     virtual void BuildThumbnailPage() = 0;
     virtual void SyncViewStyleButtons() = 0;

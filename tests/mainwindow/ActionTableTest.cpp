@@ -106,6 +106,7 @@ public:
         EXPECT_TRUE(waitFor([&] { return !w.isBuildingList() && w.state().FLastBrowsedPath.size(); }));
         w.browserPanel()->setRootAndPath("/", picsFolder());
         w.tvBrowserClick();
+        waitForList();
         w.collectionCommands()->OpenCollection(pathFromQ(collection));
         w.collectionCommands()->selectCategory(category);
         w.selectRow(0, true);
@@ -506,6 +507,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
         c.before(*this, dialogs);
         QGuiApplication::clipboard()->clear();
         w.action(c.id)->trigger();
+        EXPECT_TRUE(waitFor([&] { return !w.jobs().anyRunning(); }));  // its job, if it runs one
         c.check(*this, w);
         win.reset();
         EXPECT_TRUE(dialogs.allAnswered()) << "a scripted dialog was not shown";

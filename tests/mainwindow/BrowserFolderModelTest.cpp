@@ -3,11 +3,15 @@
 
 #include "mainwindow/BrowserFolderModel.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "support/StallMount.h"
+#include "support/TempFiles.h"
+#include "support/WindowProbe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kalmora {
@@ -23,6 +27,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         model.setSettleTime(20);
         root = model.setRootPath(dir.path());
+        ASSERT_TRUE(test::waitFor([&] { return !model.reading(); }));
     }
     QStringList names()
     {
@@ -34,7 +39,7 @@ protected:
     }
     QTemporaryDir dir;
     BrowserFolderModel model;
-    QModelIndex root;
+    QPersistentModelIndex root;
 };
 
 TEST_F(BrowserFolderModelTest, ShowsVisibleFoldersSortedAndFindsThemByPath)
@@ -49,7 +54,7 @@ TEST_F(BrowserFolderModelTest, ShowsVisibleFoldersSortedAndFindsThemByPath)
         EXPECT_FALSE(model.indexOf(dir.filePath(missing)).isValid()) << missing;
     // A folder made since its parent was read is found all the same.
     QDir(dir.path()).mkpath("k");
-    EXPECT_TRUE(model.indexOf(dir.filePath("k")).isValid());
+    EXPECT_TRUE(test::waitFor([&] { return model.indexOf(dir.filePath("k")).isValid(); }));
     EXPECT_EQ(names(), (QStringList{"k", "m", "z"}));
 }
 
@@ -94,6 +99,72 @@ TEST_F(BrowserFolderModelTest, ChurnOfFilesLeavesTheRowsAloneAndGoneFoldersGo)
     EXPECT_EQ(underHere(removed), 1);
     EXPECT_EQ(underHere(inserted), 0);
     EXPECT_EQ(layout.count(), 0);
+}
+
+// A path revealed before the folders on the way are read shows at once; the folders on
+// the way show "reading..." while read, and a revealed folder that is not there goes.
+TEST_F(BrowserFolderModelTest, RevealedPathsShowAtOnceAndGoWhenNotThere)
+{
+    QDir(dir.path()).mkpath("m/deep/er");
+    BrowserFolderModel fresh;
+    const QPersistentModelIndex er = fresh.revealPath(dir.filePath("m/deep/er"));
+    const QPersistentModelIndex ghost = fresh.revealPath(dir.filePath("m/ghost"));
+    ASSERT_TRUE(er.isValid());
+    ASSERT_TRUE(ghost.isValid());
+    const QModelIndex deep = er.parent();
+    EXPECT_EQ(fresh.filePath(er), dir.filePath("m/deep/er"));
+    ASSERT_TRUE(fresh.reading());
+    bool sawReading = false;
+    for (int i = 0; i < fresh.rowCount(deep); ++i)
+        sawReading = sawReading || fresh.data(fresh.index(i, 0, deep)).toString() == "reading...";
+    EXPECT_TRUE(sawReading);
+
+    ASSERT_TRUE(test::waitFor([&] { return !fresh.reading(); }));
+    EXPECT_TRUE(er.isValid());
+    EXPECT_FALSE(ghost.isValid());
+    EXPECT_EQ(fresh.rowCount(deep), 1);
+    EXPECT_EQ(fresh.fileName(fresh.index(0, 0, deep)), "er");
+}
+
+} // namespace
+} // namespace kalmora
+
+namespace kalmora {
+namespace {
+
+// A folder on a drive that does not answer shows "reading..." while the rest of the tree
+// reads on; its subfolders come when the drive answers.
+TEST(BrowserFolderModelStall, ASilentFolderShowsReadingWhileTheRestReadsOn)
+{
+    test::TempFolder src;
+    for (const char* name : {"a/x/1.jpg", "a/y/2.jpg", "b/z/3.jpg"})
+        src.write(name);
+    test::StallMount mount(src.path());
+    KALMORA_NEED_MOUNT(mount);
+    BrowserFolderModel model;
+    const QString top = QString::fromStdString(mount.path());
+    model.setRootPath(top);
+    ASSERT_TRUE(test::waitFor([&] { return !model.reading(); }));
+    mount.fs().hold(test::StallFs::Op::Readdir, "a");
+
+    test::WindowProbe probe;
+    const QModelIndex a = model.indexOf(top + "/a"), b = model.indexOf(top + "/b");
+    ASSERT_TRUE(a.isValid() && b.isValid());
+    model.fetchMore(a);
+    model.fetchMore(b);
+    ASSERT_EQ(model.rowCount(a), 1);
+    EXPECT_EQ(model.data(model.index(0, 0, a)).toString(), "reading...");
+    EXPECT_EQ(model.flags(model.index(0, 0, a)), Qt::NoItemFlags);
+    EXPECT_TRUE(test::waitFor([&] { return model.rowCount(b) == 1 && model.fileName(model.index(0, 0, b)) == "z"; }));
+    QTest::qWait(100);
+    EXPECT_EQ(model.data(model.index(0, 0, a)).toString(), "reading...");
+    EXPECT_LT(probe.longestGapMs(), 100);
+
+    mount.fs().release();
+    ASSERT_TRUE(test::waitFor([&] { return !model.reading(); }));
+    ASSERT_EQ(model.rowCount(a), 2);
+    EXPECT_EQ(model.fileName(model.index(0, 0, a)), "x");
+    EXPECT_EQ(model.fileName(model.index(1, 0, a)), "y");
 }
 
 } // namespace

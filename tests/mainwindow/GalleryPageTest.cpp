@@ -3,6 +3,9 @@
 
 #include "support/ExifJpeg.h"
 #include "support/FakeMainContext.h"
+#include "support/StallMount.h"
+#include "support/TempFiles.h"
+#include "support/WindowProbe.h"
 
 #include <QAction>
 #include <QDialog>
@@ -47,6 +50,13 @@ protected:
     {
         main.state().FCurrentIndex = index;
         page->DisplayPicture(index);
+        settle();
+    }
+    // The picture is read on a worker: wait for it as the eye does.
+    void settle(GalleryPage* p = nullptr)
+    {
+        GalleryPage* which = p ? p : page.get();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !which->decoding(); }, 10000));
     }
 
     QTemporaryDir dir;
@@ -61,12 +71,14 @@ TEST_F(GalleryPageTest, NextAndBackWrapAround)
 {
     show(2);
     page->btnNextClick();
+    settle();
     EXPECT_EQ(main.state().FCurrentIndex, 0);
     EXPECT_EQ(page->positionLabel(), "Image (1 of 3)");
     EXPECT_EQ(page->header(), "wide.png (1000 x 600) pixels");
     EXPECT_EQ(main.selectedRows(), std::vector<int>{0});
 
     page->btnBackClick();
+    settle();
     EXPECT_EQ(main.state().FCurrentIndex, 2);
     EXPECT_EQ(page->positionLabel(), "Image (3 of 3)");
     EXPECT_EQ(page->header(), "small.jpg (200 x 100) pixels");
@@ -100,6 +112,7 @@ TEST_F(GalleryPageTest, FailedLoadKeepsThePreviousPicture)
     // Nothing was ever loaded: the held picture is empty.
     GalleryPage fresh(main);
     fresh.DisplayPicture(1);
+    settle(&fresh);
     EXPECT_EQ(fresh.header(), "broken.png (0 x 0) pixels");
 
     page->DisplayPicture(7);   // outside the list: nothing changes
@@ -117,6 +130,7 @@ TEST_F(GalleryPageTest, ZoomSizesThePictureFromItsOwnSize)
         main.state().FCurrentIndex = c.index;
         main.action(ActionId::actGalleryStretch)->setChecked(true);
         page->mnuGalleryZoomClick(c.tag);
+        settle();
         EXPECT_EQ(page->imgGallery()->size(), c.expected) << c.index << " tag " << c.tag;
         EXPECT_FALSE(main.action(ActionId::actGalleryStretch)->isChecked());
         for (QAction* a : page->popGalleryZoom()->actions()) {
@@ -129,10 +143,12 @@ TEST_F(GalleryPageTest, ZoomSizesThePictureFromItsOwnSize)
     main.state().FCurrentIndex = 0;
     page->mnuGalleryZoomClick(1);
     page->btnNextClick();
+    settle();
     EXPECT_EQ(page->imgGallery()->size(), QSize(166, 50));
 
     // Stretch ends the zoom: the picture fills the page again.
     page->actGalleryStretchExecute();
+    settle();
     EXPECT_TRUE(main.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(page->zoomTag(), -1);
     EXPECT_EQ(page->popGalleryZoom()->actions().size(), 7);
@@ -156,10 +172,12 @@ TEST_F(GalleryPageTest, StretchFlipsTheActionAndRedisplays)
     main.setRowSelected(1, false);
     EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(0, 0));   // fits the page
     page->actGalleryStretchExecute();
+    settle();
     EXPECT_FALSE(main.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(main.selectedRows(), std::vector<int>{1});   // DisplayPicture ran again
     EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(333, 101));   // real size, scrolled if larger
     page->actGalleryStretchExecute();
+    settle();
     EXPECT_TRUE(main.action(ActionId::actGalleryStretch)->isChecked());
     EXPECT_EQ(page->imgGallery()->minimumSize(), QSize(0, 0));
 }
@@ -233,4 +251,32 @@ TEST_F(GalleryPageTest, PortraitPhotosShowUprightInTheGalleryAndTheViewer)
     });
     page->imgGalleryDblClick();
     EXPECT_TRUE(main.script().allAnswered());
+}
+
+// A picture on a drive that does not answer: the one before stays on show and the window
+// runs on; when the drive answers, the picture comes as it would have at once.
+TEST_F(GalleryPageTest, APictureOnASilentDriveLeavesThePreviousOneUntilItComes)
+{
+    test::TempFolder src;
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(QString::fromStdString(src.path("far.png"))));
+    }
+    test::StallMount mount(src.path());
+    KALMORA_NEED_MOUNT(mount);
+    main.setFiles({main.fileList().fullPath(0), mount.path("far.png")});
+    show(0);
+    mount.fs().hold(test::StallFs::Op::Open);
+    test::WindowProbe probe;
+    page->DisplayPicture(1);
+    EXPECT_EQ(page->positionLabel(), "Image (2 of 2)");
+    QTest::qWait(300);
+    EXPECT_TRUE(page->decoding());
+    EXPECT_EQ(page->pictureSize(), QSize(1000, 600));
+    EXPECT_LT(probe.longestGapMs(), 150);
+    mount.fs().release();
+    settle();
+    EXPECT_EQ(page->pictureSize(), QSize(64, 48));
+    EXPECT_EQ(page->header(), "far.png (64 x 48) pixels");
 }

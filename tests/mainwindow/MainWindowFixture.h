@@ -89,7 +89,14 @@ public:
             return true;
         });
         EXPECT_TRUE(waitFor([this] { return win->isStartedUp(); }));
+        waitForList();
         return *win;
+    }
+
+    // Waits for the folder being listed, as a user waits for the list to fill.
+    void waitForList() const
+    {
+        EXPECT_TRUE(waitFor([this] { return !win->isListing(); }));
     }
 
     QString helpPath(const QString& name) const { return program.path() + "/Help/" + name; }
@@ -99,6 +106,7 @@ public:
 
     QStringList names() const
     {
+        waitForList();
         QStringList out;
         for (const FileRow& r : win->fileList().rows())
             out << pathToQ(r.fileName);

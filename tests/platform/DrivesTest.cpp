@@ -1,10 +1,15 @@
 #include "platform/Platform.h"
 
-#include <gtest/gtest.h>
+#include "support/StallMount.h"
+#include "support/TempFiles.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 
 using namespace kalmora;
+using namespace kalmora::test;
 
 namespace {
 
@@ -94,4 +99,35 @@ TEST(Drives, LiveTableHoldsTheRoot)
     ASSERT_FALSE(mounts.empty());
     EXPECT_EQ(DriveOfPath("/"), "/");
     EXPECT_EQ(DriveOfPath("/usr/lib/../lib"), DriveOfPath("/usr/lib"));
+}
+
+// A share that stopped answering must not hold the drive list: network mounts are told by
+// the table alone, and only local ones are looked at.
+TEST(Drives, NetworkMountPointsAreNeverLookedAt)
+{
+    std::set<std::string> looked;
+    DriveProbe probe = fakeProbe();
+    probe.isFolder = [&looked](const std::string& mountPoint) {
+        looked.insert(mountPoint);
+        return mountPoint != "/etc/hosts";
+    };
+    DriveLines(ParseMounts(kMounts), probe);
+    for (const char* network : {"/mnt/win share", "/mnt/ssh"})
+        EXPECT_EQ(looked.count(network), 0u) << network;
+    EXPECT_EQ(looked.count("/etc/hosts"), 1u);
+}
+
+TEST(Drives, ALiveShareThatDoesNotAnswerIsListedAtOnce)
+{
+    test::TempFolder src;
+    src.write("x.jpg");
+    StallMount mount(src.path(), "sshfs");
+    KALMORA_NEED_MOUNT(mount);
+    mount.fs().hold(StallFs::Op::Stat);
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<std::string> lines = DriveLines(MountTable(), SystemDriveProbe());
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), mount.path() + "/ - Network Drive"), lines.end());
+    EXPECT_EQ(mount.fs().waiting(StallFs::Op::Stat), 0);
 }

@@ -1,5 +1,7 @@
 #include "FakeMainContext.h"
 
+#include "workspace/FileListBuild.h"
+
 #include <filesystem>
 
 namespace kalmora::test {
@@ -58,6 +60,13 @@ void FakeMainContext::BuildFileList(const std::vector<std::string>* paths, int i
     if (showListView)
         viewPage_ = ViewPage::List;
     NewListContract(true);
+}
+
+void FakeMainContext::ListFolder(const std::string& folder)
+{
+    std::vector<std::string> files;
+    listFolderPictures(folder, files);
+    BuildFileList(&files, 0, false);
 }
 
 void FakeMainContext::NewListContract(bool)

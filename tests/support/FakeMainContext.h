@@ -4,6 +4,7 @@
 
 #include "ScriptedDialogs.h"
 #include "workspace/FileChangeFollower.h"
+#include "workspace/JobRunner.h"
 #include "workspace/MainContext.h"
 
 #include <QAction>
@@ -36,10 +37,12 @@ public:
     WindowState& state() override { return state_; }
 
     void setStatus(const QString& text) override { statusLines << text; }
+    QString statusText() const override { return statusLines.isEmpty() ? QString() : statusLines.last(); }
     void progressStart(int maximum) override { progressMax = maximum; progressVisible = true; }
     void progressStep(int value) override { progressValue = value; }
     void progressDone() override { progressValue = 0; progressVisible = false; }
     void pumpMessages() override { ++pumps; }
+    JobRunner& jobs() override { return *jobs_; }
 
     Dialogs& dialogs() override { return dialogs_; }
     ScriptedDialogs& script() { return dialogs_; }
@@ -47,6 +50,8 @@ public:
 
     void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) override;
     void NewListContract(bool thumbHeader) override;
+    // At once, as the window's job does in the end.
+    void ListFolder(const std::string& folder) override;
     void DisplayPicture(int index) override { displayed << index; }
     void BuildThumbnailPage() override { ++thumbBuilds; }
     void SyncViewStyleButtons() override {}
@@ -91,6 +96,7 @@ private:
     QString caption_;
     QMap<ActionId, QAction*> actions_;
     FileChangeFollower fileChanges_;
+    std::unique_ptr<JobRunner> jobs_ = std::make_unique<JobRunner>(*this);
 };
 
 } // namespace kalmora::test

@@ -7,7 +7,6 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QProgressDialog>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace kalmora {
 
@@ -16,15 +15,12 @@ VerifyJob::VerifyJob(MainContext& main, CollectionSession& session, std::string 
     : QObject(parent), main_(main), file_(std::move(file)), env_(std::move(env))
 {
     connect(&session, &CollectionSession::aboutToRelease, this, &VerifyJob::abandon);
-    connect(&watcher_, &QFutureWatcher<Outcome>::finished, this, &VerifyJob::complete);
-    // The worker only counts; the window reads the count now and then.
-    progressTimer_.setInterval(100);
-    connect(&progressTimer_, &QTimer::timeout, this, &VerifyJob::showProgress);
 }
 
 VerifyJob::~VerifyJob()
 {
-    shared_->stop = true;
+    if (running_)
+        main_.jobs().abandon(job_);
     delete dialog_.data();
 }
 
@@ -33,7 +29,6 @@ void VerifyJob::start()
     running_ = true;
     const QString text = QStringLiteral("Verifying %1...").arg(inQuotes(file_));
     main_.setStatus(text);
-    main_.progressStart(100);
     // Shows itself only when the check takes a while; a quick one flashes no dialog.
     dialog_ = new QProgressDialog(text, QStringLiteral("Stop"), 0, 100, main_.window());
     dialog_->setWindowTitle(QStringLiteral("Verify Collection"));
@@ -43,14 +38,18 @@ void VerifyJob::start()
     dialog_->setMinimumDuration(500);
     dialog_->setValue(0);
     connect(dialog_, &QProgressDialog::canceled, this, &VerifyJob::stop);
-    progressTimer_.start();
 
-    CheckCallbacks callbacks;
-    callbacks.stop = &shared_->stop;
-    callbacks.progress = [shared = shared_](size_t done, size_t total) {
-        shared->percent = total ? int(done * 100 / total) : 100;
-    };
-    watcher_.setFuture(QtConcurrent::run([file = file_, env = env_, callbacks, shared = shared_] {
+    JobSpec spec;
+    spec.name = QStringLiteral("Verify Collection");
+    spec.hold = JobHold::Nothing;  // the collection commands wait of their own accord
+    spec.progressMax = 100;
+    spec.work = [file = file_, env = env_, outcome = outcome_](JobControl& job) {
+        CheckCallbacks callbacks;
+        callbacks.stop = job.stopFlag();
+        callbacks.progress = [job](size_t done, size_t total) mutable {
+            job.setProgress(total ? int(done * 100 / total) : 100);
+        };
+        job.at(file);
         Outcome out;
         try {
             CollectionFile collection(file, env);
@@ -58,32 +57,28 @@ void VerifyJob::start()
         } catch (const std::exception& e) {
             out.error = e.what();
         }
-        return out;
-    }));
-}
-
-void VerifyJob::showProgress()
-{
-    const int percent = shared_->percent;
-    main_.progressStep(percent);
-    if (dialog_)
-        dialog_->setValue(percent);
+        job.post([outcome, out = std::move(out)]() mutable { *outcome = std::move(out); });
+    };
+    spec.done = [this](bool stopped) { complete(stopped); };
+    job_ = main_.jobs().start(std::move(spec));
+    connect(&main_.jobs(), &JobRunner::progressed, dialog_.data(), [this](JobRunner::JobId id, int percent) {
+        if (id == job_ && dialog_)
+            dialog_->setValue(percent);
+    });
 }
 
 void VerifyJob::stop()
 {
-    if (!running_)
-        return;
-    shared_->stop = true;
-    main_.setStatus(QStringLiteral("Stopping Verify Collection..."));
+    if (running_)
+        main_.jobs().stop(job_);
 }
 
-void VerifyJob::complete()
+void VerifyJob::complete(bool)
 {
     if (!running_)
         return;
     end();
-    Outcome out = watcher_.result();
+    Outcome out = std::move(*outcome_);
     if (!out.error.empty()) {
         main_.setStatus(QString());
         main_.dialogs().showMessage(QStringLiteral("Kalmora could not read the collection file %1.\n\n%2")
@@ -104,7 +99,7 @@ void VerifyJob::abandon()
 {
     if (!running_)
         return;
-    shared_->stop = true;
+    main_.jobs().abandon(job_);
     end();
     main_.setStatus(QString());
     emit finished();
@@ -113,8 +108,6 @@ void VerifyJob::abandon()
 void VerifyJob::end()
 {
     running_ = false;
-    progressTimer_.stop();
-    main_.progressDone();
     delete dialog_.data();
 }
 

@@ -1,17 +1,15 @@
 #pragma once
-// Verify Collection as a job: the collection file is checked on a worker thread while
-// the window runs on. The progress shows in the window's bar and in a small dialog whose
+// Verify Collection as a job of the window's runner: the collection file is checked on a
+// worker while the window runs on. The progress shows in the window's bar and in a small dialog whose
 // Stop button ends the check early; the report then holds what was checked. Closing the
 // collection meanwhile ends the job without a report.
 
 #include "collection/CollectionCheck.h"
+#include "workspace/JobRunner.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QTimer>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,12 +45,7 @@ private:
         VerifyReport report;
         std::string error;
     };
-    struct Shared {
-        std::atomic<bool> stop{false};
-        std::atomic<int> percent{0};
-    };
-    void showProgress();
-    void complete();
+    void complete(bool stopped);
     // The collection is going: end without a report.
     void abandon();
     void end();
@@ -60,10 +53,9 @@ private:
     MainContext& main_;
     std::string file_;
     CollectionEnvironment env_;
-    // Shared with the worker, which may outlive the job.
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    QFutureWatcher<Outcome> watcher_;
-    QTimer progressTimer_;
+    JobRunner::JobId job_ = 0;
+    // Filled on the window's thread by the worker's one result.
+    std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
     QPointer<QProgressDialog> dialog_;
     std::optional<VerifyReport> report_;
     bool running_ = false;

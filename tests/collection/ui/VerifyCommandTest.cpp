@@ -4,6 +4,7 @@
 #include "collection/ui/TfrmDLGScanner.h"
 #include "collection/ui/TfrmDLGVerifyReport.h"
 #include "collection/ui/VerifyJob.h"
+#include "workspace/JobRunner.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -107,7 +108,7 @@ TEST_F(VerifyCommandTest, OpeningAPartlyMissingCategorySaysSo)
         EXPECT_FALSE(line.contains("missing")) << line.toStdString();
 }
 
-// Holds the thread pool's only worker, so that the check waits in the queue meanwhile.
+// Holds the job pool's only worker, so that the check waits in the queue meanwhile.
 class HeldPool {
 public:
     HeldPool() : threads_(pool().maxThreadCount())
@@ -128,7 +129,7 @@ public:
     }
 
 private:
-    static QThreadPool& pool() { return *QThreadPool::globalInstance(); }
+    static QThreadPool& pool() { return JobRunner::pool(); }
     std::promise<void> held_;
     bool released_ = false;
     int threads_;
@@ -194,7 +195,7 @@ TEST_F(VerifyCommandTest, ClosingTheCollectionEndsTheCheckWithoutAReport)
 
     // The worker ends later on its own; nobody is left to show a report.
     held.release();
-    QThreadPool::globalInstance()->waitForDone();
+    JobRunner::pool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(done.count(), 1);
     EXPECT_TRUE(main.script().allAnswered());

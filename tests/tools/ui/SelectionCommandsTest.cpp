@@ -3,6 +3,8 @@
 
 #include "foundation/BigIniFile.h"
 #include "support/FakeMainContext.h"
+#include "support/StallMount.h"
+#include "support/WindowProbe.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -10,6 +12,7 @@
 #include "tools/ToolsTestSupport.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +41,8 @@ protected:
         std::ofstream(path(name)) << "no picture";
         return path(name);
     }
+    // The pictures are read as a job: wait for it, questions and all.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !commands_.running(); }, 10000)); }
     std::string settingsText()
     {
         std::ifstream in(main_.state().FSettingsFile);
@@ -83,6 +88,7 @@ TEST_F(SelectionCommandsTest, SelectByWidthGreaterAndHeightLessThan)
     });
     main_.script().answerQuestion(false);
     commands_.actEditSelectByExecute();
+    settle();
 
     EXPECT_EQ(main_.selectedRows(), std::vector<int>{0});  // the missing row lost its selection too
     EXPECT_EQ(main_.viewPage(), ViewPage::List);
@@ -113,6 +119,7 @@ TEST_F(SelectionCommandsTest, SelectByDefaultsPickTheFilesThatCannotBeRead)
     });
     main_.script().answerQuestion(true);
     commands_.actEditSelectByExecute();
+    settle();
     // Made into a list: the selected rows in reverse order.
     ASSERT_EQ(main_.fileList().count(), 2);
     EXPECT_EQ(main_.fileList().fullPath(0), path("empty.png"));
@@ -138,6 +145,7 @@ TEST_F(SelectionCommandsTest, CancelWritesNoKeyButStillOffersAList)
     });
     main_.script().answerQuestion(false);
     commands_.actEditSelectByExecute();
+    settle();
     EXPECT_EQ(settingsText(), before);
     EXPECT_EQ(main_.selectedRows(), std::vector<int>{1});
     EXPECT_TRUE(main_.statusLines.isEmpty());
@@ -146,6 +154,7 @@ TEST_F(SelectionCommandsTest, CancelWritesNoKeyButStillOffersAList)
     main_.ClearSelection();
     main_.script().answerDialog([](QDialog&) { return int(QDialog::Rejected); });
     commands_.actEditSelectByExecute();
+    settle();
 }
 
 TEST_F(SelectionCommandsTest, SelectDuplicatesSelectsEveryCopyAndCountsThemLessOne)
@@ -160,6 +169,7 @@ TEST_F(SelectionCommandsTest, SelectDuplicatesSelectsEveryCopyAndCountsThemLessO
     main_.state().FThumbPageStart = 4;
     main_.script().answerQuestion(false);
     commands_.actListViewSelectDuplicatesExecute();
+    settle();
 
     EXPECT_EQ(main_.selectedRows(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(main_.statusLines.last(), "Analysis complete, All 2 duplicate entries are selected!");
@@ -180,6 +190,7 @@ TEST_F(SelectionCommandsTest, SelectDuplicatesNamesUnreadableFilesAndFindsTheRes
     main_.script().expectMessage(QString::fromStdString(bad) + ": ");
     main_.script().answerQuestion(true);
     commands_.actListViewSelectDuplicatesExecute();
+    settle();
     EXPECT_TRUE(main_.script().shown().first().contains(QString::fromStdString(path("bad2.jpg"))));
     EXPECT_TRUE(main_.statusLines.contains("Analysis complete, All 1 duplicate entries are selected!"));
     // The new list: rows 3 and 1, last first.
@@ -191,6 +202,7 @@ TEST_F(SelectionCommandsTest, SelectDuplicatesNamesUnreadableFilesAndFindsTheRes
 TEST_F(SelectionCommandsTest, SelectDuplicatesOnAnEmptyListAsksNothing)
 {
     commands_.actListViewSelectDuplicatesExecute();
+    settle();
     EXPECT_EQ(main_.statusLines.last(), "Analysis complete, no duplicate's found.");
     EXPECT_EQ(main_.thumbBuilds, 0);
 }
@@ -221,4 +233,45 @@ TEST_F(SelectionCommandsTest, MakeListTakesTheSelectedRowsLastFirst)
     EXPECT_EQ(main_.fileList().count(), 3);
     EXPECT_EQ(main_.lastBuildIcons.size(), 1u);
     EXPECT_TRUE(main_.state().FLastBrowsedPath.empty());
+}
+
+// On a drive that stops answering, Select Duplicates leaves the window running, Stop ends it
+// with what was read, and once released an unstopped run finds what an unstalled one does.
+TEST_F(SelectionCommandsTest, SelectDuplicatesOnASilentDriveStopsAndFinishesAsUnstalled)
+{
+    const std::string a = picture("far/a.png", 30, 20);
+    fs::copy_file(a, path("far/b.png"));
+    picture("far/c.png", 30, 20, Qt::black);
+    test::StallMount mount(path("far"));
+    KALMORA_NEED_MOUNT(mount);
+    const std::vector<std::string> files = {mount.path("a.png"), mount.path("c.png"), mount.path("b.png")};
+    main_.setFiles(files);
+    main_.script().answerQuestion(false);
+    commands_.actListViewSelectDuplicatesExecute();
+    settle();
+    const std::vector<int> unstalled = main_.selectedRows();
+    ASSERT_EQ(unstalled, (std::vector<int>{0, 2}));
+
+    for (const bool stop : {true, false}) {
+        main_.ClearSelection();
+        mount.fs().hold(test::StallFs::Op::Read);
+        test::WindowProbe probe;
+        if (!stop)
+            main_.script().answerQuestion(false);
+        commands_.actListViewSelectDuplicatesExecute();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(test::StallFs::Op::Read) > 0; }, 5000));
+        EXPECT_TRUE(commands_.running());
+        EXPECT_TRUE(main_.jobs().busy());
+        QTest::qWait(100);
+        EXPECT_LT(probe.longestGapMs(), 100);
+        if (stop)
+            main_.jobs().stopAll();
+        mount.fs().release();
+        settle();
+        EXPECT_FALSE(main_.jobs().busy());
+        if (!stop) {
+            EXPECT_EQ(main_.selectedRows(), unstalled);
+        }
+    }
+    EXPECT_EQ(contents(a), contents(mount.path("b.png")));
 }

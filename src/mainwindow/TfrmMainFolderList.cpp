@@ -1,0 +1,115 @@
+// Listing a folder into the file list as a job: the folder is read on a worker and its rows
+// come in batches, the first picture shown with the first of them. A new listing
+// supersedes one still running, whose rows never reach the list.
+#include "mainwindow/TfrmMain.h"
+
+#include "platform/QtBridge.h"
+#include "platform/ui/Dialogs.h"
+#include "workspace/FileListBuild.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableView>
+
+namespace kalmora {
+
+namespace {
+
+// Small first, so that a picture shows at once; larger later, so that long folders list fast.
+constexpr size_t kFirstBatch = 32;
+constexpr qint64 kBatchIntervalMs = 40;
+
+} // namespace
+
+void TfrmMain::ListFolder(const std::string& folder)
+{
+    if (listJob_)
+        jobs_->abandon(std::exchange(listJob_, 0));
+    list_.clear();
+    lvListView_->show();
+    listShownFirst_ = false;
+
+    struct Outcome {
+        std::string error;
+        bool listed = true;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    JobSpec spec;
+    spec.hold = JobHold::Listing;
+    spec.work = [this, folder, outcome](JobControl& job) {
+        job.at(folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder);
+        std::vector<std::string> files;
+        std::string error;
+        const bool listed = listFolderPictures(folder, files, &error);
+        std::string tagError;
+        const TagLookup tags = loadTagLookup(&tagError);
+        const int n = int(files.size());
+        job.post([this, n, listed, error, tagError, outcome] {
+            outcome->listed = listed;
+            outcome->error = error;
+            setStatus("Filtering and Building List...");
+            if (!tagError.empty())  // without a readable tag file every row simply shows no tags
+                setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(tagError.c_str())));
+            pbar_->show();
+            pbar_->setRange(0, std::max(0, n - 1));
+            setStatus("Building File List...please stand by");
+        });
+        std::vector<FileRow> batch;
+        QElapsedTimer sinceBatch;
+        sinceBatch.start();
+        bool first = true;
+        for (int i = 0; i < n && !job.stopRequested(); ++i) {
+            // The listing told each entry's kind: no second look at the files.
+            batch.push_back(makeListedRow(files[size_t(i)], 0, tags));
+            if ((first && batch.size() >= kFirstBatch) || sinceBatch.elapsed() >= kBatchIntervalMs || i == n - 1) {
+                job.post([this, rows = std::move(batch), i]() mutable { addListedRows(std::move(rows), i); });
+                batch = {};
+                first = false;
+                sinceBatch.restart();
+            }
+        }
+    };
+    spec.done = [this, folder, outcome](bool) {
+        listJob_ = 0;
+        if (!outcome->listed) {
+            state_.FLastBrowsedPath.clear();  // a later click tries again
+            dialogs_->showMessage(QString("Kalmora could not read the folder %1\n\n%2")
+                                      .arg(pathToQ(folder), QString::fromLocal8Bit(outcome->error.c_str())));
+        }
+        lblLVHeader_->setText("List View");
+        pbar_->setValue(0);
+        // The first picture shows already, and the user may have gone on from it meanwhile.
+        newListSteps(true, true, !listShownFirst_);
+        setStatus("Completed Collation");
+        progressDone();
+        for (const std::function<void()>& then : std::exchange(afterListing_, {}))
+            then();
+        emit folderListed();
+    };
+    listJob_ = jobs_->start(std::move(spec));
+}
+
+void TfrmMain::afterListing(std::function<void()> then)
+{
+    if (listJob_)
+        afterListing_.push_back(std::move(then));
+    else
+        then();
+}
+
+void TfrmMain::addListedRows(std::vector<FileRow> rows, int lastIndex)
+{
+    list_.appendRows(std::move(rows));
+    pbar_->setValue(lastIndex);
+    setStatus(QString("Processing file... %1").arg(lastIndex));
+    if (!listShownFirst_ && !list_.isEmpty()) {
+        // The first picture shows while the rest of the folder still comes.
+        listShownFirst_ = true;
+        state_.FCurrentIndex = 0;
+        selectRow(0, true);
+        DisplayPicture(0);
+    }
+}
+
+} // namespace kalmora

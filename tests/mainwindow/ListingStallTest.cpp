@@ -1,0 +1,126 @@
+// Listing folders on a drive that stalls: the window runs on, names the silent folder, and a
+// click elsewhere supersedes the listing without a row of it reaching the list.
+
+#include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/TfrmMain.h"
+#include "platform/QtBridge.h"
+#include "workspace/JobRunner.h"
+#include "support/StallMount.h"
+#include "support/TempFiles.h"
+#include "support/WindowProbe.h"
+#include "workspace/FileListBuild.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace kalmora::test {
+namespace {
+
+using Op = StallFs::Op;
+
+class ListingStallTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        for (const char* name : {"slow/a.png", "slow/b.png", "slow/c.png"})
+            makePicture(pathToQ(remote.path(name)), 4, 3);
+        makePicture(pic("here.png"), 2, 2);
+    }
+    void browse(TfrmMain& w, const std::string& folder)
+    {
+        w.browserPanel()->setRootAndPath("/", folder);
+        w.tvBrowserClick();
+    }
+    TempFolder remote;
+};
+
+TEST_F(ListingStallTest, ASilentFolderIsNamedAndAClickElsewhereSupersedesItsListing)
+{
+    StallMount mount(remote.path());
+    KALMORA_NEED_MOUNT(mount);
+    TfrmMain& w = start();
+    w.jobs().setSilenceLimit(200);
+    WindowProbe probe;
+    const std::string slow = mount.path("slow");
+
+    mount.fs().hold(Op::Readdir, "slow");
+    browse(w, slow + "/");
+    ASSERT_TRUE(waitFor([&] { return w.statusText() == QString::fromStdString(slow + " is not responding"); }));
+    EXPECT_TRUE(w.isListing());
+    EXPECT_TRUE(w.stopJobButton()->isVisible() || !w.isVisible());
+    EXPECT_TRUE(w.fileList().isEmpty());
+
+    // Another folder meanwhile: listed at once; the silent one's rows never come.
+    browse(w, picsFolder());
+    EXPECT_EQ(names(), QStringList{"here.png"});
+    mount.fs().release();
+    QTest::qWait(300);
+    EXPECT_EQ(names(), QStringList{"here.png"});
+    EXPECT_LT(probe.longestGapMs(), 150);
+
+    // Answering again, the folder lists as it would have at once.
+    browse(w, slow + "/");
+    EXPECT_EQ(names().size(), 3);
+    EXPECT_EQ(w.statusText(), "Completed Collation");
+}
+
+// A long folder comes in batches: the first rows and the first picture are there while the
+// rest is still being read, and the list ends as the folder's listing order has it.
+TEST_F(ListingStallTest, ALongFolderShowsItsFirstRowsBeforeTheRestAndEndsWhole)
+{
+    const QString many = pic("many");
+    QDir().mkpath(many);
+    makePicture(many + "/first.png", 3, 2);
+    for (int i = 0; i < 4000; ++i)
+        writeFile(many + QString("/p%1.jpg").arg(i), "");
+    TfrmMain& w = start();
+    int firstBatch = -1;
+    bool listingAtFirstBatch = false;
+    QObject::connect(&w.fileList(), &QAbstractItemModel::rowsInserted, &w, [&](const QModelIndex&, int, int last) {
+        if (firstBatch < 0) {
+            firstBatch = last + 1;
+            listingAtFirstBatch = w.isListing();
+        }
+    });
+    browse(w, pathFromQ(many) + "/");
+    EXPECT_EQ(names().size(), 4001);
+    EXPECT_GT(firstBatch, 0);
+    EXPECT_LT(firstBatch, 4001);
+    EXPECT_TRUE(listingAtFirstBatch);
+    EXPECT_EQ(w.selectedRow(), 0);
+    std::vector<std::string> expected;
+    listFolderPictures(pathFromQ(many) + "/", expected);
+    ASSERT_EQ(expected.size(), 4001u);
+    for (int i = 0; i < 4001; ++i)
+        ASSERT_EQ(w.fileList().fullPath(i), expected[size_t(i)]) << i;
+}
+
+// Closing while a drive does not answer: the settings are written and the window goes at
+// once, the stuck worker left to end on its own.
+TEST_F(ListingStallTest, ClosingWhileADriveIsStuckWritesTheSettingsAndWaitsForNothing)
+{
+    StallMount mount(remote.path());
+    KALMORA_NEED_MOUNT(mount);
+    TfrmMain& w = start();
+    mount.fs().hold(Op::Readdir, "slow");
+    browse(w, mount.path("slow") + "/");
+    ASSERT_TRUE(waitFor([&] { return mount.fs().waiting(Op::Readdir) > 0; }));
+    QFile::remove(settingsPath());
+    QElapsedTimer clock;
+    clock.start();
+    w.close();
+    win.reset();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(QFile::exists(settingsPath()));
+    EXPECT_GT(JobRunner::liveWorkers(), 0);  // still stuck in the kernel, and nobody waits
+    mount.fs().release();
+    EXPECT_TRUE(waitFor([] { return JobRunner::liveWorkers() == 0; }));
+}
+
+} // namespace
+} // namespace kalmora::test
