@@ -129,9 +129,10 @@ DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& r
         out.shownSize = shown(stored);
         return out;
     }
-    const QImage::Format stored32 = reader.imageFormat();
-    const bool trueColour = stored32 != QImage::Format_Invalid && stored32 != QImage::Format_Mono
-        && stored32 != QImage::Format_MonoLSB && stored32 != QImage::Format_Indexed8;
+    // Compared as a number: a damaged JPEG makes the toolkit's reader answer with a value
+    // outside the enumeration, which is no format we know to keep its colours.
+    const int stored32 = static_cast<int>(reader.imageFormat());
+    const bool trueColour = stored32 > QImage::Format_Indexed8 && stored32 < QImage::NImageFormats;
     if (request.box > 0 && stored.isValid() && trueColour && (stored.width() > request.box || stored.height() > request.box))
         // JPEG scales while decoding; the others are decoded whole and scaled by the reader.
         // The reader scales before it turns the picture upright, so the stored sides are fitted.
