@@ -20,7 +20,8 @@ for source in "$root"/fuzz/*_fuzz.cpp; do
   corpus=$work/$name
   mkdir -p "$corpus"
   [ -d "$root/fuzz/corpus/$name" ] && cp "$root/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
-  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=512 -print_final_stats=1
+  # A fixed seed: a run on the same code explores the same inputs, so a red run can be replayed.
+  args=(-seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=512 -print_final_stats=1
         -artifact_prefix="$findings/$name-")
   [ -f "$root/fuzz/$name.dict" ] && args+=(-dict="$root/fuzz/$name.dict")
   if (cd "$work" && "$root/build-fuzz/$name" "${args[@]}" "$corpus" >"$work/$name.log" 2>&1); then
