@@ -101,7 +101,8 @@ public:
     JobRunner& jobs() override { return *jobs_; }
     Dialogs& dialogs() override { return *dialogs_; }
     QWidget* window() override { return this; }
-    void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) override;
+    void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView,
+                       std::function<void()> then = {}) override;
     void NewListContract(bool thumbHeader) override;
     void ListFolder(const std::string& folder) override;
     void DisplayPicture(int index) override;

@@ -31,7 +31,8 @@ constexpr qint64 kPumpIntervalMs = 15;
 
 } // namespace
 
-void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView)
+void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView,
+                             std::function<void()> then)
 {
     // Messages run while the list is built; a second build started from one of them
     // would replace FileList under the first. Refuse it: the first one finishes.
@@ -89,6 +90,8 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
     newListSteps(true, true);
     setStatus("Completed Collation");
     progressDone();
+    if (then)
+        then();
 }
 
 void TfrmMain::NewListContract(bool thumbHeader) { newListSteps(thumbHeader, false); }

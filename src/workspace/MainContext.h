@@ -8,6 +8,7 @@
 #include "workspace/WindowState.h"
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,10 @@ public:
     virtual QWidget* window() = 0;
 
     // Shared operations of the main window.
-    virtual void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) = 0;
+    // Builds the list from paths; then runs on the window's thread once the rows are in
+    // (not when the build was refused or stopped): the rows may arrive after this returns.
+    virtual void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView,
+                               std::function<void()> then = {}) = 0;
     // The new-list steps for producers that fill FileList with loops of their own;
     // thumbHeader false leaves the thumbnail header empty.
     virtual void NewListContract(bool thumbHeader) = 0;

@@ -47,7 +47,8 @@ void FakeMainContext::InvertSelection()
     selected_ = std::move(flipped);
 }
 
-void FakeMainContext::BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView)
+void FakeMainContext::BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView,
+                                     std::function<void()> then)
 {
     lastBuildIcons.push_back(icon);
     if (!paths)
@@ -60,6 +61,8 @@ void FakeMainContext::BuildFileList(const std::vector<std::string>* paths, int i
     if (showListView)
         viewPage_ = ViewPage::List;
     NewListContract(true);
+    if (then)
+        then();
 }
 
 void FakeMainContext::ListFolder(const std::string& folder)

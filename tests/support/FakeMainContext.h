@@ -48,7 +48,8 @@ public:
     ScriptedDialogs& script() { return dialogs_; }
     QWidget* window() override { return window_.get(); }
 
-    void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView) override;
+    void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView,
+                       std::function<void()> then = {}) override;
     void NewListContract(bool thumbHeader) override;
     // At once, as the window's job does in the end.
     void ListFolder(const std::string& folder) override;
