@@ -17,5 +17,5 @@ if [ $# -eq 0 ]; then set -- kalmora_fuzzers; fi
 cmake --build "$out" -j "${JOBS:-$(nproc)}" --target "$@"
 for f in "$root"/fuzz/*_fuzz.cpp; do
   name=$(basename "$f" .cpp)
-  [ -x "$out/$name" ] && echo "built $out/$name"
+  if [ -x "$out/$name" ]; then echo "built $out/$name"; fi
 done

@@ -6,25 +6,12 @@
 // picture added is found among the resolved entries and can be taken out again.
 
 #include "FuzzSupport.h"
+#include "FuzzCollection.h"
 #include "collection/CollectionFile.h"
 
 #include <algorithm>
 
 using namespace kalmora;
-
-namespace {
-
-CollectionEnvironment environment()
-{
-    CollectionEnvironment env;
-    env.userName = [] { return std::string("fuzz"); };
-    env.dateText = [] { return std::string("01/02/2026"); };
-    env.timeText = [] { return std::string("12:00:00"); };
-    env.fileFacts = [](const std::string&) { return CollectionEnvironment::FileFacts{"0000ABCD", 42}; };
-    return env;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -34,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = fuzz::scratchFile("Holiday.Kalmora",
                                                std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     try {
-        CollectionFile file(path, environment());
+        CollectionFile file(path, fuzz::collectionEnvironment());
         const CollectionHeader header = file.readHeader();
         (void)header;
         const std::vector<std::string> categories = file.categories();

@@ -59,10 +59,13 @@ put(t, 'thumb-large-moved', b'\x07' + png(2, 2, 6, text=keys[:3]))
 put(t, 'thumb-stale', b'\x01' + png(2, 2, 2, text=[(b'tEXt', b'Thumb::URI\0' + URI), (b'tEXt', b'Thumb::MTime\0 12')]))
 put(t, 'thumb-itxt-keys', b'\x05' + png(1, 1, 0, text=[(b'iTXt', b'Thumb::URI\0\0\0\0\0' + URI),
                                                        (b'zTXt', b'Thumb::MTime\0\0' + zlib.compress(b'1234567890'))]))
+# A thumbnail stamped one second later than the picture: taken for that time only.
+put(t, 'thumb-next-second', b'\x01' + png(2, 2, 2, text=[(b'tEXt', b'Thumb::URI\0' + URI), (b'tEXt', b'Thumb::MTime\0' + b'1234567891')]))
 put(t, 'path-plain', b'\x00/home/u/Pictures/a.jpg')
 put(t, 'path-odd', b'\x02/tmp/a b%c#d?e[f]\xc3\xa9\xff\x01~.png')
 
-# The picture readers: first byte picks the extension (0 jpg, 1 png, 2 gif, 3 bmp, 4 webp).
+# The picture readers: first byte picks the extension (0 jpg, 1 png, 2 gif, 3 bmp, 4 webp, 5 jpeg,
+# 6 heic, 7 avif, 8 jxl, 9 tif, 10 dng).
 t = 'picture_reader_fuzz'
 put(t, 'png', b'\x01' + png(3, 2, 2))
 put(t, 'png-as-jpg', b'\x00' + png(2, 2, 6))
@@ -87,6 +90,32 @@ if tools:
         put(t, 'bmp', b'\x03' + read(make('b', '3x2', 'bmp', '-type', 'TrueColor')))
         put(t, 'webp-lossy', b'\x04' + read(make('w', '4x4', 'webp', '-quality', '10')))
         put(t, 'webp-lossless', b'\x04' + read(make('wl', '3x3', 'webp', '-define', 'webp:lossless=true')))
+        # The formats read by their own libraries: 6 heic, 7 avif, 8 jxl, 9 tif, 10 dng.
+        def encoded(name, command):
+            src = make(name + '-src', '8x6', 'png')
+            out = os.path.join(tmp, name)
+            if not shutil.which(command[0]):
+                return None
+            subprocess.run([a.replace('IN', src).replace('OUT', out) for a in command], check=True, capture_output=True)
+            return read(out)
+        heic = encoded('h.heic', ['heif-enc', '-q', '10', '-o', 'OUT', 'IN'])
+        avif = encoded('a.avif', ['avifenc', '-s', '10', 'IN', 'OUT'])
+        jxl = encoded('j.jxl', ['cjxl', 'IN', 'OUT', '-q', '30', '--quiet'])
+        tif = read(make('t', '5x4', 'tif', '-compress', 'lzw'))
+        dng = make('d', '6x4', 'tif')
+        subprocess.run(['exiftool', '-q', '-overwrite_original', '-DNGVersion=1.4.0.0', '-Orientation#=8', dng], check=True)
+        dng = read(dng)
+        for byte, name, data in ((6, 'heic', heic), (7, 'avif', avif), (8, 'jxl', jxl), (9, 'tiff', tif), (10, 'dng', dng)):
+            if data:
+                put(t, name, bytes([byte]) + data)
+                put('picture_headers_fuzz', name, data)
+        for name in ('jpeg-exif-rotated', 'png', 'gif-wide-screen', 'webp-lossy', 'webp-lossless', 'bmp'):
+            with open(os.path.join(root, 'corpus', t, name), 'rb') as f:
+                put('picture_headers_fuzz', name, f.read()[1:])
+        icc = make('icc', '3x2', 'jpg', '-strip', '-profile', '/usr/share/color/icc/colord/sRGB.icc') \
+            if os.path.exists('/usr/share/color/icc/colord/sRGB.icc') else None
+        if icc:
+            put('picture_headers_fuzz', 'jpeg-icc', read(icc))
 
 # The collection document: header, categories, relative and Windows-form entries.
 t = 'collection_fuzz'

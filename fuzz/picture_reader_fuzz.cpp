@@ -1,7 +1,7 @@
 // libFuzzer target for the picture readers every view uses: the header size (width and
-// height as shown, EXIF orientation applied) and the fitted thumbnail decode, for JPEG,
-// PNG, GIF, BMP and WebP. The first byte picks the file's extension (the reader follows
-// it); the rest is the file.
+// height as shown, EXIF orientation applied) and the fitted thumbnail decode, for every kind
+// the program reads (JPEG, PNG, GIF, BMP, WebP, HEIF, AVIF, JPEG XL, TIFF, camera RAW). The
+// first byte picks the file's extension (the reader follows it); the rest is the file.
 // Oracles: a fitted picture lies within its box and is 32 bits per pixel; its shown size
 // is the one the header reader gives when both succeed; orientation turns the sides at
 // most (the area stays).
@@ -13,6 +13,9 @@
 #include <QImageReader>
 
 using namespace kalmora;
+
+// The sanitizer's quarantine of freed pictures would count against the fuzzer's memory limit.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -30,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    static const char* const kExtensions[] = {"jpg", "png", "gif", "bmp", "webp", "jpeg"};
+    // New kinds go at the end, so that the seeds keep their meaning.
+    static const char* const kExtensions[] = {"jpg", "png", "gif", "bmp", "webp", "jpeg", "heic", "avif", "jxl", "tif", "dng"};
     const char* extension = kExtensions[data[0] % std::size(kExtensions)];
     const int box = 16 + (data[0] >> 4) * 16;
     const std::string path = fuzz::scratchFile(std::string("picture.") + extension,

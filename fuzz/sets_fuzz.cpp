@@ -7,26 +7,12 @@
 // anywhere: /etc/hostname and /etc/passwd (the dictionary has them).
 
 #include "FuzzSupport.h"
+#include "FuzzCollection.h"
 #include "collection/CollectionFile.h"
 #include "interchange/SetFile.h"
 #include "interchange/SetImport.h"
 
-
 using namespace kalmora;
-
-namespace {
-
-CollectionEnvironment environment()
-{
-    CollectionEnvironment env;
-    env.userName = [] { return std::string("fuzz"); };
-    env.dateText = [] { return std::string("01/02/2026"); };
-    env.timeText = [] { return std::string("12:00:00"); };
-    env.fileFacts = [](const std::string&) { return CollectionEnvironment::FileFacts{"0000ABCD", 42}; };
-    return env;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -61,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::string collectionPath = fuzz::scratchFile("Import.Kalmora", "[Header]\r\nTitle=Import\r\n");
     try {
-        CollectionFile file(collectionPath, environment());
+        CollectionFile file(collectionPath, fuzz::collectionEnvironment());
         SetImporter importer(file, options & 4);
         const SetImportCounts counts = importer.importSet(category, paths);
         fuzz::check(counts.added + counts.missing + counts.present + counts.tooLong.size() + counts.unreadable.size()

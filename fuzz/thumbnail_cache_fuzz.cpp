@@ -101,9 +101,12 @@ void checkLookup(const std::string& png, uint8_t options)
         const auto it = text.find(QByteArray(name));
         return it == text.end() ? QString() : it->second;
     };
-    bool numeric = false;
-    const bool keysMatch = key("Thumb::URI") == uri && key("Thumb::MTime").toLongLong(&numeric) == kMTime && numeric
-        && (key("Thumb::Size").isEmpty() || key("Thumb::Size").toLongLong() == kSize);
+    const auto keysMatchFor = [&](const ThumbnailCache::Stamp& s) {
+        bool numeric = false;
+        return key("Thumb::URI") == uri && key("Thumb::MTime").toLongLong(&numeric) == s.mtime && numeric
+            && (key("Thumb::Size").isEmpty() || key("Thumb::Size").toLongLong() == s.size);
+    };
+    const bool keysMatch = keysMatchFor(stamp);
 
     QSize pictureSize;
     const QImage image = cache.lookup(kPicture, stamp, 100, &pictureSize);
@@ -114,7 +117,8 @@ void checkLookup(const std::string& png, uint8_t options)
     fuzz::check(cache.failedBefore(kPicture, stamp) == keysMatch, "failure mark read against its keys");
     ThumbnailCache::Stamp other = stamp;
     other.mtime += 1;
-    fuzz::check(cache.lookup(kPicture, other, 100).isNull(), "a stale thumbnail was taken");
+    // A planted file may carry the other stamp's time itself: then it is not stale for it.
+    fuzz::check(cache.lookup(kPicture, other, 100).isNull() || keysMatchFor(other), "a stale thumbnail was taken");
 
     if (options & 4) {
         cache.moved(kPicture, kMovedPicture);
