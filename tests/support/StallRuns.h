@@ -1,7 +1,7 @@
 #pragma once
 // One command run three ways over a drive that stalls at one spot: freely, held there and
-// released, and held there and stopped. The held runs must leave the window's thread free;
-// the released one must end as the free one did. What the stopped one left is the caller's
+// released, and held there and stopped. The held runs must leave the window's thread free
+// and name the spot as not responding; the released one must end as the free one did. What the stopped one left is the caller's
 // to check.
 
 #include "StallMount.h"
@@ -49,10 +49,19 @@ inline StallOutcome RunStalled(StallMount& mount, JobRunner& jobs, const StallRu
         EXPECT_TRUE(run.running());
         QTest::qWait(100);  // the stall goes on meanwhile; the window's thread must not be in it
         EXPECT_LT(probe.longestGapMs(), 100);
+        if (!stop) {
+            // The job names what it waits on.
+            jobs.setSilenceLimit(150);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return jobs.notResponding().rfind(mount.path(run.prefix), 0) == 0; },
+                                        5000))
+                << jobs.notResponding();
+            jobs.setSilenceLimit(2000);
+        }
         if (stop)
             jobs.stopAll();
         mount.fs().release();
         settle();
+        EXPECT_EQ(jobs.notResponding(), "");
         if (stop)
             outcome.stopped = run.result();
         else
