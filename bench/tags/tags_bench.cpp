@@ -103,6 +103,8 @@ int collate(const std::string& data, int folders, int runs)
         QElapsedTimer t;
         t.start();
         commands.actFavCollateExecute();
+        while (commands.collating())  // the collation is a job: its end is the time taken
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         std::printf("RESULT collate %d %.2f rows=%d\n", folders, t.nsecsElapsed() / 1e6, window.fileList().count());
         std::fflush(stdout);
     }

@@ -152,8 +152,9 @@ struct FolderId {
 
 class FileFinder {
 public:
-    FileFinder(std::vector<std::string>& list, const std::string& filter, bool recurse)
-        : list_(list), before_(list.size()), all_(filter == "*.*"), filter_(upperAscii(filter)), recurse_(recurse)
+    FileFinder(std::vector<std::string>& list, const std::string& filter, bool recurse, const WalkWatch* watch = nullptr)
+        : list_(list), before_(list.size()), all_(filter == "*.*"), filter_(upperAscii(filter)), recurse_(recurse),
+          watch_(watch)
     {
     }
 
@@ -161,6 +162,8 @@ public:
     bool pass(const std::string& folderText)
     {
         const std::string folder = IncludeTrailingDelimiter(folderText);
+        if (watch_ && watch_->entering)
+            watch_->entering(folder);
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) {
             const int error = errno;
@@ -189,6 +192,8 @@ public:
         } pop{open_};
 
         for (;;) {
+            if (watch_ && watch_->stopped())
+                break;
             errno = 0;
             const dirent* entry = ::readdir(dir);
             if (!entry) {
@@ -252,6 +257,7 @@ private:
     bool all_;
     std::string filter_;
     bool recurse_;
+    const WalkWatch* watch_;
     std::vector<FolderId> open_;
 };
 
@@ -265,6 +271,17 @@ bool FindFiles(const std::string& folder, std::vector<std::string>& list, const 
     return FileFinder(list, filter, recurse).pass(folder);
 #else
     (void)folder, (void)list, (void)filter, (void)recurse;
+    return true;
+#endif
+}
+
+bool FindFiles(const std::string& folder, std::vector<std::string>& list, const std::string& filter, bool recurse,
+               const WalkWatch& watch)
+{
+#ifdef __linux__
+    return FileFinder(list, filter, recurse, &watch).pass(folder);
+#else
+    (void)folder, (void)list, (void)filter, (void)recurse, (void)watch;
     return true;
 #endif
 }

@@ -3,7 +3,9 @@
 
 #include "foundation/Paths.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,17 @@ std::string ReplaceAllNoCase(const std::string& text, const std::string& oldPatt
 // before the call: what was there stays, nothing of this call's partial walk is added.
 bool FindFiles(const std::string& folder, std::vector<std::string>& list, const std::string& filter,
                bool recurse);
+
+// What a walk that runs as a job tells and asks on its way: each folder before it is read
+// (a silent one can then be named), and whether to stop. A stopped walk ends between
+// entries, keeps what it found and returns true.
+struct WalkWatch {
+    std::function<void(const std::string& folder)> entering;
+    const std::atomic<bool>* stop = nullptr;
+    bool stopped() const { return stop && stop->load(); }
+};
+bool FindFiles(const std::string& folder, std::vector<std::string>& list, const std::string& filter, bool recurse,
+               const WalkWatch& watch);
 
 // Shell folder by name; "AppData" is the per-user configuration folder. Ends with the separator.
 std::string GetSpecialFolder(const std::string& name);

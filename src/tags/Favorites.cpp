@@ -33,13 +33,16 @@ int AddFavorite(std::vector<std::string>& favorites, const std::string& folder)
     return int(favorites.size()) - 1;
 }
 
-std::vector<std::string> GatherFavoriteFiles(const std::vector<std::string>& favorites, const std::string& filter)
+std::vector<std::string> GatherFavoriteFiles(const std::vector<std::string>& favorites, const std::string& filter,
+                                             const WalkWatch& watch)
 {
     std::vector<std::string> collected, found;
     std::unordered_set<std::string> held;
     for (const std::string& folder : favorites) {
+        if (watch.stopped())
+            break;
         found.clear();
-        FindFiles(folder, found, filter, false);
+        FindFiles(folder, found, filter, false, watch);
         for (std::string& path : found)
             if (held.insert(PathKey(path)).second)
                 collected.push_back(std::move(path));

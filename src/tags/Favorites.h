@@ -2,6 +2,8 @@
 // The favourite folders: their list section in the settings file and the gathering of
 // their pictures. Paths compare with SamePath; every folder ends with the separator.
 
+#include "foundation/FileUtils.h"
+
 #include <string>
 #include <vector>
 
@@ -20,7 +22,9 @@ void WriteFavorites(TBigIniFile& settings, const std::vector<std::string>& favor
 int AddFavorite(std::vector<std::string>& favorites, const std::string& folder);
 
 // Full paths of the files passing FindFiles' filter that lie directly in the favourite
-// folders, folder by folder in list order, each path once. A missing folder gives nothing.
-std::vector<std::string> GatherFavoriteFiles(const std::vector<std::string>& favorites, const std::string& filter);
+// folders, folder by folder in list order, each path once. A missing folder gives nothing;
+// a stopped walk gives what it had found.
+std::vector<std::string> GatherFavoriteFiles(const std::vector<std::string>& favorites, const std::string& filter,
+                                             const WalkWatch& watch = {});
 
 } // namespace kalmora

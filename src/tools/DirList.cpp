@@ -25,16 +25,17 @@ bool AddFolderLine(std::vector<std::string>& lines, const std::string& folder)
 }
 
 std::vector<std::string> MakeList(const std::vector<std::string>& lines,
-                                  const std::function<void(int, const std::string&)>& onFolder)
+                                  const std::function<void(int, const std::string&)>& onFolder,
+                                  const WalkWatch& watch)
 {
     std::vector<std::string> result;
     std::unordered_set<std::string> seen;
     std::vector<std::string> found;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size() && !watch.stopped(); ++i) {
         const std::string folder(TrimPath(lines[i]));
         if (!folder.empty()) {
             found.clear();
-            FindFiles(folder, found, PictureFilter, false);
+            FindFiles(folder, found, PictureFilter, false, watch);
             for (std::string& path : found)
                 if (seen.insert(PathKey(path)).second)
                     result.push_back(std::move(path));

@@ -22,13 +22,13 @@ bool SearchNameMatches(std::string_view fileName, std::string_view term, SearchT
 }
 
 std::vector<std::string> SearchPictures(const std::string& folder, const std::string& term, SearchType type,
-                                        bool recurse)
+                                        bool recurse, const WalkWatch& watch)
 {
     std::vector<std::string> result;
     if (folder.empty() || term.empty())
         return result;
     std::vector<std::string> found;
-    FindFiles(IncludeTrailingDelimiter(folder), found, PictureFilter, recurse);
+    FindFiles(IncludeTrailingDelimiter(folder), found, PictureFilter, recurse, watch);
     const std::string foldedTerm = FoldCase(term);
     for (std::string& path : found) {
         const size_t slash = path.rfind('/');

@@ -2,6 +2,7 @@
 
 #include "workspace/FileListBuild.h"
 #include "pictures/FileTypes.h"
+#include "workspace/JobListProgress.h"
 #include "workspace/MainContext.h"
 #include "workspace/ToolTipText.h"
 #include "platform/QtBridge.h"
@@ -10,17 +11,14 @@
 
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QScopedValueRollback>
 
 namespace kalmora {
 
 namespace {
 
 constexpr int kFavoriteImage = 5;
-// Letting messages run after every file would cost more than the collation itself;
-// every few milliseconds keeps the window alive.
-constexpr qint64 kPumpIntervalMs = 15;
+// Telling every file would cost more than the collation itself.
+constexpr qint64 kReportIntervalMs = 15;
 
 } // namespace
 
@@ -107,47 +105,47 @@ void FavoritesCommands::lvFavsDblClick()
 
 void FavoritesCommands::actFavCollateExecute()
 {
-    // Messages run while collating; a second collation started from one would only
-    // repeat this one.
-    if (collating_)
+    if (collation_.running() || main_.jobs().busy())
         return;
-    QScopedValueRollback<bool> guard(collating_, true);
-
     main_.showViewPage(ViewPage::List);
     main_.SyncViewStyleButtons();
     main_.fileList().clear();
     main_.ClearSelection();
 
-    const std::vector<std::string> collected = GatherFavoriteFiles(favorites_, PictureFilter);
-    const int n = int(collected.size());
-    main_.progressStart(std::max(0, n - 1));
-
-    std::vector<FileRow> rows;
-    rows.reserve(collected.size());
-    const TagLookup noTags;  // collated rows carry no tags
-    QElapsedTimer sincePump;
-    sincePump.start();
-    for (int i = 0; i < n; ++i) {
-        if (std::optional<FileRow> row = makeFileRow(collected[size_t(i)], kFavoriteImage, noTags))
-            rows.push_back(std::move(*row));
-        if (sincePump.elapsed() >= kPumpIntervalMs || i == n - 1) {
-            main_.progressStep(i);
-            main_.setStatus(QStringLiteral("Collateing files from Favorites List.... %1").arg(i));
-            main_.pumpMessages();
-            sincePump.restart();
+    auto collated = std::make_shared<std::vector<FileRow>>();
+    JobSpec spec;
+    spec.name = QStringLiteral("Collate");
+    spec.work = [&main = main_, favorites = favorites_, collated](JobControl& job) {
+        WalkWatch watch;
+        watch.entering = [&job](const std::string& entered) { job.at(entered); };
+        watch.stop = job.stopFlag();
+        const std::vector<std::string> collected = GatherFavoriteFiles(favorites, PictureFilter, watch);
+        const int n = int(collected.size());
+        JobListProgress progress(job, main, n - 1, kReportIntervalMs);
+        std::vector<FileRow> rows;
+        rows.reserve(collected.size());
+        const TagLookup noTags;  // collated rows carry no tags
+        for (int i = 0; i < n && !job.stopRequested(); ++i) {
+            job.at(collected[size_t(i)]);
+            if (std::optional<FileRow> row = makeFileRow(collected[size_t(i)], kFavoriteImage, noTags))
+                rows.push_back(std::move(*row));
+            progress.step(i, QStringLiteral("Collateing files from Favorites List.... "));
         }
-    }
-    // FileList changes once, as a whole, as the list build does it.
-    main_.fileList().setRows(std::move(rows));
-
-    main_.NewListContract(false);
-    // Unlike a list build, collation leaves no row selected and points at row 0 even
-    // when the list is empty.
-    main_.ClearSelection();
-    main_.state().FCurrentIndex = 0;
-    main_.setStatus(QStringLiteral("Completed Collation"));
-    main_.state().FLastBrowsedPath.clear();
-    main_.progressDone();
+        job.post([collated, rows = std::move(rows)]() mutable { *collated = std::move(rows); });
+    };
+    spec.done = [this, collated](bool) {
+        // FileList changes once, as a whole, as the list build does it.
+        main_.fileList().setRows(std::move(*collated));
+        main_.NewListContract(false);
+        // Unlike a list build, collation leaves no row selected and points at row 0 even
+        // when the list is empty.
+        main_.ClearSelection();
+        main_.state().FCurrentIndex = 0;
+        main_.setStatus(QStringLiteral("Completed Collation"));
+        main_.state().FLastBrowsedPath.clear();
+        main_.progressDone();
+    };
+    collation_.start(main_.jobs(), std::move(spec));
 }
 
 } // namespace kalmora

@@ -3,6 +3,7 @@
 // in lvFavs on the tsFavorites tab), opening one in the browser and collating them.
 
 #include "tags/ui/NameListPanel.h"
+#include "workspace/OwnedJob.h"
 
 #include <QObject>
 #include <functional>
@@ -24,6 +25,8 @@ public:
     QListWidget* lvFavs() const { return panel_.list(); }
     QToolBar* tbFavorites() const { return panel_.bar(); }
     const std::vector<std::string>& favorites() const { return favorites_; }
+    // Is a collation running? It reads the folders as a job.
+    bool collating() const { return collation_.running(); }
 
     // The settings loader's list: appended to the favourites, then the view is refilled.
     void appendFavorites(const std::vector<std::string>& folders);
@@ -45,7 +48,7 @@ private:
     NameListPanel panel_;
     std::vector<std::string> favorites_;
     bool toolbarAttached_ = false;
-    bool collating_ = false;
+    OwnedJob collation_;
 };
 
 } // namespace kalmora

@@ -7,6 +7,7 @@
 #include "platform/ui/Ribbon.h"
 #include "tools/DirList.h"
 #include "tools/TextList.h"
+#include "workspace/JobRunner.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -108,44 +109,77 @@ void DirListPanel::btnLoadDirListClick()
 {
     const QString file = main_.dialogs().getOpenFileName(QStringLiteral("Load a text file of directories"), QString(),
                                                          kFolderListFilter);
-    if (file.isEmpty())
+    if (file.isEmpty() || fileJob_.running())
         return;
-    std::vector<std::string> loaded;
-    std::string error;
-    if (!ReadTextList(pathFromQ(file), loaded, error)) {
-        main_.dialogs().showMessage(toQ(error));
-        return;
-    }
-    setLines(loaded);
+    JobSpec spec;
+    spec.name = QStringLiteral("Load Folder List");
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;  // nothing waits for it: Stop leaves the lines as they are
+    spec.work = [this, listFile = pathFromQ(file)](JobControl& job) {
+        job.at(listFile);
+        std::vector<std::string> loaded;
+        std::string error;
+        const bool read = ReadTextList(listFile, loaded, error);
+        job.post([this, read, loaded = std::move(loaded), error] {
+            if (read)
+                setLines(loaded);
+            else
+                main_.dialogs().showMessage(toQ(error));
+        });
+    };
+    fileJob_.start(main_.jobs(), std::move(spec));
 }
 
 void DirListPanel::btnSaveDirListClick()
 {
     const QString file = main_.dialogs().getSaveFileName(QStringLiteral("Save a text file of directories"), QString(),
                                                          kFolderListFilter, QStringLiteral("txt"));
-    if (file.isEmpty())
+    if (file.isEmpty() || fileJob_.running())
         return;
-    std::string error;
-    if (!WriteTextList(pathFromQ(file), lines(), error))
-        main_.dialogs().showMessage(toQ(error));
+    JobSpec spec;
+    spec.name = QStringLiteral("Save Folder List");
+    spec.hold = JobHold::Nothing;
+    spec.work = [this, listFile = pathFromQ(file), folders = lines()](JobControl& job) {
+        job.at(listFile);
+        std::string error;
+        if (!WriteTextList(listFile, folders, error))
+            job.post([this, error] { main_.dialogs().showMessage(toQ(error)); });
+    };
+    fileJob_.start(main_.jobs(), std::move(spec));
 }
 
 void DirListPanel::btnMakeListClick()
 {
-    if (!btnMakeList->isEnabled())
+    if (!btnMakeList->isEnabled() || job_.running() || main_.jobs().busy())
         return;
     btnMakeList->setEnabled(false);
     const std::vector<std::string> folders = lines();
     main_.progressStart(int(folders.size()) - 1);
     main_.setStatus(QStringLiteral("Generating file list..."));
-    const std::vector<std::string> found = MakeList(folders, [&](int i, const std::string& folder) {
-        main_.progressStep(i);
-        main_.setStatus(QStringLiteral("Processing directory... ") + pathToQ(folder));
-        main_.pumpMessages();
-    });
-    main_.BuildFileList(&found, 2, false);
-    main_.state().FLastBrowsedPath.clear();
-    btnMakeList->setEnabled(true);
+    auto found = std::make_shared<std::vector<std::string>>();
+    JobSpec spec;
+    spec.name = QStringLiteral("Make List");
+    spec.work = [&main = main_, folders, found](JobControl& job) {
+        WalkWatch watch;
+        watch.entering = [&job](const std::string& entered) { job.at(entered); };
+        watch.stop = job.stopFlag();
+        std::vector<std::string> paths = MakeList(
+            folders,
+            [&](int i, const std::string& folder) {
+                job.post([&main, i, text = QStringLiteral("Processing directory... ") + pathToQ(folder)] {
+                    main.progressStep(i);
+                    main.setStatus(text);
+                });
+            },
+            watch);
+        job.post([found, paths = std::move(paths)]() mutable { *found = std::move(paths); });
+    };
+    spec.done = [this, found](bool) {
+        main_.BuildFileList(found.get(), 2, false);
+        main_.state().FLastBrowsedPath.clear();
+        btnMakeList->setEnabled(true);
+    };
+    job_.start(main_.jobs(), std::move(spec));
 }
 
 } // namespace kalmora

@@ -1,5 +1,9 @@
 #pragma once
-// The browser panel's folder-list tab: a list of folders whose pictures make a list.
+// The browser panel's folder-list tab: a list of folders whose pictures make a list. The
+// folders, and the files of folder lists, are read by jobs; Stop makes the list of the
+// folders read so far.
+
+#include "workspace/OwnedJob.h"
 
 #include <QWidget>
 #include <string>
@@ -29,6 +33,7 @@ public:
     void setLines(const std::vector<std::string>& lines);
     // Appends the folder (with its separator) unless a line names it already.
     bool addFolder(const std::string& folder);
+    bool running() const { return job_.running() || fileJob_.running(); }
 
     QLineEdit* deToAdd;
     QToolButton* deToAddBrowse;
@@ -48,6 +53,8 @@ private:
     void chooseFolder();
 
     MainContext& main_;
+    OwnedJob job_;
+    OwnedJob fileJob_;  // loading or saving the folder list
 };
 
 } // namespace kalmora

@@ -6,6 +6,8 @@
 #include "tags/TagRegistry.h"
 #include "tools/ui/FileOpsRunGuard.h"
 #include "tools/ui/TfrmDLGFileExists.h"
+#include "workspace/JobQuestion.h"
+#include "workspace/JobRunner.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -49,33 +51,99 @@ FileToolCommands::FileToolCommands(MainContext& main, QObject* parent)
 {
 }
 
-FileOpResult FileToolCommands::copyAsking(const std::string& source, const std::string& target, ReplaceMode& mode,
-                                          bool& skipped)
+FileToolCommands::~FileToolCommands() = default;
+
+void FileToolCommands::runOnFiles(const QString& name, std::vector<std::string> paths, int progressLast, FileStep step,
+                                  std::function<void(const Run& run, bool stopped)> finish)
 {
-    skipped = false;
-    bool replacing = mode == ReplaceMode::ReplaceAll;
-    FileOpResult result = ops_.copy(source, target, replacing);
-    if (result.status == FileOpStatus::TargetExists) {
-        int answer = TfrmDLGFileExists::SkipAll;
-        if (mode == ReplaceMode::Ask) {
-            TfrmDLGFileExists ask(pathToQ(source), pathToQ(target), main_.window());
-            answer = main_.dialogs().exec(ask);
+    auto outcome = std::make_shared<Run>();
+    JobSpec spec;
+    spec.name = name;
+    spec.progressMax = progressLast;
+    spec.work = [paths = std::move(paths), step = std::move(step), outcome](JobControl& job) {
+        Run run;
+        for (size_t k = 0; k < paths.size() && !job.stopRequested(); ++k) {
+            job.at(paths[k]);
+            step(job, paths[k], run);
+            ++run.worked;
+            job.setProgress(int(k));
         }
-        if (answer == TfrmDLGFileExists::ReplaceAll)
-            mode = ReplaceMode::ReplaceAll;
-        else if (answer == TfrmDLGFileExists::SkipAll)
-            mode = ReplaceMode::SkipAll;
-        if (answer != TfrmDLGFileExists::Replace && answer != TfrmDLGFileExists::ReplaceAll) {
-            skipped = true;
-            return result;
+        job.post([outcome, run = std::move(run)]() mutable { *outcome = std::move(run); });
+    };
+    spec.done = [this, outcome, finish = std::move(finish)](bool stopped) {
+        finish(*outcome, stopped);
+        emit finished();
+    };
+    job_.start(main_.jobs(), std::move(spec));
+}
+
+FileToolCommands::FileStep FileToolCommands::copyStep(const std::string& folder, bool tellEach)
+{
+    return [this, ops = ops_, folder, tellEach](JobControl& job, const std::string& source, Run& run) {
+        const std::string target = TargetPathIn(folder, source);
+        bool replacing = run.mode == ReplaceMode::ReplaceAll;
+        FileOpResult result = ops.copy(source, target, replacing);
+        if (result.status == FileOpStatus::TargetExists) {
+            int answer = TfrmDLGFileExists::SkipAll;
+            if (run.mode == ReplaceMode::Ask) {
+                // Stop or a closing window while the question waits count as Skip.
+                answer = AskOnWindow<int>(job, [this, source, target] {
+                             TfrmDLGFileExists ask(pathToQ(source), pathToQ(target), main_.window());
+                             return main_.dialogs().exec(ask);
+                         }).value_or(TfrmDLGFileExists::Skip);
+                job.at(source);
+            }
+            if (answer == TfrmDLGFileExists::ReplaceAll)
+                run.mode = ReplaceMode::ReplaceAll;
+            else if (answer == TfrmDLGFileExists::SkipAll)
+                run.mode = ReplaceMode::SkipAll;
+            if (answer != TfrmDLGFileExists::Replace && answer != TfrmDLGFileExists::ReplaceAll) {
+                ++run.skipped;
+                run.last = result;
+                return;
+            }
+            replacing = true;
+            result = ops.copy(source, target, true);
         }
-        replacing = true;
-        result = ops_.copy(source, target, true);
-    }
-    // The file that was there is gone; its thumbnails with it.
-    if (replacing && result.status == FileOpStatus::Done)
-        main_.filesChanged({{}, {target}});
-    return result;
+        run.last = result;
+        // The file that was there is gone; its thumbnails with it.
+        if (replacing && result.status == FileOpStatus::Done)
+            job.post([this, target] { main_.filesChanged({{}, {target}}); });
+        if (!result.ok())
+            run.failures.push_back({source, FileOpFailureReason(result)});
+        else if (tellEach)
+            job.post([this, text = "Copied " + pathToQ(source) + " to " + pathToQ(target)] { main_.setStatus(text); });
+    };
+}
+
+FileToolCommands::FileStep FileToolCommands::moveStep(const std::string& folder, bool tellEach)
+{
+    return [this, ops = ops_, folder, tellEach](JobControl& job, const std::string& source, Run& run) {
+        const std::string target = TargetPathIn(folder, source);
+        run.last = ops.move(source, target);
+        if (run.last.status == FileOpStatus::Done) {
+            run.gone.push_back(source);
+            run.moves.emplace_back(source, target);
+            if (tellEach)
+                job.post([this, text = "Moved " + pathToQ(source) + " to " + pathToQ(target)] { main_.setStatus(text); });
+        } else if (!run.last.ok()) {
+            run.failures.push_back({source, FileOpFailureReason(run.last)});
+        }
+    };
+}
+
+FileToolCommands::FileStep FileToolCommands::removeStep(bool tellEach)
+{
+    return [this, ops = ops_, tellEach](JobControl& job, const std::string& path, Run& run) {
+        run.last = ops.remove(path);
+        if (run.last.ok()) {
+            run.gone.push_back(path);
+            if (tellEach)
+                job.post([this, text = "Deleted " + pathToQ(path)] { main_.setStatus(text); });
+        } else {
+            run.failures.push_back({path, FileOpFailureReason(run.last)});
+        }
+    };
 }
 
 void FileToolCommands::reportFailures(const QString& heading, const std::vector<Failure>& failures)
@@ -135,20 +203,25 @@ std::vector<std::string> FileToolCommands::selectedPathsLastFirst() const
     return paths;
 }
 
-void FileToolCommands::eachFile(const std::vector<std::string>& paths,
-                                const std::function<void(const std::string&)>& work)
+namespace {
+
+// The line that ends a run: "complete" or "stopped", with what went wrong.
+QString endOfRun(const QString& operation, bool stopped, int skipped, size_t failed, bool countSkipped)
 {
-    main_.progressStart(int(paths.size()) - 1);
-    for (size_t k = 0; k < paths.size(); ++k) {
-        work(paths[k]);
-        main_.progressStep(int(k));
-        main_.pumpMessages();
-    }
-    main_.progressDone();
+    const QString how = stopped ? QStringLiteral("stopped") : QStringLiteral("complete");
+    if (failed == 0 && skipped == 0)
+        return stopped ? operation + " operation stopped" : QStringLiteral("Copy operation complete");
+    if (countSkipped)
+        return QString("%1 operation %2: %3 skipped, %4 failed").arg(operation, how).arg(skipped).arg(failed);
+    return QString("%1 operation %2: %3 failed").arg(operation, how).arg(failed);
 }
+
+} // namespace
 
 void FileToolCommands::actListViewCopyToExecute()
 {
+    if (FileOpsRunGuard::running(main_))
+        return;
     const std::vector<int> rows = main_.selectedRows();
     if (rows.empty())
         return;
@@ -158,86 +231,49 @@ void FileToolCommands::actListViewCopyToExecute()
     std::vector<std::string> paths;
     for (int row : rows)
         paths.push_back(main_.fileList().fullPath(row));
-
-    const FileOpsRunGuard guard(main_);
-    std::vector<Failure> failures;
-    ReplaceMode mode = ReplaceMode::Ask;
-    int skipped = 0;
-    eachFile(paths, [&](const std::string& path) {
-        const std::string target = TargetPathIn(pathFromQ(folder), path);
-        bool skip = false;
-        const FileOpResult result = copyAsking(path, target, mode, skip);
-        if (result.ok())
-            main_.setStatus("Copied " + pathToQ(path) + " to " + pathToQ(target));
-        else if (skip)
-            ++skipped;
-        else
-            failures.push_back({path, FileOpFailureReason(result)});
-    });
-    if (failures.empty() && skipped == 0)
-        main_.setStatus("Copy operation complete");
-    else
-        main_.setStatus(QString("Copy operation complete: %1 skipped, %2 failed").arg(skipped).arg(failures.size()));
-    reportFailures("These files could not be copied:", failures);
+    const int last = int(paths.size()) - 1;
+    runOnFiles("Copy To", std::move(paths), last, copyStep(pathFromQ(folder), true),
+               [this](const Run& run, bool stopped) {
+                   main_.setStatus(endOfRun("Copy", stopped, run.skipped, run.failures.size(), true));
+                   reportFailures("These files could not be copied:", run.failures);
+               });
 }
 
 void FileToolCommands::actListViewMoveToExecute()
 {
-    if (main_.selectedRows().empty())
+    if (FileOpsRunGuard::running(main_) || main_.selectedRows().empty())
         return;
     if (!main_.dialogs().askQuestion("Are You Sure?"))
         return;
     const QString folder = main_.dialogs().getExistingDirectory(QString(), QString());
     if (folder.isEmpty())
         return;
-    const std::vector<std::string> paths = selectedPathsLastFirst();
-    const FileOpsRunGuard guard(main_);
-    std::vector<Failure> failures;
-    std::vector<std::string> gone;
-    std::vector<std::pair<std::string, std::string>> moves;
-    eachFile(paths, [&](const std::string& path) {
-        const std::string target = TargetPathIn(pathFromQ(folder), path);
-        const FileOpResult result = ops_.move(path, target);
-        if (result.status == FileOpStatus::Done) {
-            gone.push_back(path);
-            moves.emplace_back(path, target);
-            main_.setStatus("Moved " + pathToQ(path) + " to " + pathToQ(target));
-        } else if (!result.ok()) {
-            failures.push_back({path, FileOpFailureReason(result)});
-        }
-    });
-    removeRowsOf(gone);
-    carryTags(moves);
-    main_.filesChanged({moves, {}});
-    main_.setStatus(failures.empty() ? QString("Copy operation complete")
-                                     : QString("Move operation complete: %1 failed").arg(failures.size()));
-    reportFailures("These files could not be moved:", failures);
+    std::vector<std::string> paths = selectedPathsLastFirst();
+    const int last = int(paths.size()) - 1;
+    runOnFiles("Move To", std::move(paths), last, moveStep(pathFromQ(folder), true),
+               [this](const Run& run, bool stopped) {
+                   removeRowsOf(run.gone);
+                   carryTags(run.moves);
+                   main_.filesChanged({run.moves, {}});
+                   main_.setStatus(endOfRun("Move", stopped, 0, run.failures.size(), false));
+                   reportFailures("These files could not be moved:", run.failures);
+               });
 }
 
 void FileToolCommands::actListViewDeleteSelectedExecute()
 {
-    if (main_.selectedRows().empty())
+    if (FileOpsRunGuard::running(main_) || main_.selectedRows().empty())
         return;
     if (!main_.dialogs().askQuestion("Are You Sure?"))
         return;
-    const std::vector<std::string> paths = selectedPathsLastFirst();
-    const FileOpsRunGuard guard(main_);
-    std::vector<Failure> failures;
-    std::vector<std::string> gone;
-    eachFile(paths, [&](const std::string& path) {
-        const FileOpResult result = ops_.remove(path);
-        if (result.ok()) {
-            gone.push_back(path);
-            main_.setStatus("Deleted " + pathToQ(path));
-        } else {
-            failures.push_back({path, FileOpFailureReason(result)});
-        }
+    std::vector<std::string> paths = selectedPathsLastFirst();
+    const int last = int(paths.size()) - 1;
+    runOnFiles("Delete", std::move(paths), last, removeStep(true), [this](const Run& run, bool stopped) {
+        removeRowsOf(run.gone);
+        main_.filesChanged({{}, run.gone});
+        main_.setStatus(endOfRun("Delete", stopped, 0, run.failures.size(), false));
+        reportFailures("These files could not be deleted:", run.failures);
     });
-    removeRowsOf(gone);
-    main_.filesChanged({{}, gone});
-    main_.setStatus(failures.empty() ? QString("Copy operation complete")
-                                     : QString("Delete operation complete: %1 failed").arg(failures.size()));
-    reportFailures("These files could not be deleted:", failures);
 }
 
 int FileToolCommands::currentPictureRow()
@@ -252,6 +288,8 @@ int FileToolCommands::currentPictureRow()
 
 void FileToolCommands::actGalleryCopyToExecute()
 {
+    if (FileOpsRunGuard::running(main_))
+        return;
     const int row = currentPictureRow();
     if (row < 0)
         return;
@@ -259,38 +297,46 @@ void FileToolCommands::actGalleryCopyToExecute()
     const QString folder = main_.dialogs().getExistingDirectory(QString(), QString());
     if (folder.isEmpty())
         return;
-    ReplaceMode mode = ReplaceMode::Ask;
-    bool skipped = false;
-    const FileOpResult result = copyAsking(path, TargetPathIn(pathFromQ(folder), path), mode, skipped);
-    if (result.ok())
-        main_.setStatus("Copied file " + pathToQ(nameOf(path)) + " to " + folder);
-    else if (skipped)
-        main_.setStatus("Skipped file " + pathToQ(nameOf(path)));
-    else
-        reportFailures("This file could not be copied:", {{path, FileOpFailureReason(result)}});
+    runOnFiles("Copy To", {path}, -1, copyStep(pathFromQ(folder), false), [this, path, folder](const Run& run, bool) {
+        if (run.worked == 0)
+            return;
+        if (run.last.ok())
+            main_.setStatus("Copied file " + pathToQ(nameOf(path)) + " to " + folder);
+        else if (run.skipped > 0)
+            main_.setStatus("Skipped file " + pathToQ(nameOf(path)));
+        else
+            reportFailures("This file could not be copied:", run.failures);
+    });
 }
 
 void FileToolCommands::actGalleryDeleteCurrentExecute()
 {
+    if (FileOpsRunGuard::running(main_))
+        return;
     const int p = currentPictureRow();
     if (p < 0)
         return;
     if (!main_.dialogs().askQuestion("Are you sure?"))
         return;
     const std::string path = main_.fileList().fullPath(p);
-    const FileOpResult result = ops_.remove(path);
-    if (!result.ok()) {
-        reportFailures("This file could not be deleted:", {{path, FileOpFailureReason(result)}});
-        return;
-    }
-    main_.setStatus("Deleted file " + pathToQ(nameOf(path)));
-    main_.filesChanged({{}, {path}});
-    removeRowsOf({path});
-    showAfterRemoval(p, false);
+    runOnFiles("Delete", {path}, -1, removeStep(false), [this, p, path](const Run& run, bool) {
+        if (run.worked == 0)
+            return;
+        if (!run.failures.empty()) {
+            reportFailures("This file could not be deleted:", run.failures);
+            return;
+        }
+        main_.setStatus("Deleted file " + pathToQ(nameOf(path)));
+        main_.filesChanged({{}, {path}});
+        removeRowsOf({path});
+        showAfterRemoval(p, false);
+    });
 }
 
 void FileToolCommands::actGalleryMoveToExecute()
 {
+    if (FileOpsRunGuard::running(main_))
+        return;
     const int p = currentPictureRow();
     if (p < 0)
         return;
@@ -300,18 +346,17 @@ void FileToolCommands::actGalleryMoveToExecute()
     if (folder.isEmpty())
         return;
     const std::string path = main_.fileList().fullPath(p);
-    const std::string target = TargetPathIn(pathFromQ(folder), path);
-    const FileOpResult result = ops_.move(path, target);
-    if (result.status != FileOpStatus::Done) {
-        if (!result.ok())
-            reportFailures("This file could not be moved:", {{path, FileOpFailureReason(result)}});
-        return;
-    }
-    main_.setStatus("Moved file " + pathToQ(nameOf(path)) + " to " + folder);
-    removeRowsOf({path});
-    carryTags({{path, target}});
-    main_.filesChanged({{{path, target}}, {}});
-    showAfterRemoval(p, true);
+    runOnFiles("Move To", {path}, -1, moveStep(pathFromQ(folder), false), [this, p, path, folder](const Run& run, bool) {
+        if (run.worked == 0 || run.moves.empty()) {
+            reportFailures("This file could not be moved:", run.failures);
+            return;
+        }
+        main_.setStatus("Moved file " + pathToQ(nameOf(path)) + " to " + folder);
+        removeRowsOf({path});
+        carryTags(run.moves);
+        main_.filesChanged({run.moves, {}});
+        showAfterRemoval(p, true);
+    });
 }
 
 void FileToolCommands::showAfterRemoval(int p, bool moved)

@@ -1,9 +1,11 @@
 #pragma once
 // Copy, move and delete: three commands on the selected rows of the list view and
 // three on the picture on show in the gallery or thumbnail view. Every failure keeps
-// its row and is named, with the system's reason, in one message at the end.
+// its row and is named, with the system's reason, in one message at the end. The files
+// are worked on by a job, one after the other; Stop ends it between two files.
 
 #include "tools/FileOps.h"
+#include "workspace/OwnedJob.h"
 
 #include <QObject>
 #include <functional>
@@ -23,10 +25,17 @@ public:
                                         std::string& error)>;
 
     explicit FileToolCommands(MainContext& main, QObject* parent = nullptr);
+    ~FileToolCommands() override;
+
+    // Is a run of this command set going on?
+    bool running() const { return job_.running(); }
 
     // Tests inject failures here.
     FileOps& fileOps() { return ops_; }
     void setTagMover(TagMover mover) { tagMover_ = std::move(mover); }
+
+signals:
+    void finished();  // a run ended and its last message was shown
 
 public slots:
     void actListViewCopyToExecute();
@@ -42,13 +51,30 @@ private:
         std::string reason;
     };
     enum class ReplaceMode { Ask, ReplaceAll, SkipAll };
+    // What a run did, gathered by its worker.
+    struct Run {
+        ReplaceMode mode = ReplaceMode::Ask;
+        std::vector<Failure> failures;
+        std::vector<std::string> gone;
+        std::vector<std::pair<std::string, std::string>> moves;
+        int skipped = 0;
+        FileOpResult last;  // of the last file worked on
+        int worked = 0;     // files worked on before the end or Stop
+    };
+    // One file's work, on the worker.
+    using FileStep = std::function<void(JobControl& job, const std::string& path, Run& run)>;
 
-    // Copies one file, asking about a different file at the target unless mode says.
-    FileOpResult copyAsking(const std::string& source, const std::string& target, ReplaceMode& mode, bool& skipped);
+    // Works on the paths in order as a job; finish runs on the window's thread at its end.
+    // progressLast < 0 keeps the bar hidden.
+    void runOnFiles(const QString& name, std::vector<std::string> paths, int progressLast, FileStep step,
+                    std::function<void(const Run& run, bool stopped)> finish);
+    // The steps into folder; tellEach names each file done on the status line. A copy asks
+    // on the window's thread about a different file at the target unless run.mode says.
+    FileStep copyStep(const std::string& folder, bool tellEach);
+    FileStep moveStep(const std::string& folder, bool tellEach);
+    FileStep removeStep(bool tellEach);
     std::vector<std::string> selectedPathsLastFirst() const;
     int currentPictureRow();
-    // One operation per path with the progress bar, the status line and the message pump.
-    void eachFile(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& work);
     void reportFailures(const QString& heading, const std::vector<Failure>& failures);
     void removeRowsOf(const std::vector<std::string>& gone);
     void carryTags(const std::vector<std::pair<std::string, std::string>>& moves);
@@ -58,6 +84,7 @@ private:
     MainContext& main_;
     FileOps ops_;
     TagMover tagMover_;
+    OwnedJob job_;
 };
 
 // Why an operation did not do what was asked, in words for the user.

@@ -1,10 +1,10 @@
 #include "tools/ui/ListSourceCommands.h"
 
+#include "workspace/JobListProgress.h"
 #include "workspace/MainContext.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/TextList.h"
-#include "tools/ui/ListSourceProgress.h"
 
 namespace kalmora {
 
@@ -12,58 +12,94 @@ ListSourceCommands::ListSourceCommands(MainContext& main, QObject* parent) : QOb
 
 void ListSourceCommands::actToolsLoadListFileExecute()
 {
+    if (job_.running() || main_.jobs().busy())
+        return;
     const QString file = main_.dialogs().getOpenFileName(QStringLiteral("Load a text file into the file list"),
                                                          pathToQ(main_.state().FLastBrowsedPath),
                                                          QStringLiteral("Text Files (*.txt)"));
     if (file.isEmpty())
         return;
-    // Read first: a file that cannot be read leaves the working list as it was.
-    std::vector<std::string> lines;
-    std::string error;
-    if (!ReadTextList(pathFromQ(file), lines, error)) {
-        main_.dialogs().showMessage(toQ(error));
-        return;
-    }
-    main_.showViewPage(ViewPage::List);
-    main_.SyncViewStyleButtons();
-    main_.ClearSelection();
-    main_.fileList().clear();
-
-    std::vector<FileRow> rows;
-    rows.reserve(lines.size());
-    ListSourceProgress progress(main_, int(lines.size()) - 1);
-    FileRow row;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (RowOfExistingFile(lines[i], 6, row))
-            rows.push_back(row);
-        progress.step(int(i), QStringLiteral("Collateing files from text file.... "));
-    }
-    main_.fileList().setRows(std::move(rows));
-    main_.NewListContract(false);
-    main_.setStatus(QStringLiteral("Completed Text File Load"));
-    main_.progressDone();
-    main_.pumpMessages();
+    struct Loaded {
+        bool read = false;
+        std::string error;
+        std::vector<FileRow> rows;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    JobSpec spec;
+    spec.name = QStringLiteral("Load List");
+    spec.work = [&main = main_, listFile = pathFromQ(file), loaded](JobControl& job) {
+        // Read first: a file that cannot be read leaves the working list as it was.
+        job.at(listFile);
+        std::vector<std::string> lines;
+        std::string error;
+        if (!ReadTextList(listFile, lines, error)) {
+            job.post([loaded, error] { loaded->error = error; });
+            return;
+        }
+        job.post([&main] {
+            main.showViewPage(ViewPage::List);
+            main.SyncViewStyleButtons();
+            main.ClearSelection();
+            main.fileList().clear();
+        });
+        std::vector<FileRow> rows;
+        rows.reserve(lines.size());
+        JobListProgress progress(job, main, int(lines.size()) - 1);
+        FileRow row;
+        for (size_t i = 0; i < lines.size() && !job.stopRequested(); ++i) {
+            job.at(lines[i]);
+            if (RowOfExistingFile(lines[i], 6, row))
+                rows.push_back(row);
+            progress.step(int(i), QStringLiteral("Collateing files from text file.... "));
+        }
+        job.post([loaded, rows = std::move(rows)]() mutable {
+            loaded->read = true;
+            loaded->rows = std::move(rows);
+        });
+    };
+    spec.done = [this, loaded](bool) {
+        if (!loaded->read) {
+            if (!loaded->error.empty())
+                main_.dialogs().showMessage(toQ(loaded->error));
+            return;
+        }
+        main_.fileList().setRows(std::move(loaded->rows));
+        main_.NewListContract(false);
+        main_.setStatus(QStringLiteral("Completed Text File Load"));
+        main_.progressDone();
+    };
+    job_.start(main_.jobs(), std::move(spec));
 }
 
 void ListSourceCommands::actToolsSaveListToFileExecute()
 {
+    if (job_.running() || main_.jobs().busy())
+        return;
     const QString file = main_.dialogs().getSaveFileName(QStringLiteral("Save file list to a text file"),
                                                          pathToQ(main_.state().FLastBrowsedPath),
                                                          QStringLiteral("Text Files (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty())
         return;
-    const FileList& list = main_.fileList();
-    std::vector<std::string> paths;
-    paths.reserve(size_t(list.count()));
-    ListSourceProgress progress(main_, list.count() - 1);
-    for (int i = 0; i < list.count(); ++i) {
-        paths.push_back(list.fullPath(i));
-        progress.step(i, QStringLiteral("Processing... "));
-    }
-    std::string error;
-    if (!WriteTextList(pathFromQ(file), paths, error))
-        main_.dialogs().showMessage(toQ(error));
-    main_.progressDone();
+    JobSpec spec;
+    spec.name = QStringLiteral("Save List");
+    spec.work = [&main = main_, listFile = pathFromQ(file), rows = main_.fileList().rows()](JobControl& job) {
+        std::vector<std::string> paths;
+        paths.reserve(rows.size());
+        JobListProgress progress(job, main, int(rows.size()) - 1);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            paths.push_back(rows[i].fullPath());
+            progress.step(int(i), QStringLiteral("Processing... "));
+        }
+        // Stopped, the file is left as it was rather than written with part of the list.
+        if (job.stopRequested())
+            return;
+        job.at(listFile);
+        std::string error;
+        if (!WriteTextList(listFile, paths, error))
+            job.post([&main, error] { main.dialogs().showMessage(toQ(error)); });
+    };
+    spec.done = [this](bool) { main_.progressDone(); };
+    job_.start(main_.jobs(), std::move(spec));
 }
 
 } // namespace kalmora

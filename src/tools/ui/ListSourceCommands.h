@@ -1,5 +1,8 @@
 #pragma once
-// The working list to and from a plain text file of paths.
+// The working list to and from a plain text file of paths. The file and the files it
+// names are read, and the file written, by a job.
+
+#include "workspace/OwnedJob.h"
 
 #include <QObject>
 
@@ -11,6 +14,7 @@ class ListSourceCommands : public QObject {
     Q_OBJECT
 public:
     explicit ListSourceCommands(MainContext& main, QObject* parent = nullptr);
+    bool running() const { return job_.running(); }
 
 public slots:
     void actToolsLoadListFileExecute();
@@ -18,6 +22,7 @@ public slots:
 
 private:
     MainContext& main_;
+    OwnedJob job_;
 };
 
 } // namespace kalmora

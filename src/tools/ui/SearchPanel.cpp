@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Ribbon.h"
 #include "tools/SearchFiles.h"
+#include "workspace/JobRunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,34 +102,50 @@ void SearchPanel::BitBtn1Click()
     const QString termText = txtSearchTerm->currentText();
     const std::string term = fromQ(termText);
     const std::string folder = pathFromQ(deDir->text());
-    if (!term.empty() && !folder.empty() && BitBtn1->isEnabled()) {
-        // One search at a time: pumping messages below must not start a second.
-        BitBtn1->setEnabled(false);
-        main_.progressStart(0);
-        main_.ClearSelection();
-        main_.fileList().clear();
-        main_.showViewPage(ViewPage::List);
-        main_.SyncViewStyleButtons();
-        main_.state().FThumbsDirty = true;
-
-        std::vector<std::string> terms = history();
-        if (AddToSearchHistory(terms, term)) {
-            txtSearchTerm->addItem(termText);
-            txtSearchTerm->setEditText(termText);
-        }
-        main_.setStatus(QStringLiteral("Searching..."));
-        main_.pumpMessages();
-        const auto type = cboSearchType->currentIndex() == 0 ? SearchType::Exact : SearchType::Containing;
-        const std::vector<std::string> found = SearchPictures(folder, term, type, chkRecurse->isChecked());
-        if (!found.empty()) {
-            main_.setStatus(QStringLiteral("Filtering Search Results...") + QString::number(int(found.size()) - 1));
-            main_.pumpMessages();
-        }
-        main_.BuildFileList(&found, 5, false);
-        BitBtn1->setEnabled(true);
+    if (term.empty() || folder.empty()) {
+        main_.state().FLastBrowsedPath.clear();
+        return;
     }
-    main_.state().FLastBrowsedPath.clear();
-    main_.pumpMessages();
+    // One search at a time, and none while a job works on the list.
+    if (!BitBtn1->isEnabled() || job_.running() || main_.jobs().busy())
+        return;
+    BitBtn1->setEnabled(false);
+    main_.progressStart(0);
+    main_.ClearSelection();
+    main_.fileList().clear();
+    main_.showViewPage(ViewPage::List);
+    main_.SyncViewStyleButtons();
+    main_.state().FThumbsDirty = true;
+
+    std::vector<std::string> terms = history();
+    if (AddToSearchHistory(terms, term)) {
+        txtSearchTerm->addItem(termText);
+        txtSearchTerm->setEditText(termText);
+    }
+    main_.setStatus(QStringLiteral("Searching..."));
+    const auto type = cboSearchType->currentIndex() == 0 ? SearchType::Exact : SearchType::Containing;
+    const bool recurse = chkRecurse->isChecked();
+    auto found = std::make_shared<std::vector<std::string>>();
+    JobSpec spec;
+    spec.name = QStringLiteral("Search");
+    spec.work = [&main = main_, folder, term, type, recurse, found](JobControl& job) {
+        WalkWatch watch;
+        watch.entering = [&job](const std::string& entered) { job.at(entered); };
+        watch.stop = job.stopFlag();
+        std::vector<std::string> paths = SearchPictures(folder, term, type, recurse, watch);
+        if (!paths.empty()) {
+            job.post([&main, last = int(paths.size()) - 1] {
+                main.setStatus(QStringLiteral("Filtering Search Results...") + QString::number(last));
+            });
+        }
+        job.post([found, paths = std::move(paths)]() mutable { *found = std::move(paths); });
+    };
+    spec.done = [this, found](bool) {
+        main_.BuildFileList(found.get(), 5, false);
+        BitBtn1->setEnabled(true);
+        main_.state().FLastBrowsedPath.clear();
+    };
+    job_.start(main_.jobs(), std::move(spec));
 }
 
 } // namespace kalmora

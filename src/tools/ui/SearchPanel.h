@@ -1,5 +1,8 @@
 #pragma once
-// The browser panel's search tab: pictures below a folder found by file name.
+// The browser panel's search tab: pictures below a folder found by file name. The walk
+// runs as a job; Stop lists what it found so far.
+
+#include "workspace/OwnedJob.h"
 
 #include <QWidget>
 #include <string>
@@ -25,6 +28,7 @@ public:
     void restore(const Settings& settings);
     void store(Settings& settings) const;
     std::vector<std::string> history() const;
+    bool running() const { return job_.running(); }
 
     QComboBox* txtSearchTerm;
     QComboBox* cboSearchType;
@@ -40,6 +44,7 @@ private:
     void chooseFolder();
 
     MainContext& main_;
+    OwnedJob job_;
 };
 
 } // namespace kalmora

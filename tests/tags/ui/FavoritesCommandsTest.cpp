@@ -1,4 +1,5 @@
 #include "support/FakeMainContext.h"
+#include "support/StallRuns.h"
 #include "support/TempFiles.h"
 #include "tags/ui/FavoritesCommands.h"
 
@@ -18,6 +19,8 @@ protected:
             out << favs.lvFavs()->item(i)->text();
         return out;
     }
+    // Collation is a job: wait for its end.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !favs.collating(); }, 10000)); }
 
     test::TempFolder tmp;
     test::FakeMainContext main;
@@ -100,6 +103,7 @@ TEST_F(FavoritesCommandsTest, CollateListsThePicturesDirectlyInTheFavourites)
     main.showViewPage(ViewPage::Gallery);
 
     favs.actFavCollateExecute();
+    settle();
     ASSERT_EQ(main.fileList().count(), 2);
     const FileRow& first = main.fileList().row(0);
     EXPECT_EQ(first.fullPath(), b);
@@ -124,10 +128,37 @@ TEST_F(FavoritesCommandsTest, CollatingNoFavouritesEmptiesTheList)
     main.setFiles({"/old/one.jpg"});
     main.state().FCurrentIndex = 3;
     favs.actFavCollateExecute();
+    settle();
     EXPECT_TRUE(main.fileList().isEmpty());
     EXPECT_EQ(main.state().FCurrentIndex, 0);
     EXPECT_EQ(main.statusLines, QStringList{"Completed Collation"});
     EXPECT_FALSE(main.progressVisible);
+}
+
+// Over a favourite that stops answering: the window runs on, the released drive gives the
+// rows a free one does, and Stop ends the collation short of them.
+TEST_F(FavoritesCommandsTest, CollateOnAStallingDriveComesWholeOrStopsShort)
+{
+    for (const char* name : {"served/a/p0.jpg", "served/a/p1.png", "served/b/q0.jpg", "served/b/q1.gif"})
+        tmp.write(name);
+    test::StallMount mount(tmp.path("served"));
+    KALMORA_NEED_MOUNT(mount);
+    favs.appendFavorites({mount.path("a/"), mount.path("b/")});
+    const auto rows = [&] {
+        std::vector<std::string> out;
+        for (const FileRow& row : main.fileList().rows())
+            out.push_back(row.fullPath());
+        return out;
+    };
+    const test::StallOutcome got = test::RunStalled(
+        mount, main.jobs(),
+        {test::StallFs::Op::Readdir, "b", [&] { main.setFiles({}); }, [&] { favs.actFavCollateExecute(); },
+         [&] { return favs.collating(); }, rows});
+    EXPECT_EQ(got.free.size(), 4u);
+    EXPECT_TRUE(test::IsSubsequence(got.stopped, got.free));
+    EXPECT_LT(got.stopped.size(), got.free.size());
+    EXPECT_EQ(main.statusLines.last(), "Completed Collation");
+    EXPECT_FALSE(main.jobs().busy());
 }
 
 } // namespace

@@ -3,14 +3,17 @@
 
 #include "support/FakeMainContext.h"
 #include "support/SharedThumbnails.h"
+#include "support/StallRuns.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include "tools/ToolsTestSupport.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +54,8 @@ protected:
         return paths;
     }
     QString dstFolder() const { return QString::fromStdString(dst_); }
+    // Each command works as a job: wait for its end, questions and all.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !commands_.running(); }, 10000)); }
 
     FakeMainContext main_;
     FileToolCommands commands_{main_};
@@ -74,6 +79,7 @@ TEST_F(FileToolCommandsTest, CopySelectedCopiesEachFileAndKeepsTheRows)
     select({0, 2});
     main_.script().answerFolder(dstFolder());
     commands_.actListViewCopyToExecute();
+    settle();
 
     EXPECT_EQ(readBytes(dst_ + "f0.jpg"), "content 0");
     EXPECT_EQ(readBytes(dst_ + "f2.jpg"), "content 2");
@@ -93,6 +99,7 @@ TEST_F(FileToolCommandsTest, CopyIntoTheFilesOwnFolderLeavesItIntact)
     select({0});
     main_.script().answerFolder(QString::fromStdString(src_));
     commands_.actListViewCopyToExecute();
+    settle();
     EXPECT_EQ(readBytes(paths[0]), "content 0");
     EXPECT_EQ(fs::directory_iterator(src_)->path().filename(), "f0.jpg");
     EXPECT_EQ(std::distance(fs::directory_iterator(src_), fs::directory_iterator()), 1);
@@ -124,6 +131,7 @@ TEST_F(FileToolCommandsTest, CopyOverADifferentFileAsksOnceForEachAnswer)
         for (int q = 0; q < c.questions; ++q)
             main_.script().answerDialog(c.button ? press(c.button) : [](QDialog&) { return int(QDialog::Rejected); });
         commands_.actListViewCopyToExecute();
+        settle();
         EXPECT_TRUE(main_.script().allAnswered());
         EXPECT_EQ(readBytes(dst_ + "f0.jpg"), c.first);
         EXPECT_EQ(readBytes(dst_ + "f1.jpg"), c.second);
@@ -138,6 +146,7 @@ TEST_F(FileToolCommandsTest, AnIdenticalFileAtTheTargetCountsAsCopied)
     select({0});
     main_.script().answerFolder(dstFolder());
     commands_.actListViewCopyToExecute();  // no question scripted: none may come
+    settle();
     EXPECT_EQ(main_.statusLines.last(), "Copy operation complete");
 }
 
@@ -155,6 +164,7 @@ TEST_F(FileToolCommandsTest, MoveOntoAnExistingNameIsRefusedReportedAndKeepsTheR
     main_.script().answerFolder(dstFolder());
     main_.script().expectMessage(QString::fromStdString(paths[1] + ": a file of that name is already there"));
     commands_.actListViewMoveToExecute();
+    settle();
 
     EXPECT_EQ(rowPaths(), std::vector<std::string>{paths[1]});
     EXPECT_TRUE(main_.isRowSelected(0));  // the failed one stays selected
@@ -176,6 +186,7 @@ TEST_F(FileToolCommandsTest, MoveAcrossFileSystemsThroughTheCommand)
     main_.script().answerQuestion(true);
     main_.script().answerFolder(dstFolder());
     commands_.actListViewMoveToExecute();
+    settle();
     EXPECT_TRUE(rowPaths().empty());
     EXPECT_FALSE(fs::exists(paths[0]));
     EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "content 1");
@@ -196,6 +207,7 @@ TEST_F(FileToolCommandsTest, DeleteSelectedGoesFromTheLastRowAndKeepsFailedRows)
     main_.script().answerQuestion(true);
     main_.script().expectMessage(QString::fromStdString(paths[4]) + ": " + std::strerror(EACCES));
     commands_.actListViewDeleteSelectedExecute();
+    settle();
 
     EXPECT_EQ(order, (std::vector<std::string>{paths[6], paths[4], paths[1]}));
     EXPECT_EQ(rowPaths(), (std::vector<std::string>{paths[0], paths[2], paths[3], paths[4], paths[5]}));
@@ -207,6 +219,7 @@ TEST_F(FileToolCommandsTest, DeleteSelectedGoesFromTheLastRowAndKeepsFailedRows)
     select({0, 1});
     main_.script().answerQuestion(true);
     commands_.actListViewDeleteSelectedExecute();
+    settle();
     EXPECT_EQ(main_.statusLines.mid(main_.statusLines.size() - 3),
               (QStringList{"Deleted " + QString::fromStdString(paths[2]), "Deleted " + QString::fromStdString(paths[0]),
                            "Copy operation complete"}));
@@ -244,6 +257,7 @@ TEST_F(FileToolCommandsTest, NoEscapeOrCancelChangesNothing)
         }
         main_.statusLines.clear();
         (commands_.*c.command)();
+        settle();
         EXPECT_TRUE(main_.script().allAnswered());
         EXPECT_EQ(rowPaths(), paths);
         EXPECT_EQ(main_.selectedRows(), std::vector<int>{1});
@@ -275,6 +289,7 @@ TEST_F(FileToolCommandsTest, DeleteFileAtPositionZeroKeepsTheCurrentIndex)
     select({0});
     main_.script().answerQuestion(true);
     commands_.actGalleryDeleteCurrentExecute();
+    settle();
 
     EXPECT_EQ(rowPaths(), (std::vector<std::string>{paths[1], paths[2]}));
     EXPECT_FALSE(fs::exists(paths[0]));
@@ -297,6 +312,7 @@ TEST_F(FileToolCommandsTest, DeleteFileOnTheThumbnailPageRebuildsIt)
     select({2});
     main_.script().answerQuestion(true);
     commands_.actGalleryDeleteCurrentExecute();
+    settle();
     EXPECT_EQ(main_.displayed, QList<int>{1});
     EXPECT_TRUE(main_.selectedRows().empty());
     EXPECT_EQ(main_.state().FLastInfoIndex, -1);
@@ -312,6 +328,7 @@ TEST_F(FileToolCommandsTest, MoveToAtPositionFiveShowsTheRowBefore)
     main_.script().answerQuestion(true);
     main_.script().answerFolder(dstFolder());
     commands_.actGalleryMoveToExecute();
+    settle();
 
     EXPECT_EQ(readBytes(dst_ + "f5.jpg"), "content 5");
     EXPECT_EQ(main_.fileList().count(), 6);
@@ -331,9 +348,11 @@ TEST_F(FileToolCommandsTest, TheGalleryActsOnThePictureOnShow)
     main_.script().answerQuestion(true);
     main_.script().answerQuestion(true);
     commands_.actListViewDeleteSelectedExecute();  // f0 and f1 go; f3 is row 1 now
+    settle();
     EXPECT_EQ(main_.state().FCurrentIndex, 1);
     select({0});
     commands_.actGalleryDeleteCurrentExecute();
+    settle();
     EXPECT_FALSE(fs::exists(paths[3]));
     EXPECT_TRUE(fs::exists(paths[2]));
     EXPECT_EQ(rowPaths(), (std::vector<std::string>{paths[2], paths[4]}));
@@ -348,17 +367,20 @@ TEST_F(FileToolCommandsTest, GalleryMoveOrCopyOntoAnExistingFileIsReported)
     main_.script().answerFolder(dstFolder());
     main_.script().expectMessage("already there");
     commands_.actGalleryMoveToExecute();
+    settle();
     EXPECT_EQ(rowPaths(), paths);
     EXPECT_TRUE(main_.displayed.isEmpty());
 
     main_.script().answerFolder(dstFolder());
     main_.script().answerDialog(press("btnSkip"));
     commands_.actGalleryCopyToExecute();
+    settle();
     EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "theirs");
 
     main_.script().answerFolder(dstFolder());
     main_.script().answerDialog(press("btnReplace"));
     commands_.actGalleryCopyToExecute();
+    settle();
     EXPECT_EQ(readBytes(dst_ + "f1.jpg"), "content 1");
     EXPECT_EQ(main_.statusLines.last(), "Copied file f1.jpg to " + dstFolder());
 }
@@ -380,6 +402,7 @@ TEST_F(FileToolCommandsTest, ListChangingCommandsAreHeldOffDuringARun)
         return int(QDialog::Rejected);
     });
     commands_.actListViewCopyToExecute();
+    settle();
     EXPECT_TRUE(move->isEnabled());
     EXPECT_TRUE(loadList->isEnabled());
     EXPECT_FALSE(disabledBefore->isEnabled());
@@ -406,16 +429,20 @@ TEST_F(FileToolCommandsTest, ThumbnailsFollowMovesAndDeletesWhileTheSharedCacheI
         main_.script().answerQuestion(true);
         main_.script().answerFolder(folder);
         commands_.actListViewMoveToExecute();  // p 0 and p 1
+        settle();
         select({0});
         main_.script().answerQuestion(true);
         main_.script().answerFolder(folder);
         commands_.actGalleryMoveToExecute();  // p 2
+        settle();
         select({0});
         main_.script().answerQuestion(true);
         commands_.actListViewDeleteSelectedExecute();  // p 3
+        settle();
         select({0});
         main_.script().answerQuestion(true);
         commands_.actGalleryDeleteCurrentExecute();  // p 4
+        settle();
         ASSERT_EQ(main_.fileList().count(), 0);
         main_.waitForFileChanges();
 
@@ -445,9 +472,83 @@ TEST_F(FileToolCommandsTest, ACopyKeepsTheSourcesThumbnailAndDropsThoseOfTheFile
     main_.script().answerFolder(dstFolder());
     main_.script().answerDialog(press("btnReplaceAll"));  // asked for the first, the second follows
     commands_.actListViewCopyToExecute();
+    settle();
     main_.waitForFileChanges();
     for (const std::string& source : sources) {
         EXPECT_TRUE(hasValidThumbnail(source));
         EXPECT_FALSE(hasThumbnailFile(dst_ + fs::path(source).filename().string()));
+    }
+}
+
+// Copy, move and delete from a drive that stops answering at the second file: the window
+// runs on, the released drive ends the run as a free one does, and Stop ends it between two
+// files with each file whole in one place.
+TEST_F(FileToolCommandsTest, OnAStallingDriveTheRunGoesOnOrStopsBetweenFiles)
+{
+    StallMount mount(src_);
+    KALMORA_NEED_MOUNT(mount);
+    using Command = void (FileToolCommands::*)();
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Command command;
+        bool asks, picksFolder;
+        Names sources, targets, rows;  // what the stopped run leaves
+        QString stopped;
+    } cases[] = {
+        // Copy goes first row first; move and delete go last row first.
+        {"copy", &FileToolCommands::actListViewCopyToExecute, false, true, {"f0", "f1", "f2"}, {"f0", "f1"},
+         {"f0", "f1", "f2"}, "Copy operation stopped"},
+        {"move", &FileToolCommands::actListViewMoveToExecute, true, true, {"f0"}, {"f1", "f2"}, {"f0"},
+         "Move operation stopped"},
+        {"delete", &FileToolCommands::actListViewDeleteSelectedExecute, true, false, {"f0"}, {}, {"f0"},
+         "Delete operation stopped"},
+    };
+    // Every file with its bytes, where it is, and the rows: a half-written file shows.
+    const auto state = [&] {
+        Names out;
+        for (const auto& [tag, folder] : {std::pair{"from ", src_}, std::pair{"to ", dst_}})
+            for (const auto& entry : fs::directory_iterator(folder))
+                out.push_back(tag + entry.path().filename().string() + "=" + readBytes(entry.path().string()));
+        for (const std::string& path : rowPaths())
+            out.push_back("row " + fs::path(path).filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StallRun run;
+        run.op = StallFs::Op::Stat;
+        run.prefix = "f1";
+        run.reset = [&] {
+            for (const std::string& folder : {src_, dst_})
+                for (const auto& entry : fs::directory_iterator(folder))
+                    fs::remove(entry.path());
+            listFiles(3);
+            main_.setFiles({mount.path("f0.jpg"), mount.path("f1.jpg"), mount.path("f2.jpg")});
+            select({0, 1, 2});
+        };
+        run.start = [&] {
+            if (c.asks)
+                main_.script().answerQuestion(true);
+            if (c.picksFolder)
+                main_.script().answerFolder(dstFolder());
+            (commands_.*c.command)();
+        };
+        run.running = [&] { return commands_.running(); };
+        run.result = state;
+        const Names stopped = RunStalled(mount, main_.jobs(), run).stopped;
+
+        Names expected;
+        for (const std::string& name : c.sources)
+            expected.push_back("from " + name + ".jpg=content " + name.substr(1));
+        for (const std::string& name : c.targets)
+            expected.push_back("to " + name + ".jpg=content " + name.substr(1));
+        for (const std::string& name : c.rows)
+            expected.push_back("row " + name + ".jpg");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(stopped, expected);
+        EXPECT_EQ(main_.statusLines.last(), c.stopped);
+        EXPECT_FALSE(main_.jobs().busy());
     }
 }

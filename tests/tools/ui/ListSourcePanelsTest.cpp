@@ -4,6 +4,7 @@
 
 #include "workspace/Settings.h"
 #include "support/FakeMainContext.h"
+#include "support/StallRuns.h"
 #include "tools/ToolsTestSupport.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -32,6 +34,13 @@ std::vector<std::string> names(FakeMainContext& main)
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// The commands work as jobs: wait for the end of one.
+template <class Owner>
+void settle(const Owner& owner)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.running(); }, 10000));
+}
+
 } // namespace
 
 TEST(SearchPanel, FindsByNameAndKeepsEachTermOnceInTheHistory)
@@ -47,6 +56,7 @@ TEST(SearchPanel, FindsByNameAndKeepsEachTermOnceInTheHistory)
 
     panel.txtSearchTerm->setEditText("CAT");
     panel.BitBtn1->click();
+    settle(panel);
     EXPECT_EQ(names(main), (std::vector<std::string>{"Cat01.jpg", "tomcat.PNG"}));
     EXPECT_EQ(main.lastBuildIcons, std::vector<int>{5});
     EXPECT_EQ(main.fileList().row(0).icon, 5);
@@ -54,9 +64,11 @@ TEST(SearchPanel, FindsByNameAndKeepsEachTermOnceInTheHistory)
 
     panel.txtSearchTerm->setEditText("cat");
     panel.BitBtn1->click();
+    settle(panel);
     panel.txtSearchTerm->setEditText("dog.GIF");
     panel.cboSearchType->setCurrentIndex(0);
     panel.BitBtn1->click();
+    settle(panel);
     EXPECT_EQ(names(main), std::vector<std::string>{"dog.gif"});
     EXPECT_EQ(panel.history(), (std::vector<std::string>{"CAT", "dog.GIF"}));
 
@@ -64,6 +76,7 @@ TEST(SearchPanel, FindsByNameAndKeepsEachTermOnceInTheHistory)
     main.state().FLastBrowsedPath = "/somewhere/";
     panel.txtSearchTerm->setEditText("");
     panel.BitBtn1->click();
+    settle(panel);
     EXPECT_EQ(main.lastBuildIcons.size(), 3u);
     EXPECT_EQ(names(main), std::vector<std::string>{"dog.gif"});
     EXPECT_TRUE(main.state().FLastBrowsedPath.empty());
@@ -122,6 +135,7 @@ TEST(DirListPanel, AddsAFolderOnceAndMakesAListOfTwoFolders)
 
     main.state().FLastBrowsedPath = "/x/";
     panel.btnMakeList->click();
+    settle(panel);
     EXPECT_EQ(names(main), (std::vector<std::string>{"a.jpg", "b.png"}));
     EXPECT_EQ(main.lastBuildIcons, std::vector<int>{2});
     EXPECT_TRUE(main.state().FLastBrowsedPath.empty());
@@ -129,6 +143,7 @@ TEST(DirListPanel, AddsAFolderOnceAndMakesAListOfTwoFolders)
 
     panel.setLines({});
     panel.btnMakeList->click();
+    settle(panel);
     EXPECT_TRUE(main.fileList().isEmpty());
 }
 
@@ -141,17 +156,20 @@ TEST(DirListPanel, SavesAndLoadsTheFolderList)
     const std::string file = dir.file("dirs.txt");
     main.script().answerSaveFile(q(file));
     panel.btnSaveDirList->click();
+    settle(panel);
     EXPECT_EQ(contents(file), "/a/\r\n/b/\r\n");
 
     panel.setLines({"/other/"});
     main.script().answerOpenFile(q(file));
     panel.btnLoadDirList->click();
+    settle(panel);
     EXPECT_EQ(panel.lines(), (std::vector<std::string>{"/a/", "/b/"}));
 
     const std::string missing = dir.file("missing.txt");
     main.script().answerOpenFile(q(missing));
     main.script().expectMessage(q(missing));
     panel.btnLoadDirList->click();
+    settle(panel);
     EXPECT_EQ(panel.lines(), (std::vector<std::string>{"/a/", "/b/"}));
 
     EXPECT_EQ(main.script().pickerCaptions(),
@@ -173,6 +191,7 @@ TEST(ListSourceCommands, TextListLoadsExistingFilesAndSavesTheList)
 
     main.script().answerOpenFile(q(listFile));
     commands.actToolsLoadListFileExecute();
+    settle(commands);
     ASSERT_EQ(main.fileList().count(), 2);
     EXPECT_EQ(main.fileList().fullPath(0), a);
     EXPECT_EQ(main.fileList().row(1).type, ".txt");
@@ -186,10 +205,12 @@ TEST(ListSourceCommands, TextListLoadsExistingFilesAndSavesTheList)
     const std::string saved = dir.file("saved.txt");
     main.script().answerSaveFile(q(saved));
     commands.actToolsSaveListToFileExecute();
+    settle(commands);
     EXPECT_EQ(contents(saved), a + "\r\n" + notes + "\r\n");
     main.setFiles({});
     main.script().answerOpenFile(q(saved));
     commands.actToolsLoadListFileExecute();
+    settle(commands);
     ASSERT_EQ(main.fileList().count(), int(before.size()));
     for (int i = 0; i < main.fileList().count(); ++i) {
         EXPECT_EQ(main.fileList().row(i).fullPath(), before[size_t(i)].fullPath());
@@ -214,16 +235,81 @@ TEST(ListSourceCommands, AFileThatCannotBeReadOrWrittenIsNamedAndNothingChanges)
     main.script().answerOpenFile(q(missing));
     main.script().expectMessage(q(missing));
     commands.actToolsLoadListFileExecute();
+    settle(commands);
     EXPECT_EQ(main.fileList().count(), 1);
 
     const std::string unwritable = dir.file("no/folder/list.txt");
     main.script().answerSaveFile(q(unwritable));
     main.script().expectMessage(q(unwritable));
     commands.actToolsSaveListToFileExecute();
+    settle(commands);
     EXPECT_EQ(main.fileList().count(), 1);
 
     main.script().answerOpenFile({});  // cancelled
     commands.actToolsLoadListFileExecute();
+    settle(commands);
     EXPECT_EQ(main.fileList().fullPath(0), kept);
+    EXPECT_TRUE(main.script().allAnswered());
+}
+
+// Search, Make List and Load List over a drive that stops answering part way: the window
+// runs on, the released drive gives the rows a free one does, and Stop ends the job with
+// part of them.
+TEST(ListSourcePanels, OnAStallingDriveTheListComesWholeOrStopsShort)
+{
+    TempFolder served, here;
+    for (const char* name : {"a/p0.jpg", "a/p1.jpg", "b/q0.jpg", "b/q1.jpg"}) {
+        served.folder(std::string(name).substr(0, 1));
+        served.text(name, name);
+    }
+    test::StallMount mount(served.path());
+    KALMORA_NEED_MOUNT(mount);
+    const std::string a = mount.path("a/"), b = mount.path("b/");
+    const std::string listFile =
+        here.text("list.txt", a + "p0.jpg\r\n" + a + "p1.jpg\r\n" + b + "q0.jpg\r\n" + b + "q1.jpg\r\n");
+
+    FakeMainContext main;
+    SearchPanel search(main);
+    search.deDir->setText(q(mount.path()));
+    search.txtSearchTerm->setEditText(".JPG");
+    search.cboSearchType->setCurrentIndex(1);
+    search.chkRecurse->setChecked(true);
+    DirListPanel dirs(main);
+    dirs.setLines({a, b});
+    ListSourceCommands commands(main);
+
+    using Op = test::StallFs::Op;
+    struct Case {
+        const char* what;
+        Op op;
+        const char* prefix;
+        std::function<void()> start;
+        std::function<bool()> running;
+    } cases[] = {
+        {"search", Op::Readdir, "b", [&] { search.BitBtn1->click(); }, [&] { return search.running(); }},
+        {"make list", Op::Readdir, "b", [&] { dirs.btnMakeList->click(); }, [&] { return dirs.running(); }},
+        {"load list", Op::Stat, "b/q0",
+         [&] {
+             main.script().answerOpenFile(q(listFile));
+             commands.actToolsLoadListFileExecute();
+         },
+         [&] { return commands.running(); }},
+    };
+    const auto rows = [&] {
+        std::vector<std::string> out;
+        for (const FileRow& row : main.fileList().rows())
+            out.push_back(row.fullPath());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::StallOutcome got =
+            test::RunStalled(mount, main.jobs(), {c.op, c.prefix, [&] { main.setFiles({}); }, c.start, c.running, rows});
+        EXPECT_EQ(got.free.size(), 4u);
+        // Stopped, the rows found before the stall stay, in their order.
+        EXPECT_TRUE(test::IsSubsequence(got.stopped, got.free));
+        EXPECT_LT(got.stopped.size(), got.free.size());
+        EXPECT_FALSE(main.jobs().busy());
+    }
     EXPECT_TRUE(main.script().allAnswered());
 }
