@@ -7,12 +7,12 @@
 #include <QColorSpace>
 #include <QImageReader>
 #include <algorithm>
+#include <cmath>
 
 namespace kalmora {
 
 namespace {
 
-DecodedPicture decodeJpeg(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "jpeg"); }
 DecodedPicture decodePng(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "png"); }
 DecodedPicture decodeGif(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "gif"); }
 DecodedPicture decodeBmp(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "bmp"); }
@@ -96,6 +96,28 @@ QSize gifScreenOr(const QByteArray& bytes, const char* format, QSize size)
     return {width ? width : size.width(), height ? height : size.height()};
 }
 
+// Scanners and cameras may put reduced-size copies of a TIFF's picture after it: the
+// smallest one still large enough for the box, of the same shape and turn, spares decoding
+// the whole. Its page number, 0 when there is none.
+int reducedTiffPage(const QByteArray& bytes, int box)
+{
+    const std::vector<TiffPage> pages = tiffPages(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    if (pages.size() < 2 || pages[0].width <= 0 || pages[0].height <= 0)
+        return 0;
+    const TiffPage& whole = pages[0];
+    const QSize fit = FitWithin(whole.width, whole.height, box, box);
+    int best = 0;
+    for (size_t i = 1; i < pages.size(); ++i) {
+        const TiffPage& p = pages[i];
+        const double shape = double(p.width) * whole.height - double(p.height) * whole.width;
+        const bool sameShape = p.height > 0 && std::abs(shape) <= 0.02 * double(p.height) * whole.width;
+        if (p.reduced && sameShape && p.orientation == whole.orientation && p.width < whole.width
+            && p.width >= fit.width() && p.height >= fit.height() && (best == 0 || p.width < pages[size_t(best)].width))
+            best = int(i);
+    }
+    return best;
+}
+
 } // namespace
 
 DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& request, const char* format)
@@ -133,10 +155,14 @@ DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& r
     // outside the enumeration, which is no format we know to keep its colours.
     const int stored32 = static_cast<int>(reader.imageFormat());
     const bool trueColour = stored32 > QImage::Format_Indexed8 && stored32 < QImage::NImageFormats;
-    if (request.box > 0 && stored.isValid() && trueColour && (stored.width() > request.box || stored.height() > request.box))
+    QSize decoded = stored;
+    if (request.box > 0 && qstrcmp(format, "tiff") == 0)
+        if (const int page = reducedTiffPage(bytes, request.box); page > 0 && reader.jumpToImage(page) && reader.size().isValid())
+            decoded = reader.size();
+    if (request.box > 0 && decoded.isValid() && trueColour && (decoded.width() > request.box || decoded.height() > request.box))
         // JPEG scales while decoding; the others are decoded whole and scaled by the reader.
         // The reader scales before it turns the picture upright, so the stored sides are fitted.
-        reader.setScaledSize(FitWithin(stored.width(), stored.height(), request.box, request.box).expandedTo(QSize(1, 1)));
+        reader.setScaledSize(FitWithin(decoded.width(), decoded.height(), request.box, request.box).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
     if (image.isNull()) {
         out.error = reader.errorString();
