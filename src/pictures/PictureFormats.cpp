@@ -2,6 +2,7 @@
 
 #include "pictures/ColourProfile.h"
 #include "pictures/ThumbLayout.h"
+#include "pictures/ThumbnailPng.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -13,7 +14,28 @@ namespace kalmora {
 
 namespace {
 
-DecodedPicture decodePng(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "png"); }
+// Eight-bit PNGs, most photographs and screenshots, unpack through the thumbnail cache's own
+// reader (ISA-L's inflate, straight to 32 bits) at a fraction of the toolkit's cost; the
+// others, and damaged files, go to the toolkit's reader.
+DecodedPicture decodePngPicture(const QByteArray& bytes, const DecodeRequest& request)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const PictureHeader header = readPictureHeader(data, size_t(bytes.size()));
+    // A PNG turned by an EXIF chunk (before its data) is left to the toolkit, which turns it.
+    const bool turned = bytes.left(std::max<qsizetype>(0, bytes.indexOf("IDAT"))).contains("eXIf");
+    if (request.pixels && !turned && header.kind == PictureKind::Png && header.sized
+        && withinDecodeLimit(header.width, header.height)) {
+        QImage image = decodePng(QByteArrayView(bytes));
+        if (!image.isNull()) {
+            DecodedPicture out;
+            out.shownSize = image.size();
+            out.icc = embeddedIccProfile(data, size_t(bytes.size()));
+            out.image = std::move(image);   // fitted by the caller, in one pass
+            return out;
+        }
+    }
+    return decodeWithToolkit(bytes, request, "png");
+}
 DecodedPicture decodeGif(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "gif"); }
 DecodedPicture decodeBmp(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "bmp"); }
 DecodedPicture decodeTiff(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "tiff"); }
@@ -45,7 +67,7 @@ const std::vector<PictureFormat>& pictureFormats()
     // The first five rows give the type texts the list view always had, in their order.
     static const std::vector<PictureFormat> formats = {
         {PictureKind::Jpeg, " .jpeg .jpg .jpe ", "JPEG Image File", decodeJpeg},
-        {PictureKind::Png, " .png .mng ", "Portable Network Graphics Image", decodePng},
+        {PictureKind::Png, " .png .mng ", "Portable Network Graphics Image", decodePngPicture},
         {PictureKind::Bmp, " .bmp ", "Windows Bitmap Image Files", decodeBmp},
         {PictureKind::Unknown, " .wmf ", "Windows GDI Meta File", nullptr},
         {PictureKind::Gif, " .gif ", "Compuserve Animated Graphic, (.gif)", decodeGif},

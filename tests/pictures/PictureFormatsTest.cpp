@@ -636,3 +636,21 @@ TEST(PictureHeadersTest, HeaderReadersStayWithinTheirBytes)
         EXPECT_TRUE(embeddedIccProfile(exact.data(), exact.size()).empty());
     }
 }
+
+TEST(PictureHeadersTest, TiffPagesFollowTheChainOnceAndStayWithinTheirBytes)
+{
+    // One IFD (a reduced 5 x 3 picture) whose next pointer is itself, and one cut off after it.
+    const QByteArray looped = QByteArray("II\x2a\0\x08\0\0\0\x03\0", 10) + QByteArray("\xfe\0\x04\0\x01\0\0\0\x01\0\0\0", 12)
+        + QByteArray("\0\x01\x03\0\x01\0\0\0\x05\0\0\0", 12) + QByteArray("\x01\x01\x03\0\x01\0\0\0\x03\0\0\0", 12)
+        + QByteArray("\x08\0\0\0", 4);
+    std::vector<uint8_t> exact(looped.begin(), looped.end());
+    const std::vector<TiffPage> pages = tiffPages(exact.data(), exact.size());
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, 5);
+    EXPECT_EQ(pages[0].height, 3);
+    EXPECT_TRUE(pages[0].reduced);
+    for (size_t keep = 0; keep < exact.size(); ++keep) {
+        std::vector<uint8_t> cut(exact.begin(), exact.begin() + long(keep));
+        EXPECT_LE(tiffPages(cut.data(), cut.size()).size(), 1u);
+    }
+}
