@@ -50,32 +50,13 @@ QImage fromProcessed(const libraw_processed_image_t* p)
     return view.convertToFormat(QImage::Format_RGB32);
 }
 
+// A RAW's size is that of the picture developed from its sensor data, what the camera says
+// the photo is, and what Select by Size and the renamer use; the list, the gallery and the
+// thumbnails show the camera's smaller preview of it.
 QSize developedSize(const LibRaw& raw)
 {
     const libraw_image_sizes_t& sizes = raw.imgdata.sizes;
     return (sizes.flip & 4) ? QSize(sizes.height, sizes.width) : QSize(sizes.width, sizes.height);
-}
-
-// The size the program shows a RAW at: that of the camera's preview, which the list, the
-// gallery and the thumbnails show, else (no usable preview) that of the developed picture.
-// Only the viewer at 100% develops a picture that has a preview, and it tells its own size.
-// LibRaw knows the preview's size from the RAW's tags; where they do not say it, the
-// preview is read (a JPEG's size is in its header).
-QSize shownRawSize(LibRaw& raw)
-{
-    const libraw_thumbnail_t& thumb = raw.imgdata.thumbnail;
-    QSize stored(thumb.twidth, thumb.theight);
-    if (stored.isEmpty() && !thumb.thumb && raw.unpack_thumb() == LIBRAW_SUCCESS) {
-        stored = QSize(thumb.twidth, thumb.theight);
-        if (thumb.tformat == LIBRAW_THUMBNAIL_JPEG && thumb.thumb) {
-            const PictureHeader header = readPictureHeader(reinterpret_cast<const uint8_t*>(thumb.thumb), thumb.tlength);
-            if (header.sized)
-                stored = QSize(header.width, header.height);   // turned by the RAW's flip, not its own
-        }
-    }
-    if (stored.isEmpty() || !withinDecodeLimit(stored.width(), stored.height()))
-        return developedSize(raw);
-    return (raw.imgdata.sizes.flip & 4) ? stored.transposed() : stored;
 }
 
 } // namespace
@@ -88,7 +69,7 @@ QSize readRawSize(const QString& path, QString* error)
             *error = QStringLiteral("Not a camera RAW picture");
         return {};
     }
-    return shownRawSize(*raw);
+    return developedSize(*raw);
 }
 
 DecodedPicture decodeRaw(const QByteArray& bytes, const DecodeRequest& request)
@@ -104,7 +85,7 @@ DecodedPicture decodeRaw(const QByteArray& bytes, const DecodeRequest& request)
     const int flip = sizes.flip;
     if (!withinDecodeLimit(sizes.raw_width, sizes.raw_height, 8) || !withinDecodeLimit(sizes.width, sizes.height, 8))
         return failed(out, QStringLiteral("Picture too large to decode"));
-    out.shownSize = request.full ? developedSize(*raw) : shownRawSize(*raw);
+    out.shownSize = developedSize(*raw);
     if (!request.pixels)
         return out;
 
@@ -129,15 +110,11 @@ DecodedPicture decodeRaw(const QByteArray& bytes, const DecodeRequest& request)
         }
         if (!preview.isNull()) {
             out.image = turned(preview.convertToFormat(QImage::Format_RGB32), flip);
-            // What the preview's own header says, should the RAW's tags have said otherwise.
-            if (request.box <= 0)
-                out.shownSize = out.image.size();
             return out;
         }
     }
     // No usable preview, or the whole picture asked for: developed from the sensor data,
     // at half size when only a small picture is wanted.
-    out.shownSize = developedSize(*raw);
     raw->imgdata.params.half_size = !request.full && request.box > 0
         && std::max(out.shownSize.width(), out.shownSize.height()) / 2 >= request.box;
     if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS)

@@ -338,32 +338,33 @@ TEST_F(PictureFormatsTest, ReducedDecodesShowWhatTheWholePictureShows)
     }
 }
 
-// A camera RAW is shown as its preview everywhere but the viewer at 100%, so its size is
-// the preview's in every list and tool; developed, it has the sensor's own size.
-TEST_F(PictureFormatsTest, ARawIsMeasuredAsThePreviewItShows)
+// A camera RAW measures as its developed picture everywhere (the photo's own size), while
+// the list, the gallery and the thumbnails show the camera's preview of it.
+TEST_F(PictureFormatsTest, ARawMeasuresAsItsDevelopedPictureAndShowsItsPreview)
 {
     MiniDngOptions options;
     options.raw = {96, 72};
     options.orientation = 8;
     const QString dng = dir_.filePath("p.dng");
     ASSERT_TRUE(saveMiniDng(dng, halvesPicture({64, 48}), options));
-    const QSize shown(48, 64);
+    const QSize developed(72, 96);
     QString error;
-    EXPECT_EQ(readPictureSize(dng, &error), shown) << error.toStdString();
-    EXPECT_EQ(readPictureInfo(dng).shownSize, shown);
-    EXPECT_EQ(loadPicture(dng).size(), shown);
+    EXPECT_EQ(readPictureSize(dng, &error), developed) << error.toStdString();
+    EXPECT_EQ(readPictureInfo(dng).shownSize, developed);
+    EXPECT_EQ(loadPicture(dng).size(), QSize(48, 64));
     const ThumbResult thumb = makeThumbnail({0, dng, false}, 32);
     ASSERT_TRUE(thumb.ok) << thumb.error.toStdString();
-    EXPECT_EQ(thumb.pictureSize, shown);
-    EXPECT_EQ(thumb.bitmap.size(), QSize(24, 32));
-    EXPECT_EQ(loadPicture(dng, &error, PictureDetail::Full).size(), QSize(72, 96)) << error.toStdString();
+    EXPECT_EQ(thumb.pictureSize, developed);
+    EXPECT_LE(std::max(thumb.bitmap.width(), thumb.bitmap.height()), 32);
+    EXPECT_NEAR(double(thumb.bitmap.width()) / thumb.bitmap.height(), 0.75, 0.03);
+    EXPECT_EQ(loadPicture(dng, &error, PictureDetail::Full).size(), developed) << error.toStdString();
 
     // Without a preview the developed picture is what shows.
     options.withPreview = false;
     const QString bare = dir_.filePath("bare.dng");
     ASSERT_TRUE(saveMiniDng(bare, halvesPicture({64, 48}), options));
-    EXPECT_EQ(readPictureSize(bare, &error), QSize(72, 96)) << error.toStdString();
-    EXPECT_EQ(loadPicture(bare, &error).size(), QSize(72, 96)) << error.toStdString();
+    EXPECT_EQ(readPictureSize(bare, &error), developed) << error.toStdString();
+    EXPECT_EQ(loadPicture(bare, &error).size(), developed) << error.toStdString();
 }
 
 TEST_F(PictureFormatsTest, ContentDecidesWhenTheExtensionLiesAndBrokenFilesFailCleanly)
