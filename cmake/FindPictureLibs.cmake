@@ -5,5 +5,7 @@ pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(JXL REQUIRED IMPORTED_TARGET libjxl)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+# CMYK JPEGs with a colour profile: the toolkit's reader gives no CMYK samples to apply it to.
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 add_library(kalmora_picture_libs INTERFACE)
-target_link_libraries(kalmora_picture_libs INTERFACE PkgConfig::HEIF PkgConfig::JXL PkgConfig::LIBRAW PkgConfig::LCMS2)
+target_link_libraries(kalmora_picture_libs INTERFACE PkgConfig::HEIF PkgConfig::JXL PkgConfig::LIBRAW PkgConfig::LCMS2 PkgConfig::JPEG)

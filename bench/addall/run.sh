@@ -3,11 +3,8 @@
 # category, beside cksum reading the same 5,000 files in the same run (warm cache, medians).
 # Ends with GOAL lines.
 #   bench/addall/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-5}
-work=${TMPDIR:-/tmp}/kalmora-bench-addall
-build="$root/build-bench-addall"
+source "$(dirname "$0")/../common.sh"
+bench_init addall 5 "$@"
 data="$work/data"
 count=5000
 mkdir -p "$data/pictures"
@@ -18,8 +15,7 @@ if [[ ! -f /usr/include/isa-l/crc.h ]]; then
   echo "NOTE: optional ISA-L (libisal-dev) is missing: the checksums are measured with the zlib fallback"
 fi
 
-cmake -S "$root/bench/addall" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target addall_bench -j2 >/dev/null
+bench_build addall_bench
 
 # Random bytes named .jpg: only CRC and size are read.
 have=$(find "$data/pictures" -name '*.jpg' | wc -l)

@@ -7,19 +7,14 @@
 # a started process, as in the running program). The selected files must be exactly the ones jdupes
 # groups. Linearity: 20,000 small pictures against 5,000 of them.
 #   bench/dupes/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-7}
-work=${TMPDIR:-/tmp}/kalmora-bench-dupes
-build="$root/build-bench-dupes"
-mkdir -p "$work"
+source "$(dirname "$0")/../common.sh"
+bench_init dupes 7 "$@"
 
 "$root/scripts/deps.sh" jdupes
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-cmake -S "$root/bench/dupes" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target tools_bench -j2 >/dev/null
+bench_build tools_bench
 bench="$build/tools_bench"
 
 make_tree() {  # name files groups minKB maxKB seed

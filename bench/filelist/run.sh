@@ -4,19 +4,15 @@
 # and the start-up to a painted window with the 10,000-picture folder restored.
 # Ends with GOAL lines.
 #   bench/filelist/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-5}
-work=${TMPDIR:-/tmp}/kalmora-bench-filelist
-build="$root/build-bench-filelist"
+source "$(dirname "$0")/../common.sh"
+bench_init filelist 5 "$@"
 data="$work/data"
 mkdir -p "$data"
 
 # The build tools and Qt; ls (the peer) comes with the system.
 "$root/scripts/deps.sh" python3
 
-cmake -S "$root/bench/filelist" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target filelist_bench -j2 >/dev/null
+bench_build filelist_bench
 
 # Pictures: one small real JPEG under 11,000 names; the list only looks at names and existence.
 python3 - "$data" <<'PY'

@@ -3,13 +3,13 @@
 //   formats_tool dng OUT.dng W H PW PH SEED a DNG with W x H sensor data and a PW x PH JPEG preview
 //   formats_tool p3 OUT.icc                 a Display P3 profile
 
+#include "support/ColourProfiles.h"
 #include "support/MiniDng.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <cstdio>
-#include <lcms2.h>
 
 namespace {
 
@@ -42,25 +42,11 @@ QImage photo(int w, int h, quint32 seed)
     return image;
 }
 
-bool p3(const char* path)
-{
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    const cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    const bool ok = profile && cmsSaveProfileToFile(profile, path);
-    if (profile)
-        cmsCloseProfile(profile);
-    cmsFreeToneCurve(curve);
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString command = argc > 1 ? argv[1] : "";
     if (command == "photo" && argc == 6)
@@ -71,7 +57,7 @@ int main(int argc, char** argv)
         return kalmora::test::saveMiniDng(argv[2], photo(atoi(argv[5]), atoi(argv[6]), quint32(atoi(argv[7]))), o) ? 0 : 1;
     }
     if (command == "p3" && argc == 3)
-        return p3(argv[2]) ? 0 : 1;
+        return kalmora::test::saveProfile(kalmora::test::displayP3Profile(), argv[2]) ? 0 : 1;
     std::fprintf(stderr, "usage: formats_tool photo OUT W H SEED | dng OUT W H PW PH SEED | p3 OUT\n");
     return 2;
 }

@@ -3,8 +3,9 @@
 #   <format>_page  a thumbnail page of 18 pictures (4000x3000, made from the same photos) as
 #                  `kalmora-cli thumbnail --size 148 --out` against `vipsthumbnail -s 148` over
 #                  the same files, one process each (target 0.6). Formats: HEIC, AVIF, JPEG XL,
-#                  WebP, TIFF; a format the installed libvips cannot load is named and not
-#                  compared.
+#                  WebP, TIFF. A format the installed libvips does not load with its own loader
+#                  for it (it could fall back to another, e.g. ImageMagick's) is named in a NOTE
+#                  line and not compared.
 #   raw_page       the same page of 18 DNGs (4000x3000 sensor data, 2000x1500 JPEG preview)
 #                  from their previews against developing them with LibRaw's `dcraw_emu`
 #                  (target 0.1).
@@ -13,77 +14,67 @@
 #                  pictures once, taken per file from the page of 18 (target 0.05).
 #   colour_cost    the JPEG page of 18 carrying a Display P3 profile against the same page
 #                  without one (target 1.1: conversion adds at most 10%).
-# Warm file cache, alternating runs, medians.  bench/formats/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-5}
-work=${TMPDIR:-/tmp}/kalmora-bench-formats
-build="$root/build-bench-formats"
-mkdir -p "$work"
+# The HEIC files are encoded with x265's fastest preset: its default takes minutes a picture
+# on these photos, and the decoder's work is alike. Warm file cache, alternating runs, medians
+# of wall time; CPU time (user + system) is printed beside it.  bench/formats/run.sh [runs]
+source "$(dirname "$0")/../common.sh"
+bench_init formats 5 "$@"
 
 "$root/scripts/deps.sh" libvips-tools libraw-bin time
-for tool in vipsthumbnail dcraw_emu heif-enc avifenc cjxl convert; do
+for tool in vipsthumbnail vipsheader dcraw_emu heif-enc avifenc cjxl convert; do
   command -v "$tool" >/dev/null || { echo "$tool missing after installing the packages: cannot run" >&2; exit 1; }
 done
+export QT_QPA_PLATFORM=offscreen
 
-cmake -S "$root/bench/formats" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target kalmora_cli formats_tool -j2 >/dev/null
-cli="$build/kalmora/src/kalmora-cli"
-[ -x "$cli" ] || cli=$(find "$build" -name kalmora-cli -type f | head -1)
+bench_build kalmora_cli formats_tool
+cli=$(find "$build" -name kalmora-cli -type f -perm -u+x | head -1)
 tool="$build/formats_tool"
 
-# The 18 photos and each format made from them.
+# The 18 photos and each format made from them; a file is written under another name and
+# renamed when whole, so that a run cut short leaves none half made.
 mkdir -p "$work/src"
 for i in $(seq 1 18); do
   [ -f "$work/src/p$i.png" ] || "$tool" photo "$work/src/p$i.png" 4000 3000 "$i"
 done
-make_format() {  # ext command-template
+[ -f "$work/p3.icc" ] || "$tool" p3 "$work/p3.icc"
+make_format() {  # ext
   local ext=$1 dir="$work/$1"
   mkdir -p "$dir"
   for i in $(seq 1 18); do
     local in="$work/src/p$i.png" out="$dir/p$i.$ext"
     [ -f "$out" ] && continue
     case $ext in
-      heic) heif-enc -q 80 "$in" -o "$out" >/dev/null ;;
-      avif) avifenc -s 8 -q 70 "$in" "$out" >/dev/null ;;
-      jxl) cjxl -d 1 -e 3 "$in" "$out" >/dev/null 2>&1 ;;
-      webp) convert "$in" -quality 80 "$out" ;;
-      tif) convert "$in" "$out" ;;
-      jpg) convert "$in" -quality 90 "$out" ;;
-      p3.jpg) convert "$in" -quality 90 -profile "$work/p3.icc" "$out" ;;
-      dng) "$tool" dng "$out" 4000 3000 2000 1500 "$i" ;;
+      heic) heif-enc -q 80 -p preset=ultrafast "$in" -o "$out.part" >/dev/null ;;
+      avif) avifenc -s 8 --min 20 --max 30 "$in" "$out.part" >/dev/null ;;
+      jxl) cjxl -d 1 -e 3 "$in" "$out.part" >/dev/null 2>&1 ;;
+      webp) convert "$in" -quality 80 "webp:$out.part" ;;
+      tif) convert "$in" "tiff:$out.part" ;;
+      jpg) convert "$in" -quality 90 "jpeg:$out.part" ;;
+      p3.jpg) convert "$in" -quality 90 -profile "$work/p3.icc" "jpeg:$out.part" ;;
+      dng) "$tool" dng "$out.part" 4000 3000 2000 1500 "$i" ;;
     esac
+    mv "$out.part" "$out"
   done
 }
-[ -f "$work/p3.icc" ] || "$tool" p3 "$work/p3.icc"
 for ext in heic avif jxl webp tif jpg p3.jpg dng; do
   echo "making 18 .$ext in $work/$ext" >&2
   make_format "$ext"
 done
 
-# Which formats the installed libvips loads.
-loaders=$(vips -l foreign 2>/dev/null || true)
-vips_loads() {  # ext
+# The loader libvips picks for each format; another than its own would measure a fallback.
+vips_loader() {  # ext
   case $1 in
-    heic|avif) grep -qi heifload <<<"$loaders" ;;
-    jxl) grep -qi jxlload <<<"$loaders" ;;
-    webp) grep -qi webpload <<<"$loaders" ;;
-    tif) grep -qi tiffload <<<"$loaders" ;;
-    *) true ;;
+    heic|avif) echo heifload ;;
+    jxl) echo jxlload ;;
+    webp) echo webpload ;;
+    tif) echo tiffload ;;
+    *) echo jpegload ;;
   esac
 }
 
 out="$work/results.txt"
 : >"$out"
-timed() {  # name command...
-  local name=$1 s e
-  shift
-  s=$(date +%s%N)
-  "$@" >/dev/null 2>"$work/last.err" || { echo "failed: $*" >&2; cat "$work/last.err" >&2; exit 1; }
-  e=$(date +%s%N)
-  echo "RESULT $name $(awk -v n=$(( e - s )) 'BEGIN { printf "%.2f", n / 1e6 }')" >>"$out"
-}
-dcraw_all() { for f in "$@"; do dcraw_emu -w -o 1 -Z - "$f" >/dev/null; done; }
+dcraw_all() { bash -c 'for f; do dcraw_emu -w -o 1 -Z - "$f" >/dev/null || exit 1; done' dcraw "$@"; }
 
 # 2,000 HEIC names for the header reads.
 mkdir -p "$work/heic2000"
@@ -92,8 +83,8 @@ if [ "$(ls "$work/heic2000" | wc -l)" -ne 2000 ]; then
   for n in $(seq 1 2000); do ln "$work/heic/p$(( (n - 1) % 18 + 1 )).heic" "$work/heic2000/h$n.heic"; done
 fi
 
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-unsupported=()
+echo "load average before: $(bench_load)"
+notes=()
 for ext in heic avif jxl webp tif jpg p3.jpg dng; do
   files=("$work/$ext"/*."${ext##*.}")
   cat "${files[@]}" >/dev/null
@@ -103,27 +94,33 @@ for ext in heic avif jxl webp tif jpg p3.jpg dng; do
   [ "$(ls "$tn/ours" | wc -l)" -eq 18 ] || { echo "expected 18 thumbnails of .$ext from kalmora-cli" >&2; exit 1; }
   peer=
   if [ "$ext" = dng ]; then
+    dcraw_all "${files[0]}" || { echo "dcraw_emu cannot develop ${files[0]}" >&2; exit 1; }
     peer=dcraw
-  elif vips_loads "$ext"; then
-    peer=vips
   else
-    unsupported+=("$ext")
+    want=$(vips_loader "$ext")
+    got=$(vipsheader -f vips-loader "${files[0]}" 2>/dev/null || echo "no loader")
+    if [ "$got" = "$want" ]; then
+      peer=vips
+    else
+      notes+=("NOTE formats.${ext}_page: not compared: the installed libvips loads .$ext with $got, not $want")
+    fi
   fi
   for ((r = 0; r < runs; r++)); do
-    timed "ours-$ext" "$cli" thumbnail "${files[@]}" --size 148 --out "$tn/ours"
+    bench_timed "$out" "ours-$ext" "$cli" thumbnail "${files[@]}" --size 148 --out "$tn/ours"
     case $peer in
-      vips) timed "vips-$ext" vipsthumbnail -s 148 -o "$tn/vips/%s.jpg" "${files[@]}" ;;
-      dcraw) timed "dcraw-$ext" dcraw_all "${files[@]}" ;;
+      vips) bench_timed "$out" "vips-$ext" vipsthumbnail -s 148 -o "$tn/vips/%s.jpg" "${files[@]}" ;;
+      dcraw) bench_timed "$out" "dcraw-$ext" dcraw_all "${files[@]}" ;;
     esac
   done
+  echo "  .$ext done, load $(bench_load)" >&2
 done
 heics=("$work/heic2000"/*.heic)
 for ((r = 0; r < runs; r++)); do
-  timed heic-headers "$cli" info "${heics[@]}"
+  bench_timed "$out" heic-headers "$cli" info "${heics[@]}"
 done
-echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-for ext in "${unsupported[@]}"; do
-  echo "NOTE formats.${ext}_page: not compared: the installed libvips has no loader for .$ext (vips -l foreign)"
+echo "load average after: $(bench_load)"
+for note in "${notes[@]}"; do
+  echo "$note"
 done
 
 python3 - "$out" <<'PY'
@@ -134,7 +131,8 @@ for line in open(sys.argv[1]):
     r.setdefault(name, []).append(float(v))
 med = {k: statistics.median(v) for k, v in r.items()}
 for k in sorted(med):
-    print("median ms %-16s %.1f" % (k, med[k]))
+    if not k.startswith("cpu-"):
+        print("median ms %-16s wall %8.1f  CPU %8.1f" % (k, med[k], med["cpu-" + k]))
 
 def goal(name, ours, peer, what, target):
     ratio = ours / max(peer, 1e-9)

@@ -5,11 +5,8 @@
 # time (utime + stime from /proc) per second of churn, quiet and busy, medians of runs.
 # Ends with GOAL lines.
 #   bench/idle/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-3}
-work=${TMPDIR:-/tmp}/kalmora-bench-idle
-build="$root/build-bench-idle"
+source "$(dirname "$0")/../common.sh"
+bench_init idle 3 "$@"
 watched="$work/watched"
 display=:93
 

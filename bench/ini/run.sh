@@ -3,10 +3,8 @@
 # with TBigIniFile, SimpleIni, inih and QSettings (medians of several runs, one process),
 # and time WriteList of the same sizes. Ends with GOAL lines, judged on CPU time.
 #   bench/ini/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-9}
-work=${TMPDIR:-/tmp}/kalmora-bench-ini
+source "$(dirname "$0")/../common.sh"
+bench_init ini 9 "$@"
 mkdir -p "$work/data"
 
 # The build tools and Qt, and the peers measured against: SimpleIni and inih.

@@ -5,17 +5,13 @@
 # 1,000 pictures of 32 KB into a new collection, beside cksum over the same pictures.
 # All in one run, medians. Ends with GOAL lines.
 #   bench/interchange/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-5}
-work=${TMPDIR:-/tmp}/kalmora-bench-interchange
-build="$root/build-bench-interchange"
+source "$(dirname "$0")/../common.sh"
+bench_init interchange 5 "$@"
 data="$work/data"
 mkdir -p "$data/pictures" "$data/sets"
 
 "$root/scripts/deps.sh" coreutils python3
-cmake -S "$root/bench/interchange" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target interchange_bench -j2 >/dev/null
+bench_build interchange_bench
 
 python3 - "$data" <<'PY'
 import os, sys

@@ -4,17 +4,13 @@
 # once with Qt in the same run; and the undo of each run beside the run itself.
 # Ends with GOAL lines.
 #   bench/rename/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-3}
-work=${TMPDIR:-/tmp}/kalmora-bench-rename
-build="$root/build-bench-rename"
+source "$(dirname "$0")/../common.sh"
+bench_init rename 3 "$@"
 data="$work/data"
 mkdir -p "$data"
 bash "$root/scripts/deps.sh"
 
-cmake -S "$root/bench/rename" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target rename_bench -j2 >/dev/null
+bench_build rename_bench
 
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$data/config" XDG_STATE_HOME="$data/state"
 pics="$data/pictures"

@@ -5,12 +5,9 @@
 # the files whose size matches an entry, cp of the found files. Then 250 entries in a
 # quarter of the tree, for linearity. Warm cache, medians. Ends with GOAL lines.
 #   bench/scan/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-3}
-work=${TMPDIR:-/tmp}/kalmora-bench-scan
+source "$(dirname "$0")/../common.sh"
+bench_init scan 3 "$@"
 tree="$work/tree"
-mkdir -p "$work"
 
 source "$root/bench/scan/cli.sh"
 

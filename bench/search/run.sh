@@ -6,17 +6,13 @@
 #  - loading a text list of 100,000 existing paths vs 10,000, and vs xargs stat over them.
 # Ends with GOAL lines.
 #   bench/search/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-5}
-work=${TMPDIR:-/tmp}/kalmora-bench-search
-build="$root/build-bench-search"
+source "$(dirname "$0")/../common.sh"
+bench_init search 5 "$@"
 data="$work/data"
 mkdir -p "$data"
 bash "$root/scripts/deps.sh" findutils coreutils
 
-cmake -S "$root/bench/search" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target search_bench -j2 >/dev/null
+bench_build search_bench
 
 python3 - "$data" <<'PY'
 import os, sys

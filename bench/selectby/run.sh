@@ -4,12 +4,9 @@
 # header cannot tell) beside decoding each of them once with Qt, in the same run (warm
 # cache; medians). Linearity: 20,000 rows against 5,000 rows (the pictures repeated).
 #   bench/selectby/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-5}
-work=${TMPDIR:-/tmp}/kalmora-bench-selectby
+source "$(dirname "$0")/../common.sh"
+bench_init selectby 5 "$@"
 build="$root/build-bench-dupes"   # one driver serves both benchmarks
-mkdir -p "$work"
 
 "$root/scripts/deps.sh"
 export QT_QPA_PLATFORM=offscreen

@@ -5,17 +5,13 @@
 # on those paths; collating 50 favourite folders of 200 pictures, beside `ls -l` over the
 # same folders, and 10 of them for the growth. All in one run. Ends with GOAL lines.
 #   bench/tags/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-5}
-work=${TMPDIR:-/tmp}/kalmora-bench-tags
-build="$root/build-bench-tags"
+source "$(dirname "$0")/../common.sh"
+bench_init tags 5 "$@"
 data="$work/data"
 mkdir -p "$data"
 
 "$root/scripts/deps.sh"
-cmake -S "$root/bench/tags" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target tags_bench -j2 >/dev/null
+bench_build tags_bench
 
 # Pictures: one small real JPEG under many names; tags and lists look only at names and existence.
 python3 - "$data" <<'PY'

@@ -14,18 +14,15 @@
 #            (exits once its QGuiApplication is made) and vipsthumbnail given no file
 #            (starts libvips and exits). Timed the same way, in the same loop as the
 #            figures it is taken from, so that both see the same load.
-# The GOAL lines compare wall times net of each side's own start: a page shown from the
+# The GOAL lines compare wall times (target 0.4) and CPU times (user + system, target 0.7),
+# both net of each side's own start: a page shown from the
 # cache takes a few tens of milliseconds, less than starting either process, and the running
 # program never pays that start when a user comes back to a folder. The whole-process
 # figures are printed as well, and the load average before and after: on a machine busy
 # with other work the wall times measure shares of the processor more than either program.
 #   bench/thumbs/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-7}
-work=${TMPDIR:-/tmp}/kalmora-bench-thumbs
-build="$root/build-bench-thumbs"
-mkdir -p "$work"
+source "$(dirname "$0")/../common.sh"
+bench_init thumbs 7 "$@"
 
 # The build needs, the peer tool (libvips-tools) and /usr/bin/time.
 "$root/scripts/deps.sh" libvips-tools time
@@ -37,8 +34,7 @@ if [ ! -e "$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu
   echo "note: Qt's JPEG image plugin was not found; JPEG pictures may fail to decode" >&2
 fi
 
-cmake -S "$root/bench/thumbs" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target thumbs_bench -j2 >/dev/null
+bench_build thumbs_bench
 bench="$build/thumbs_bench"
 
 make_set() {  # ext width height
@@ -56,21 +52,12 @@ if ! pkg-config --exists libwebp; then
   echo "note: libwebp missing: WebP thumbnails come from the toolkit's reader" >&2
 fi
 
-# Runs a command once; appends "RESULT <name> <wall ms>" and "RESULT cpu-<name> <cpu ms>".
-timed() {  # name command...
-  local name=$1 s e cpu
-  shift
-  s=$(date +%s%N)
-  cpu=$( { /usr/bin/time -f "TIME %U %S" "$@" >/dev/null; } 2>&1 | grep '^TIME' | tail -1)
-  e=$(date +%s%N)
-  echo "RESULT $name $(awk -v n=$(( e - s )) 'BEGIN { printf "%.2f", n / 1e6 }')" >>"$out"
-  echo "RESULT cpu-$name $(echo "$cpu" | awk '{ printf "%.2f", ($2 + $3) * 1000 }')" >>"$out"
-}
+timed() { bench_timed "$out" "$@"; }
 
 out="$work/results.txt"
 cache="$work/cache/thumbnails"
 : >"$out"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average before: $(bench_load)"
 for ext in jpg png webp; do
   files=("$work/$ext"/*."$ext")
   cat "${files[@]}" >/dev/null
@@ -106,7 +93,7 @@ for ((r = 0; r < runs; r++)); do
 done
 [ "$(find "$cache/large" -name '*.png' | wc -l)" -eq 18 ] || { echo "the adopted thumbnails were replaced" >&2; exit 1; }
 
-echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average after: $(bench_load)"
 python3 - "$out" "$(nproc)" <<'PY'
 import statistics, sys
 r = {}
@@ -140,7 +127,10 @@ def goal(name, ours, peer, what, target):
 print("net of each side's own start:")
 for ext, name in (("jpg", "jpeg"), ("png", "png"), ("webp", "webp")):
     goal(name + "_page", net("first-" + ext, "start-ours-" + ext), net("vips-" + ext, "start-vips-" + ext),
-         "vipsthumbnail", 0.6)
+         "vipsthumbnail", 0.4)
+for ext, name in (("jpg", "jpeg"), ("png", "png"), ("webp", "webp")):
+    goal(name + "_page_cpu", net("cpu-first-" + ext, "cpu-start-ours-" + ext),
+         net("cpu-vips-" + ext, "cpu-start-vips-" + ext), "vipsthumbnail CPU", 0.7)
 for ext, name in (("jpg", "jpeg"), ("png", "png"), ("webp", "webp")):
     second, first = net("second-" + ext, "start-ours-" + ext), net("first-" + ext, "start-ours-" + ext)
     goal(name + "_second_vs_first", second, first, "first showing", 0.1)

@@ -3,11 +3,8 @@
 # cksum reading the same files in the same run; then 1,250 of them, for linearity.
 # Warm cache, medians. Ends with GOAL lines.
 #   bench/verify/run.sh [runs]
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-5}
-work=${TMPDIR:-/tmp}/kalmora-bench-verify
-mkdir -p "$work"
+source "$(dirname "$0")/../common.sh"
+bench_init verify 5 "$@"
 
 source "$root/bench/scan/cli.sh"
 

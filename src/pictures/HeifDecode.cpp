@@ -3,6 +3,9 @@
 
 #include "pictures/PictureFormats.h"
 
+#include "pictures/BoxShrink.h"
+#include "pictures/ThumbLayout.h"
+
 #include <libheif/heif.h>
 
 #include <memory>
@@ -95,6 +98,21 @@ DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request)
     const int h = heif_image_get_height(decoded, heif_channel_interleaved);
     if (!plane || w <= 0 || h <= 0)
         return failed(out, "Damaged HEIF picture");
+    // libheif 1.15 decodes at full size only: a small picture is averaged down straight from
+    // its buffer, without a full-size copy of our own.
+    if (request.box > 0) {
+        const QSize fit = FitWithin(w, h, request.box, request.box).expandedTo(QSize(1, 1));
+        const int factor = BoxShrink::factorFor(QSize(w, h), fit);
+        if (factor >= 2) {
+            BoxShrink shrink(QSize(w, h), factor, alpha);
+            for (int y = 0; y < h; ++y)
+                shrink.add(0, y, plane + size_t(y) * size_t(stride), w, alpha ? 4 : 3);
+            out.image = shrink.image();
+            if (out.image.isNull())
+                return failed(out, "Out of memory");
+            return out;
+        }
+    }
     // The buffer belongs to libheif: copied into a picture of our own as it is converted.
     const QImage view(plane, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     out.image = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

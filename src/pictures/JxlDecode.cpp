@@ -2,8 +2,13 @@
 
 #include "pictures/PictureFormats.h"
 
+#include "pictures/BoxShrink.h"
+#include "pictures/ThumbLayout.h"
+
 #include <jxl/decode.h>
 #include <jxl/decode_cxx.h>
+
+#include <memory>
 
 namespace kalmora {
 
@@ -41,6 +46,11 @@ int countFrames(const uint8_t* data, size_t size)
     }
 }
 
+void shrinkRows(void* opaque, size_t x, size_t y, size_t count, const void* pixels)
+{
+    static_cast<BoxShrink*>(opaque)->add(int(x), int(y), static_cast<const uint8_t*>(pixels), int(count), 4);
+}
+
 } // namespace
 
 DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
@@ -53,6 +63,8 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
     int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING;
     if (request.pixels)
         events |= JXL_DEC_FULL_IMAGE;
+    if (request.pixels && request.box > 0)
+        events |= JXL_DEC_FRAME_PROGRESSION;
     if (JxlDecoderSubscribeEvents(dec, events) != JXL_DEC_SUCCESS)
         return failed(out, "JPEG XL decoder unavailable");
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -61,6 +73,11 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
     const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     JxlBasicInfo info{};
     QImage rgba;
+    // A small picture is averaged down as libjxl hands over its rows, and taken from the
+    // 1:8 (DC) stage when that is large enough: libjxl 0.7 still renders that stage at full
+    // size, but skips the fine detail, which costs most.
+    std::unique_ptr<BoxShrink> shrink;
+    bool fromDc = false;
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(dec);
         switch (status) {
@@ -73,6 +90,14 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
             if (!withinDecodeLimit(info.xsize, info.ysize))
                 return failed(out, "Picture too large to decode");
             out.frames = info.have_animation ? 0 : 1;
+            if (request.pixels && request.box > 0) {
+                const QSize fit = FitWithin(out.shownSize.width(), out.shownSize.height(), request.box, request.box);
+                const int factor = BoxShrink::factorFor(out.shownSize, fit.expandedTo(QSize(1, 1)));
+                if (factor >= 2) {
+                    shrink = std::make_unique<BoxShrink>(out.shownSize, factor, info.alpha_bits > 0);
+                    fromDc = factor >= 8;
+                }
+            }
             break;
         }
         case JXL_DEC_COLOR_ENCODING: {
@@ -95,6 +120,11 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
             break;
         }
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+            if (shrink) {
+                if (JxlDecoderSetImageOutCallback(dec, &format, shrinkRows, shrink.get()) != JXL_DEC_SUCCESS)
+                    return failed(out, "Damaged JPEG XL picture");
+                break;
+            }
             size_t need = 0;
             if (JxlDecoderImageOutBufferSize(dec, &format, &need) != JXL_DEC_SUCCESS)
                 return failed(out, "Damaged JPEG XL picture");
@@ -105,9 +135,19 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
                 return failed(out, "Damaged JPEG XL picture");
             break;
         }
+        case JXL_DEC_FRAME_PROGRESSION:
+            if (fromDc && shrink && JxlDecoderFlushImage(dec) == JXL_DEC_SUCCESS && shrink->complete()) {
+                out.image = shrink->image();
+                return out;
+            }
+            // Not the whole picture at that stage: decoded to the end after all.
+            if (shrink)
+                shrink->clear();
+            break;
         case JXL_DEC_FULL_IMAGE:
             // The first frame is the still picture.
-            out.image = rgba.convertToFormat(info.alpha_bits > 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            out.image = shrink ? shrink->image()
+                               : rgba.convertToFormat(info.alpha_bits > 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             return out;
         case JXL_DEC_SUCCESS:
             if (request.pixels && out.image.isNull())

@@ -2,18 +2,40 @@
 
 #include "pictures/ColourProfile.h"
 #include "pictures/ThumbLayout.h"
+#include "pictures/ThumbnailPng.h"
 
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
 #include <algorithm>
+#include <cmath>
 
 namespace kalmora {
 
 namespace {
 
-DecodedPicture decodeJpeg(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "jpeg"); }
-DecodedPicture decodePng(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "png"); }
+// Eight-bit PNGs, most photographs and screenshots, unpack through the thumbnail cache's own
+// reader (ISA-L's inflate, straight to 32 bits) at a fraction of the toolkit's cost; the
+// others, and damaged files, go to the toolkit's reader.
+DecodedPicture decodePngPicture(const QByteArray& bytes, const DecodeRequest& request)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const PictureHeader header = readPictureHeader(data, size_t(bytes.size()));
+    // A PNG turned by an EXIF chunk (before its data) is left to the toolkit, which turns it.
+    const bool turned = bytes.left(std::max<qsizetype>(0, bytes.indexOf("IDAT"))).contains("eXIf");
+    if (request.pixels && !turned && header.kind == PictureKind::Png && header.sized
+        && withinDecodeLimit(header.width, header.height)) {
+        QImage image = decodePng(QByteArrayView(bytes));
+        if (!image.isNull()) {
+            DecodedPicture out;
+            out.shownSize = image.size();
+            out.icc = embeddedIccProfile(data, size_t(bytes.size()));
+            out.image = std::move(image);   // fitted by the caller, in one pass
+            return out;
+        }
+    }
+    return decodeWithToolkit(bytes, request, "png");
+}
 DecodedPicture decodeGif(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "gif"); }
 DecodedPicture decodeBmp(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "bmp"); }
 DecodedPicture decodeTiff(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "tiff"); }
@@ -45,7 +67,7 @@ const std::vector<PictureFormat>& pictureFormats()
     // The first five rows give the type texts the list view always had, in their order.
     static const std::vector<PictureFormat> formats = {
         {PictureKind::Jpeg, " .jpeg .jpg .jpe ", "JPEG Image File", decodeJpeg},
-        {PictureKind::Png, " .png .mng ", "Portable Network Graphics Image", decodePng},
+        {PictureKind::Png, " .png .mng ", "Portable Network Graphics Image", decodePngPicture},
         {PictureKind::Bmp, " .bmp ", "Windows Bitmap Image Files", decodeBmp},
         {PictureKind::Unknown, " .wmf ", "Windows GDI Meta File", nullptr},
         {PictureKind::Gif, " .gif ", "Compuserve Animated Graphic, (.gif)", decodeGif},
@@ -96,6 +118,28 @@ QSize gifScreenOr(const QByteArray& bytes, const char* format, QSize size)
     return {width ? width : size.width(), height ? height : size.height()};
 }
 
+// Scanners and cameras may put reduced-size copies of a TIFF's picture after it: the
+// smallest one still large enough for the box, of the same shape and turn, spares decoding
+// the whole. Its page number, 0 when there is none.
+int reducedTiffPage(const QByteArray& bytes, int box)
+{
+    const std::vector<TiffPage> pages = tiffPages(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    if (pages.size() < 2 || pages[0].width <= 0 || pages[0].height <= 0)
+        return 0;
+    const TiffPage& whole = pages[0];
+    const QSize fit = FitWithin(whole.width, whole.height, box, box);
+    int best = 0;
+    for (size_t i = 1; i < pages.size(); ++i) {
+        const TiffPage& p = pages[i];
+        const double shape = double(p.width) * whole.height - double(p.height) * whole.width;
+        const bool sameShape = p.height > 0 && std::abs(shape) <= 0.02 * double(p.height) * whole.width;
+        if (p.reduced && sameShape && p.orientation == whole.orientation && p.width < whole.width
+            && p.width >= fit.width() && p.height >= fit.height() && (best == 0 || p.width < pages[size_t(best)].width))
+            best = int(i);
+    }
+    return best;
+}
+
 } // namespace
 
 DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& request, const char* format)
@@ -133,10 +177,14 @@ DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& r
     // outside the enumeration, which is no format we know to keep its colours.
     const int stored32 = static_cast<int>(reader.imageFormat());
     const bool trueColour = stored32 > QImage::Format_Indexed8 && stored32 < QImage::NImageFormats;
-    if (request.box > 0 && stored.isValid() && trueColour && (stored.width() > request.box || stored.height() > request.box))
+    QSize decoded = stored;
+    if (request.box > 0 && qstrcmp(format, "tiff") == 0)
+        if (const int page = reducedTiffPage(bytes, request.box); page > 0 && reader.jumpToImage(page) && reader.size().isValid())
+            decoded = reader.size();
+    if (request.box > 0 && decoded.isValid() && trueColour && (decoded.width() > request.box || decoded.height() > request.box))
         // JPEG scales while decoding; the others are decoded whole and scaled by the reader.
         // The reader scales before it turns the picture upright, so the stored sides are fitted.
-        reader.setScaledSize(FitWithin(stored.width(), stored.height(), request.box, request.box).expandedTo(QSize(1, 1)));
+        reader.setScaledSize(FitWithin(decoded.width(), decoded.height(), request.box, request.box).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
     if (image.isNull()) {
         out.error = reader.errorString();

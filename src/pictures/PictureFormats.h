@@ -51,6 +51,7 @@ const PictureFormat* formatForKind(PictureKind kind);
 
 // The decoders behind the table.
 DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& request, const char* format);
+DecodedPicture decodeJpeg(const QByteArray& bytes, const DecodeRequest& request);
 DecodedPicture decodeWebp(const QByteArray& bytes, const DecodeRequest& request);
 DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request);
 DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request);

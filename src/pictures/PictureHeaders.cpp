@@ -470,6 +470,37 @@ PictureHeader readPictureHeader(const uint8_t* data, size_t size)
     return h;
 }
 
+std::vector<TiffPage> tiffPages(const uint8_t* data, size_t size)
+{
+    std::vector<TiffPage> pages;
+    const Tiff tiff(Bytes{data, size});
+    if (!tiff.valid)
+        return pages;
+    // Each IFD is checked before it is read, and a chain that loops back is cut there.
+    std::vector<size_t> seen;
+    for (size_t ifd = tiff.firstIfd(); ifd != 0 && pages.size() < 64 && tiff.b.has(ifd, 2); ) {
+        if (std::find(seen.begin(), seen.end(), ifd) != seen.end())
+            break;
+        seen.push_back(ifd);
+        TiffPage page;
+        tiff.entries(ifd, [&](uint32_t tag, uint32_t type, uint32_t, size_t at) {
+            const uint32_t v = tiff.value(type, at);
+            if (tag == 254)
+                page.reduced = (v & 1) != 0;
+            else if (tag == 256 && v <= INT32_MAX)
+                page.width = int(v);
+            else if (tag == 257 && v <= INT32_MAX)
+                page.height = int(v);
+            return true;
+        });
+        page.orientation = orientationIn(tiff, ifd);
+        pages.push_back(page);
+        const size_t next = ifd + 2 + size_t(tiff.u16(ifd)) * 12;
+        ifd = tiff.b.has(next, 4) ? tiff.u32(next) : 0;
+    }
+    return pages;
+}
+
 int exifOrientation(const uint8_t* tiff, size_t size)
 {
     const Tiff t(Bytes{tiff, size});

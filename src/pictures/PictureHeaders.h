@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kalmora {
 
@@ -34,6 +35,16 @@ PictureHeader readPictureHeader(const uint8_t* data, size_t size);
 // The orientation tag of a TIFF-structured block (the payload of an EXIF segment after
 // "Exif\0\0", or a TIFF file's first IFD); 1 when absent or out of range.
 int exifOrientation(const uint8_t* tiff, size_t size);
+
+// The pictures of a TIFF file's chain of IFDs, in order (at most 64): stored sizes, their
+// orientation and whether each is a reduced-size version of another (NewSubfileType bit 0).
+struct TiffPage {
+    int width = 0;
+    int height = 0;
+    int orientation = 1;
+    bool reduced = false;
+};
+std::vector<TiffPage> tiffPages(const uint8_t* data, size_t size);
 
 // The embedded ICC profile of a JPEG (APP2 chunks), PNG (iCCP), WebP (ICCP) or TIFF (tag
 // 34675) file; empty when there is none or it is damaged.

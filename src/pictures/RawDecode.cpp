@@ -50,6 +50,15 @@ QImage fromProcessed(const libraw_processed_image_t* p)
     return view.convertToFormat(QImage::Format_RGB32);
 }
 
+// A RAW's size is that of the picture developed from its sensor data, what the camera says
+// the photo is, and what Select by Size and the renamer use; the list, the gallery and the
+// thumbnails show the camera's smaller preview of it.
+QSize developedSize(const LibRaw& raw)
+{
+    const libraw_image_sizes_t& sizes = raw.imgdata.sizes;
+    return (sizes.flip & 4) ? QSize(sizes.height, sizes.width) : QSize(sizes.width, sizes.height);
+}
+
 } // namespace
 
 QSize readRawSize(const QString& path, QString* error)
@@ -60,8 +69,7 @@ QSize readRawSize(const QString& path, QString* error)
             *error = QStringLiteral("Not a camera RAW picture");
         return {};
     }
-    const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
-    return (sizes.flip & 4) ? QSize(sizes.height, sizes.width) : QSize(sizes.width, sizes.height);
+    return developedSize(*raw);
 }
 
 DecodedPicture decodeRaw(const QByteArray& bytes, const DecodeRequest& request)
@@ -75,13 +83,13 @@ DecodedPicture decodeRaw(const QByteArray& bytes, const DecodeRequest& request)
         return failed(out, QStringLiteral("Not a camera RAW picture"));
     const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
     const int flip = sizes.flip;
-    out.shownSize = (flip & 4) ? QSize(sizes.height, sizes.width) : QSize(sizes.width, sizes.height);
     if (!withinDecodeLimit(sizes.raw_width, sizes.raw_height, 8) || !withinDecodeLimit(sizes.width, sizes.height, 8))
         return failed(out, QStringLiteral("Picture too large to decode"));
+    out.shownSize = developedSize(*raw);
     if (!request.pixels)
         return out;
 
-    if (!request.full && raw->unpack_thumb() == LIBRAW_SUCCESS) {
+    if (!request.full && (raw->imgdata.thumbnail.thumb || raw->unpack_thumb() == LIBRAW_SUCCESS)) {
         const libraw_thumbnail_t& thumb = raw->imgdata.thumbnail;
         QImage preview;
         if (thumb.tformat == LIBRAW_THUMBNAIL_JPEG && withinDecodeLimit(thumb.twidth, thumb.theight)) {

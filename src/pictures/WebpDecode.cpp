@@ -38,6 +38,12 @@ bool decodeWebpScaled(const QByteArray& data, int box, QImage* out, QSize* pictu
     if (image.isNull())
         return false;
     config.options.use_scaling = (sw != w || sh != h) ? 1 : 0;
+    // Shrunk four times and more, the loop filter's smoothing of block edges and the finer
+    // chroma upsampling no longer show: skipped, they save a good part of the decode.
+    if (scale <= 0.25) {
+        config.options.bypass_filtering = 1;
+        config.options.no_fancy_upsampling = 1;
+    }
     config.options.scaled_width = sw;
     config.options.scaled_height = sh;
     // Qt's 32-bit formats are B, G, R, A in memory on little-endian machines.

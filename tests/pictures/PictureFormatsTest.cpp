@@ -6,6 +6,7 @@
 #include "pictures/ThumbLayout.h"
 
 #include "support/AnimatedWebp.h"
+#include "support/ColourProfiles.h"
 #include "support/ExifJpeg.h"
 #include "support/HeifTurn.h"
 #include "support/MiniDng.h"
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <libheif/heif.h>
 
 using namespace kalmora;
@@ -267,6 +267,106 @@ TEST_F(PictureFormatsTest, AlphaTenBitsAndTheFullRawComeThrough)
     EXPECT_EQ(developed.size(), QSize(48, 64)) << error.toStdString();
 }
 
+namespace {
+
+// Four flat quarters, each a colour of its own: what a reduced decode must keep in place.
+QImage quartersPicture(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(220, 40, 40), qRgb(40, 200, 60), qRgb(50, 60, 210), qRgb(230, 210, 50)};
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, colours[(y * 2 / size.height()) * 2 + x * 2 / size.width()]);
+    return image;
+}
+
+} // namespace
+
+// Thumbnails decoded at reduced size (libjxl's 1:8 stage and rows averaged as they come,
+// libheif's buffer averaged down, libwebp's scaling, a TIFF's reduced copy) show the same
+// picture, upright, as the whole one fitted.
+TEST_F(PictureFormatsTest, ReducedDecodesShowWhatTheWholePictureShows)
+{
+    // Sides no whole factor divides: the last blocks of a reduced decode hold fewer pixels.
+    const QImage quarters = quartersPicture({650, 490});
+    const QString png = dir_.filePath("quarters.png"), turnedJpeg = dir_.filePath("quarters-turned.jpg");
+    ASSERT_TRUE(quarters.save(png));
+    ASSERT_TRUE(saveJpegWithOrientation(quarters, turnedJpeg, 6));
+    // A TIFF carrying a reduced copy of another colour: the thumbnail comes from the copy.
+    const QString tiffSmall = dir_.filePath("small.png");
+    ASSERT_TRUE(quartersPicture({163, 123}).rgbSwapped().save(tiffSmall));
+    struct Case {
+        const char* file;
+        const char* tool;
+        QStringList args;
+        QSize shown;
+        bool fromReducedCopy;
+    };
+    const Case cases[] = {
+        {"q.heic", "heif-enc", {"-q", "90", png, "-o", "OUT"}, {650, 490}, false},
+        {"q.avif", "avifenc", {"-s", "10", png, "OUT"}, {650, 490}, false},
+        {"q.jxl", "cjxl", {png, "OUT", "-d", "1"}, {650, 490}, false},
+        {"l.jxl", "cjxl", {png, "OUT", "-d", "0"}, {650, 490}, false},
+        {"t.jxl", "cjxl", {turnedJpeg, "OUT"}, {490, 650}, false},
+        {"q.webp", "convert", {png, "-quality", "90", "OUT"}, {650, 490}, false},
+        {"r.tif", "convert", {png, tiffSmall, "-define", "tiff:subfiletype=REDUCEDIMAGE", "OUT"}, {650, 490}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!hasTool(c.tool)) {
+            std::cout << "[  SKIPPED ] " << c.file << ": needs " << c.tool << "\n";
+            continue;
+        }
+        const QString path = dir_.filePath(c.file);
+        QStringList args = c.args;
+        args.replaceInStrings("OUT", path);
+        QString said;
+        ASSERT_TRUE(runTool(c.tool, args, &said)) << said.toStdString();
+        QString error;
+        const QImage whole = loadPicture(path, &error);
+        ASSERT_EQ(whole.size(), c.shown) << error.toStdString();
+        const FittedPicture thumb = loadPictureWithin(path, 64);
+        EXPECT_EQ(thumb.shownSize, c.shown);
+        ASSERT_EQ(thumb.image.size(), FitWithin(c.shown.width(), c.shown.height(), 64, 64)) << thumb.error.toStdString();
+        const QImage expected = c.fromReducedCopy ? quarters.rgbSwapped() : whole;
+        // The middle of each quarter.
+        for (const QPointF at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+            const QRgb want = expected.pixel(int(at.x() * expected.width()), int(at.y() * expected.height()));
+            const QRgb got = thumb.image.pixel(int(at.x() * thumb.image.width()), int(at.y() * thumb.image.height()));
+            EXPECT_TRUE(near(got, want, 8)) << at.x() << "," << at.y() << std::hex << " got " << got << " want " << want;
+        }
+    }
+}
+
+// A camera RAW measures as its developed picture everywhere (the photo's own size), while
+// the list, the gallery and the thumbnails show the camera's preview of it.
+TEST_F(PictureFormatsTest, ARawMeasuresAsItsDevelopedPictureAndShowsItsPreview)
+{
+    MiniDngOptions options;
+    options.raw = {96, 72};
+    options.orientation = 8;
+    const QString dng = dir_.filePath("p.dng");
+    ASSERT_TRUE(saveMiniDng(dng, halvesPicture({64, 48}), options));
+    const QSize developed(72, 96);
+    QString error;
+    EXPECT_EQ(readPictureSize(dng, &error), developed) << error.toStdString();
+    EXPECT_EQ(readPictureInfo(dng).shownSize, developed);
+    EXPECT_EQ(loadPicture(dng).size(), QSize(48, 64));
+    const ThumbResult thumb = makeThumbnail({0, dng, false}, 32);
+    ASSERT_TRUE(thumb.ok) << thumb.error.toStdString();
+    EXPECT_EQ(thumb.pictureSize, developed);
+    EXPECT_LE(std::max(thumb.bitmap.width(), thumb.bitmap.height()), 32);
+    EXPECT_NEAR(double(thumb.bitmap.width()) / thumb.bitmap.height(), 0.75, 0.03);
+    EXPECT_EQ(loadPicture(dng, &error, PictureDetail::Full).size(), developed) << error.toStdString();
+
+    // Without a preview the developed picture is what shows.
+    options.withPreview = false;
+    const QString bare = dir_.filePath("bare.dng");
+    ASSERT_TRUE(saveMiniDng(bare, halvesPicture({64, 48}), options));
+    EXPECT_EQ(readPictureSize(bare, &error), developed) << error.toStdString();
+    EXPECT_EQ(loadPicture(bare, &error).size(), developed) << error.toStdString();
+}
+
 TEST_F(PictureFormatsTest, ContentDecidesWhenTheExtensionLiesAndBrokenFilesFailCleanly)
 {
     for (const FormatCase& c : formatCases()) {
@@ -400,22 +500,6 @@ TEST_F(PictureFormatsTest, AnimationsPlayWithTheirOwnDelaysAndThumbnailTheFirstF
 
 namespace {
 
-// A Display P3 profile: P3 primaries, D65, the sRGB tone curve.
-QString writeDisplayP3(const QString& path)
-{
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    const cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    const bool ok = profile && cmsSaveProfileToFile(profile, QFile::encodeName(path).constData());
-    if (profile)
-        cmsCloseProfile(profile);
-    cmsFreeToneCurve(curve);
-    return ok ? path : QString();
-}
-
 int largestDifference(const QImage& a, const QImage& b)
 {
     int worst = 0;
@@ -428,6 +512,18 @@ int largestDifference(const QImage& a, const QImage& b)
     return worst;
 }
 
+// Flat patches on JPEG's 16-pixel blocks, saturated where gamuts and inks differ most.
+QImage patchesPicture()
+{
+    QImage patches(64, 32, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(0, 255, 0), qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(200, 120, 40),
+                            qRgb(40, 180, 200), qRgb(128, 128, 128), qRgb(255, 255, 0), qRgb(90, 20, 160)};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            patches.setPixel(x, y, colours[(y / 16) * 4 + x / 16]);
+    return patches;
+}
+
 } // namespace
 
 TEST_F(PictureFormatsTest, WideGamutPicturesAreShownInSrgbAsLittleCmsToolsConvertThem)
@@ -435,15 +531,9 @@ TEST_F(PictureFormatsTest, WideGamutPicturesAreShownInSrgbAsLittleCmsToolsConver
     KALMORA_REQUIRE_TOOL("convert", "imagemagick");
     KALMORA_REQUIRE_TOOL("tificc", "liblcms2-utils");
     KALMORA_REQUIRE_TOOL("jpgicc", "liblcms2-utils");
-    const QString icc = writeDisplayP3(dir_.filePath("p3.icc"));
-    ASSERT_FALSE(icc.isEmpty());
-    // Flat patches on JPEG's 16-pixel blocks, saturated where the gamuts differ most.
-    QImage patches(64, 32, QImage::Format_RGB32);
-    const QRgb colours[] = {qRgb(0, 255, 0), qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(200, 120, 40),
-                            qRgb(40, 180, 200), qRgb(128, 128, 128), qRgb(255, 255, 0), qRgb(90, 20, 160)};
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x)
-            patches.setPixel(x, y, colours[(y / 16) * 4 + x / 16]);
+    const QString icc = dir_.filePath("p3.icc");
+    ASSERT_TRUE(saveProfile(displayP3Profile(), icc));
+    const QImage patches = patchesPicture();
     const QString plain = dir_.filePath("patches.png");
     patches.save(plain);
 
@@ -478,6 +568,48 @@ TEST_F(PictureFormatsTest, WideGamutPicturesAreShownInSrgbAsLittleCmsToolsConver
     EXPECT_FALSE(readPictureInfo(plain).icc);
 }
 
+// CMYK (as print work stores it, inverted with Adobe's marker) and grey JPEGs whose profile
+// says what their numbers mean: shown as jpgicc converts them, thumbnails too.
+TEST_F(PictureFormatsTest, CmykAndGreyJpegsAreShownThroughTheirProfiles)
+{
+    KALMORA_REQUIRE_TOOL("convert", "imagemagick");
+    KALMORA_REQUIRE_TOOL("jpgicc", "liblcms2-utils");
+    const QString plain = dir_.filePath("patches.png");
+    ASSERT_TRUE(patchesPicture().save(plain));
+    struct Case {
+        const char* name;
+        QByteArray profile;
+        const char* colourSpace;
+        int naiveDifference;   // at least this far from the toolkit's own reading
+    };
+    const Case cases[] = {{"cmyk", cmykProfile(), "CMYK", 20}, {"grey", linearGrayProfile(), "Gray", 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString icc = dir_.filePath(QString("%1.icc").arg(c.name));
+        ASSERT_TRUE(saveProfile(c.profile, icc));
+        const QString jpg = dir_.filePath(QString("%1.jpg").arg(c.name)), ref = dir_.filePath(QString("ref-%1.jpg").arg(c.name));
+        QString said;
+        ASSERT_TRUE(runTool("convert", {plain, "-colorspace", c.colourSpace, "-profile", icc, "-quality", "100",
+                                        "-sampling-factor", "1x1", jpg}, &said)) << said.toStdString();
+        ASSERT_TRUE(runTool("jpgicc", {"-q", "100", jpg, ref}, &said)) << said.toStdString();
+        const QImage expected = QImage(ref).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(expected.size(), QSize(64, 32));
+        // The profile matters: without it the numbers read otherwise.
+        EXPECT_GT(largestDifference(QImage(jpg).convertToFormat(QImage::Format_RGB32), expected), c.naiveDifference);
+
+        EXPECT_TRUE(readPictureInfo(jpg).icc);
+        QString error;
+        const QImage shown = loadPicture(jpg, &error);
+        ASSERT_EQ(shown.size(), QSize(64, 32)) << error.toStdString();
+        EXPECT_EQ(shown.format(), QImage::Format_RGB32);
+        EXPECT_LE(largestDifference(shown, expected), 2);
+        const FittedPicture thumb = loadPictureWithin(jpg, 32);
+        ASSERT_EQ(thumb.image.size(), QSize(32, 16));
+        EXPECT_TRUE(near(thumb.image.pixel(4, 4), expected.pixel(8, 8), 3)) << std::hex << thumb.image.pixel(4, 4);
+        EXPECT_TRUE(near(thumb.image.pixel(28, 12), expected.pixel(56, 24), 3)) << std::hex << thumb.image.pixel(28, 12);
+    }
+}
+
 TEST(PictureHeadersTest, HeaderReadersStayWithinTheirBytes)
 {
     struct Case { const char* name; QByteArray bytes; PictureKind kind; QSize shown; };
@@ -503,5 +635,23 @@ TEST(PictureHeadersTest, HeaderReadersStayWithinTheirBytes)
             EXPECT_EQ(QSize(h.shownWidth(), h.shownHeight()), c.shown);
         }
         EXPECT_TRUE(embeddedIccProfile(exact.data(), exact.size()).empty());
+    }
+}
+
+TEST(PictureHeadersTest, TiffPagesFollowTheChainOnceAndStayWithinTheirBytes)
+{
+    // One IFD (a reduced 5 x 3 picture) whose next pointer is itself, and one cut off after it.
+    const QByteArray looped = QByteArray("II\x2a\0\x08\0\0\0\x03\0", 10) + QByteArray("\xfe\0\x04\0\x01\0\0\0\x01\0\0\0", 12)
+        + QByteArray("\0\x01\x03\0\x01\0\0\0\x05\0\0\0", 12) + QByteArray("\x01\x01\x03\0\x01\0\0\0\x03\0\0\0", 12)
+        + QByteArray("\x08\0\0\0", 4);
+    std::vector<uint8_t> exact(looped.begin(), looped.end());
+    const std::vector<TiffPage> pages = tiffPages(exact.data(), exact.size());
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, 5);
+    EXPECT_EQ(pages[0].height, 3);
+    EXPECT_TRUE(pages[0].reduced);
+    for (size_t keep = 0; keep < exact.size(); ++keep) {
+        std::vector<uint8_t> cut(exact.begin(), exact.begin() + long(keep));
+        EXPECT_LE(tiffPages(cut.data(), cut.size()).size(), 1u);
     }
 }
