@@ -4,6 +4,7 @@
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "tags/TagRegistry.h"
+#include "tools/TaggedMoves.h"
 #include "tools/ui/FileOpsRunGuard.h"
 #include "tools/ui/TfrmDLGFileExists.h"
 
@@ -117,13 +118,34 @@ void FileToolCommands::removeRowsOf(const std::vector<std::string>& gone)
     main_.state().FThumbsDirty = true;
 }
 
-void FileToolCommands::carryTags(const std::vector<std::pair<std::string, std::string>>& moves)
+std::unique_ptr<TaggedMoves> FileToolCommands::startTaggedMoves()
 {
-    if (moves.empty() || !tagMover_)
-        return;
+    // A move run cut short before carries its tags first.
+    const MoveRecovery left = FinishInterruptedMoves(TagRegistryFile());
+    for (const std::string& problem : left.problems)
+        main_.dialogs().showMessage(toQ(problem));
+    return std::make_unique<TaggedMoves>(TagRegistryFile(), tagMover_);
+}
+
+FileOpResult FileToolCommands::moveTagged(TaggedMoves& tagged, const std::string& path, const std::string& target)
+{
     std::string error;
-    if (!tagMover_(moves, error))
-        main_.dialogs().showMessage("The tags of the moved files could not be carried over: " + toQ(error));
+    if (!tagged.before(path, target, error))
+        return {FileOpStatus::Failed, "its tags could not be noted before the move: " + error};
+    const FileOpResult result = ops_.move(path, target);
+    if (!tagged.after(result.status == FileOpStatus::Done, error))
+        tagError_ = error;
+    return result;
+}
+
+void FileToolCommands::finishTaggedMoves(TaggedMoves& tagged)
+{
+    std::string error;
+    if (!tagged.finish(error) && tagError_.empty())
+        tagError_ = error;
+    if (!tagError_.empty())
+        main_.dialogs().showMessage("The tags of the moved files could not be carried over: " + toQ(tagError_));
+    tagError_.clear();
 }
 
 std::vector<std::string> FileToolCommands::selectedPathsLastFirst() const
@@ -195,9 +217,10 @@ void FileToolCommands::actListViewMoveToExecute()
     std::vector<Failure> failures;
     std::vector<std::string> gone;
     std::vector<std::pair<std::string, std::string>> moves;
+    const std::unique_ptr<TaggedMoves> tagged = startTaggedMoves();
     eachFile(paths, [&](const std::string& path) {
         const std::string target = TargetPathIn(pathFromQ(folder), path);
-        const FileOpResult result = ops_.move(path, target);
+        const FileOpResult result = moveTagged(*tagged, path, target);
         if (result.status == FileOpStatus::Done) {
             gone.push_back(path);
             moves.emplace_back(path, target);
@@ -207,7 +230,7 @@ void FileToolCommands::actListViewMoveToExecute()
         }
     });
     removeRowsOf(gone);
-    carryTags(moves);
+    finishTaggedMoves(*tagged);
     main_.filesChanged({moves, {}});
     main_.setStatus(failures.empty() ? QString("Copy operation complete")
                                      : QString("Move operation complete: %1 failed").arg(failures.size()));
@@ -301,7 +324,9 @@ void FileToolCommands::actGalleryMoveToExecute()
         return;
     const std::string path = main_.fileList().fullPath(p);
     const std::string target = TargetPathIn(pathFromQ(folder), path);
-    const FileOpResult result = ops_.move(path, target);
+    const std::unique_ptr<TaggedMoves> tagged = startTaggedMoves();
+    const FileOpResult result = moveTagged(*tagged, path, target);
+    finishTaggedMoves(*tagged);
     if (result.status != FileOpStatus::Done) {
         if (!result.ok())
             reportFailures("This file could not be moved:", {{path, FileOpFailureReason(result)}});
@@ -309,7 +334,6 @@ void FileToolCommands::actGalleryMoveToExecute()
     }
     main_.setStatus("Moved file " + pathToQ(nameOf(path)) + " to " + folder);
     removeRowsOf({path});
-    carryTags({{path, target}});
     main_.filesChanged({{{path, target}}, {}});
     showAfterRemoval(p, true);
 }

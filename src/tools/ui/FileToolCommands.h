@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace kalmora {
 
 class MainContext;
+class TaggedMoves;
 
 class FileToolCommands : public QObject {
     Q_OBJECT
@@ -51,13 +53,17 @@ private:
     void eachFile(const std::vector<std::string>& paths, const std::function<void(const std::string&)>& work);
     void reportFailures(const QString& heading, const std::vector<Failure>& failures);
     void removeRowsOf(const std::vector<std::string>& gone);
-    void carryTags(const std::vector<std::pair<std::string, std::string>>& moves);
+    // Moves whose tags are journaled with them and carried batch by batch.
+    std::unique_ptr<TaggedMoves> startTaggedMoves();
+    FileOpResult moveTagged(TaggedMoves& tagged, const std::string& path, const std::string& target);
+    void finishTaggedMoves(TaggedMoves& tagged);
     // The gallery's steps after its row p went away (steps 3 to 5 of delete and move).
     void showAfterRemoval(int p, bool moved);
 
     MainContext& main_;
     FileOps ops_;
     TagMover tagMover_;
+    std::string tagError_;  // the first failure to carry tags in this run
 };
 
 // Why an operation did not do what was asked, in words for the user.
