@@ -11,6 +11,6 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export KALMORA_KILL_POINTS=${KALMORA_KILL_POINTS:-300}
 cmake --build "$build" -j2 --target test_foundation test_tools test_collection
 export QT_QPA_PLATFORM=offscreen
-"$build/tests/test_foundation" --gtest_filter='*CopyKillLoop*'
-"$build/tests/test_tools" --gtest_filter='*KillLoop*:*RenameRunKilled*'
-"$build/tests/test_collection" --gtest_filter='*KilledAnywhere*'
+"$build/bin/test_foundation" --gtest_filter='*CopyKillLoop*'
+"$build/bin/test_tools" --gtest_filter='*KillLoop*:*RenameRunKilled*'
+"$build/bin/test_collection" --gtest_filter='*KilledAnywhere*'

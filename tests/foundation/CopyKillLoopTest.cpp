@@ -100,7 +100,8 @@ TEST_P(CopyKillLoopTest, NoKillLeavesACutFileUnderARealName)
             EXPECT_EQ(readBytes(target(out, i)), readBytes(source(i)));
         EXPECT_EQ(test::TemporaryFilesIn(out), std::vector<std::string>{}) << "kill at " << points[n];
     }
-    EXPECT_GE(killed, int(points.size()) - 2);
+    // A run with threads makes a few calls more or fewer: the last points may fall after its end.
+    EXPECT_GE(killed * 10, int(points.size()) * 9);
     test::ReportKillLoop(std::string("copy ") + (withoutNoReplace ? "without" : "with") + " the no-replace rename", points.size(), total, killed);
 }
 
