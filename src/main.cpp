@@ -1,8 +1,12 @@
 #include "mainwindow/TfrmMain.h"
+#include "tags/TagRegistry.h"
+#include "tools/TaggedMoves.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -15,6 +19,10 @@ int main(int argc, char** argv)
     for (const int size : {16, 32, 48, 64, 128, 256})
         builtIn.addFile(QString(":/icons/%1x%1/kalmora.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(QIcon::fromTheme("org.kalmora.Kalmora", builtIn));
+    // A move killed before its tags were carried is finished before anything is tagged.
+    const kalmora::MoveRecovery left = kalmora::FinishInterruptedMoves(kalmora::TagRegistryFile());
+    for (const std::string& problem : left.problems)
+        std::fprintf(stderr, "kalmora: %s\n", problem.c_str());
     kalmora::TfrmMain window(QApplication::arguments());
     // Without a window manager "maximised" means nothing; start with the screen's size anyway.
     if (QScreen* screen = QApplication::primaryScreen())

@@ -5,7 +5,9 @@
 #include "cli/CliOutput.h"
 #include "cli/PictureCommands.h"
 #include "collection/CollectionCheck.h"
+#include "collection/CollectionRelink.h"
 #include "collection/FolderRelink.h"
+#include "collection/ScanJournal.h"
 #include "foundation/BigIniFile.h"
 #include "interchange/SetExport.h"
 #include "foundation/FileUtils.h"
@@ -113,8 +115,10 @@ struct Args {
     std::map<std::string, std::string> values;
 };
 
-// Opens the collection for reading; the error names the file and the reason.
-std::unique_ptr<CollectionFile> openCollection(const std::string& path, std::string* error)
+void finishInterruptedScans(CollectionFile& file, bool relinkAsked);
+
+// Opens the collection; a scan of it cut short by a kill is finished or named first.
+std::unique_ptr<CollectionFile> openCollection(const std::string& path, std::string* error, bool relinkAsked = false)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -126,10 +130,33 @@ std::unique_ptr<CollectionFile> openCollection(const std::string& path, std::str
         return nullptr;
     }
     try {
-        return std::make_unique<CollectionFile>(path, CollectionEnvironment::system());
+        auto file = std::make_unique<CollectionFile>(path, CollectionEnvironment::system());
+        finishInterruptedScans(*file, relinkAsked);
+        return file;
     } catch (const std::exception& e) {
         *error = path + ": " + e.what();
         return nullptr;
+    }
+}
+
+// A scan of this collection that was cut short is finished first when it was to point the
+// entries at the gathered pictures (or this run is a scan asked to); otherwise it is named.
+void finishInterruptedScans(CollectionFile& file, bool relinkAsked)
+{
+    for (InterruptedScan& scan : FindInterruptedScans(file.path())) {
+        if (scan.intent != RelinkIntent::Relink && !relinkAsked) {
+            std::fprintf(stderr, "kalmora-cli: %s: %s; a scan with --relink points them there\n", file.path().c_str(),
+                         InterruptedScanLine(scan).c_str());
+            continue;
+        }
+        try {
+            const size_t changed = FinishInterruptedScan(file, scan);
+            std::fprintf(stderr, "kalmora-cli: %s: %s: %s\n", file.path().c_str(), InterruptedScanLine(scan).c_str(),
+                         RelinkedLine(changed).c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kalmora-cli: %s: the earlier scan could not be finished: %s\n", file.path().c_str(),
+                         e.what());
+        }
     }
 }
 
@@ -255,7 +282,8 @@ int runScan(const Args& args)
                                     "(see kalmora-cli scan --help)"
                                   : error);
     const std::string path = fullPath(args.positional[0]);
-    auto file = openCollection(path, &error);
+    const bool relink = args.flags.count("--relink") && !args.flags.count("--dry-run");
+    auto file = openCollection(path, &error, relink);
     if (!file)
         return fail(error, path);
     ScanOptions options;
@@ -270,17 +298,30 @@ int runScan(const Args& args)
     ScanCallbacks callbacks;
     if (!asJson)
         callbacks.result = [](const ScanEntryResult& r) { std::printf("%s\n", ScanLogLine(r).c_str()); };
+    // The moves are noted before they happen: a kill before the relink at the end leaves
+    // the next run what it needs to finish it.
+    ScanJournal journal;
+    if (relink && options.move) {
+        if (!journal.begin(file->path(), options.outputDir, RelinkIntent::Relink, error))
+            return fail(error, path);
+        callbacks.beforeMove = [&journal](const ScanEntryResult& r, const std::string& target, std::string& failure) {
+            return journal.noteMove(r, target, failure);
+        };
+    }
     const ScanReport report = ScanCollection(*file, options, callbacks);
-    if (!report.error.empty())
+    if (!report.error.empty()) {
+        journal.finish();
         return fail(report.error, path);
+    }
     size_t relinked = 0;
-    if (args.flags.count("--relink") && !options.dryRun && report.anyGathered()) {
+    if (relink && report.anyGathered()) {
         try {
             relinked = RelinkCollection(*file, report.results);
         } catch (const std::exception& e) {
             return fail(file->path() + ": " + e.what(), path);
         }
     }
+    journal.finish();
     const ScanSummary& s = report.summary;
     if (asJson) {
         std::string out = "{\"collection\":" + json(file->path()) + ",\"results\":[";

@@ -1,6 +1,7 @@
 #include "collection/CollectionCheck.h"
 
 #include "collection/ParallelFor.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/FileCopy.h"
 #include "foundation/FileDescriptor.h"
 #include "foundation/FileUtils.h"
@@ -9,10 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <sys/stat.h>
 #include <deque>
 #include <mutex>
+#include <unordered_set>
 
 namespace kalmora {
 
@@ -39,6 +40,11 @@ const std::string& at(const std::vector<std::string>& list, size_t i)
 {
     static const std::string empty;
     return i < list.size() ? list[i] : empty;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 } // namespace
@@ -81,6 +87,11 @@ bool SearchIndex::build(const std::string& folder, bool recurse, std::string* er
     bySize_.clear();
     byName_.clear();
     count_ = 0;
+    return add(folder, recurse, error);
+}
+
+bool SearchIndex::add(const std::string& folder, bool recurse, std::string* error)
+{
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
         if (error)
@@ -98,7 +109,14 @@ bool SearchIndex::build(const std::string& folder, bool recurse, std::string* er
             *error = "\"" + folder + "\": the folder could not be listed";
         return false;
     }
+    // A folder holding one indexed already adds only its other files.
+    std::unordered_set<std::string> known;
+    for (const auto& [name, paths] : byName_)
+        known.insert(paths.begin(), paths.end());
     for (std::string& path : files) {
+        // A copy cut short before it was put in place is no picture to link to.
+        if (known.count(path) || IsTemporaryFileName(collection::fileNameOf(path)))
+            continue;
         struct stat fs {};
         if (::stat(path.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode))
             continue;
@@ -255,6 +273,16 @@ public:
             report_.error = "Unable to search the search folder: " + error;
             return std::move(report_);
         }
+        // What an earlier scan gathered is found there too, so that a scan cut short before
+        // its entries were pointed at the gathered pictures can still find them.
+        outputPrefix_ = IncludeTrailingDelimiter(options_.outputDir);
+        const std::string searchPrefix = IncludeTrailingDelimiter(options_.searchDir);
+        const bool outputSearched =
+            options_.recurse ? startsWith(outputPrefix_, searchPrefix) : outputPrefix_ == searchPrefix;
+        if (!outputSearched && !index_.add(options_.outputDir, true, &error)) {
+            report_.error = "Unable to search the output folder: " + error;
+            return std::move(report_);
+        }
         note(CountOf(index_.fileCount(), "file", "files") + " in the search folder");
         const std::vector<std::string> names = chosenCategories(file_, options_.categories);
         for (size_t c = 0; c < names.size(); ++c) {
@@ -355,6 +383,10 @@ private:
         if (collection::isWindowsAbsoluteEntry(entry))
             return false;
         const std::string path = collection::resolveEntry(file_.path(), entry);
+        if (options_.onlyMissing) {
+            struct stat st {};
+            return ::stat(path.c_str(), &st) == 0;
+        }
         if (w.byContent())
             return CheckAgainstStored(path, crc, size).result == StoredCheck::Same;
         struct stat st {};
@@ -466,10 +498,21 @@ private:
             fail(r, error);
             return;
         }
+        // Already gathered into this entry's folder: linked where it is.
+        const bool inOutput = startsWith(r.foundAt, outputPrefix_);
+        if (inOutput && SplitPath(r.foundAt).folder == folder) {
+            report(r, {GatherOutcome::AlreadyThere, r.foundAt, {}});
+            return;
+        }
         // A picture moved for an earlier entry is copied from where it went, so that
-        // both entries keep a file.
-        const bool move = options_.move && !movedTo_.count(r.foundAt);
-        const GatherResult g = GatherFile(sourceOf(r), folder, move, &batch);
+        // both entries keep a file; one in the output folder may be another entry's.
+        const bool move = options_.move && !movedTo_.count(r.foundAt) && !inOutput;
+        BeforeMove noteMove;
+        if (callbacks_.beforeMove)
+            noteMove = [&](const std::string& target, std::string& failure) {
+                return callbacks_.beforeMove(r, target, failure);
+            };
+        const GatherResult g = GatherFile(sourceOf(r), folder, move, &batch, noteMove);
         if (g.outcome == GatherOutcome::Copied) {
             r.gathered = g.outcome;  // counted when the batch is in place
             r.target = g.target;
@@ -516,6 +559,7 @@ private:
     std::unordered_map<std::string, size_t> slotOf_;
     std::deque<CrcSlot> slots_;  // a deque: slots never move once made
     std::unordered_map<std::string, std::string> movedTo_;
+    std::string outputPrefix_;
     std::vector<ScanEntryResult> pending_;  // matched, waiting for their batch
     ScanReport report_;
 };
@@ -558,50 +602,6 @@ std::string ScanSummaryLine(const ScanSummary& s, bool stopped)
            ", in place " + std::to_string(s.inPlace) + ", copied " + std::to_string(s.copied) + ", moved " + std::to_string(s.moved) + ", already there " +
            std::to_string(s.alreadyThere) + ", missing " + std::to_string(s.missing) + ", skipped " +
            std::to_string(s.skipped) + ", failed " + std::to_string(s.failed);
-}
-
-size_t RelinkCollection(CollectionFile& file, const std::vector<ScanEntryResult>& results)
-{
-    std::map<std::string, std::vector<const ScanEntryResult*>> byCategory;
-    for (const ScanEntryResult& r : results)
-        if (r.outcome == ScanOutcome::Found && !r.target.empty())
-            byCategory[r.category].push_back(&r);
-    size_t changed = 0;
-    for (auto& [category, found] : byCategory) {
-        CategoryLists lists = file.readCategory(category);
-        bool touched = false;
-        for (const ScanEntryResult* r : found) {
-            // The index is trusted only while the entry there is still the one scanned.
-            if (r->entryIndex >= lists.entries.size() || lists.entries[r->entryIndex] != r->entry)
-                continue;
-            std::string& entry = lists.entries[r->entryIndex];
-            const std::string target = AbsolutePath(r->target);
-            const bool full = collection::isAbsoluteEntry(entry) || collection::isWindowsAbsoluteEntry(entry);
-            std::string relinked = full ? target : collection::relativeEntry(AbsolutePath(file.path()), target);
-            if (relinked == entry || !collection::entryFits(r->entryIndex + 1, relinked))
-                continue;
-            // Written only where it leads to the gathered file, seen from the collection's folder.
-            if (AbsolutePath(collection::resolveEntry(AbsolutePath(file.path()), relinked)) != target ||
-                !FileExists(target))
-                continue;
-            entry = std::move(relinked);
-            touched = true;
-            ++changed;
-        }
-        if (touched)
-            file.writeCategory(category, lists, "Check_");
-    }
-    if (changed) {
-        file.stampModified();
-        file.update();
-    }
-    return changed;
-}
-
-std::string RelinkedLine(size_t changed)
-{
-    return CountOf(changed, "entry", "entries") + (changed == 1 ? " now points" : " now point") +
-           " to the gathered files";
 }
 
 } // namespace kalmora

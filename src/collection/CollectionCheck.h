@@ -35,6 +35,8 @@ class SearchIndex {
 public:
     // False (with *error) when the folder is missing or cannot be listed.
     bool build(const std::string& folder, bool recurse, std::string* error);
+    // Adds the files of another folder, after those already there.
+    bool add(const std::string& folder, bool recurse, std::string* error);
     const std::vector<std::string>& ofSize(std::int64_t size) const;
     const std::vector<std::string>& named(const std::string& name) const;
     size_t fileCount() const { return count_; }
@@ -90,6 +92,7 @@ struct ScanOptions {
     bool perCategory = false;       // "Append Category name to output path"
     bool recurse = true;            // "Recurse search directory"
     bool dryRun = false;            // find only, gather nothing
+    bool onlyMissing = false;       // an entry whose file is at its place is in place, unread
     std::vector<std::string> categories;  // empty: all
 };
 
@@ -127,6 +130,9 @@ struct ScanCallbacks {
     std::function<void(const ScanEntryResult&)> result;
     std::function<void(const std::string& line)> note;  // walking, CRC counts
     const std::atomic<bool>* stop = nullptr;  // checked between files
+    // Told each move about to be tried, before the picture moves; false (with error) leaves
+    // that picture where it is.
+    std::function<bool(const ScanEntryResult& r, const std::string& target, std::string& error)> beforeMove;
 };
 
 ScanReport ScanCollection(CollectionFile& file, const ScanOptions& options, const ScanCallbacks& callbacks = {});
@@ -134,13 +140,5 @@ ScanReport ScanCollection(CollectionFile& file, const ScanOptions& options, cons
 // One log line for a result (found where, copied or moved to where, or not found).
 std::string ScanLogLine(const ScanEntryResult& result);
 std::string ScanSummaryLine(const ScanSummary& summary, bool stopped);
-
-// Points the entries of the found results at their gathered files, keeping each entry's
-// full or relative form and its CRC and size; one write of the file. A new entry is
-// written only when it resolves, from the collection's folder, to the gathered file.
-// Returns the number of entries changed. Throws IniFileError when the file cannot be written.
-size_t RelinkCollection(CollectionFile& file, const std::vector<ScanEntryResult>& results);
-// "1 entry now points to the gathered files", "2 entries now point ...".
-std::string RelinkedLine(size_t changed);
 
 } // namespace kalmora

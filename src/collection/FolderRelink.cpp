@@ -1,5 +1,6 @@
 #include "collection/FolderRelink.h"
 
+#include "collection/CollectionRelink.h"
 #include "collection/ParallelFor.h"
 #include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
@@ -166,30 +167,11 @@ FolderRelinkReport PlanFolderRelink(CollectionFile& file, const std::string& fro
 
 size_t ApplyFolderRelink(CollectionFile& file, const FolderRelinkReport& plan)
 {
-    std::map<std::string, std::vector<const FolderRelinkEntry*>> byCategory;
+    std::vector<EntryRewrite> rewrites;
     for (const FolderRelinkEntry& e : plan.entries)
         if (e.outcome == FolderRelinkOutcome::Rewritten)
-            byCategory[e.category].push_back(&e);
-    size_t changed = 0;
-    for (const auto& [category, entries] : byCategory) {
-        CategoryLists lists = file.readCategory(category);
-        bool touched = false;
-        for (const FolderRelinkEntry* e : entries) {
-            // The index is trusted only while the entry there is still the one planned.
-            if (e->index >= lists.entries.size() || lists.entries[e->index] != e->entry)
-                continue;
-            lists.entries[e->index] = e->newEntry;
-            touched = true;
-            ++changed;
-        }
-        if (touched)
-            file.writeCategory(category, lists, "Check_");
-    }
-    if (changed) {
-        file.stampModified();
-        file.update();
-    }
-    return changed;
+            rewrites.push_back({e.category, e.index, e.entry, e.newEntry});
+    return ApplyEntryRewrites(file, rewrites);
 }
 
 std::string FolderRelinkLine(const FolderRelinkEntry& e, bool dryRun)

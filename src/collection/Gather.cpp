@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalmora {
 
@@ -36,14 +37,24 @@ std::string candidateName(const std::string& name, int n)
 
 } // namespace
 
-GatherResult GatherFile(const std::string& source, const std::string& folder, bool move, CopyBatch* batch)
+GatherResult GatherFile(const std::string& source, const std::string& folder, bool move, CopyBatch* batch,
+                        const BeforeMove& beforeMove)
 {
     GatherResult result;
     const std::string dir = IncludeTrailingDelimiter(folder);
     const std::string name = SplitPath(source).name;
     const bool rename = move && sameFileSystem(source, dir);
+    if (!batch)
+        SweepStaleTemporaryFiles(dir);
+    const long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
     for (int n = 1; n < 10000; ++n) {
         const std::string target = dir + candidateName(name, n);
+        if (nameMax > 0 && long(candidateName(name, n).size()) > nameMax) {
+            result.error = "\"" + target + "\": the name would be too long";
+            return result;
+        }
+        // Noted before the picture moves, so that a kill right after still finds it.
+        const auto note = [&] { return !move || !beforeMove || beforeMove(target, result.error); };
         struct stat in {};
         if (::stat(target.c_str(), &in) == 0 && !S_ISREG(in.st_mode))
             continue;  // a folder or the like holds the name
@@ -58,9 +69,15 @@ GatherResult GatherFile(const std::string& source, const std::string& folder, bo
                 }
                 continue;
             }
-            const int error = RenameNoReplaceErrno(source, target);
+            if (!note())
+                return result;
+            const int error = MoveRegularFileErrno(source, target);
             if (error == EEXIST)
                 continue;  // taken meanwhile: try the next name
+            if (error == EISDIR || error == ESTALE) {
+                result.error = "\"" + source + "\": it is no longer the file that was found";
+                return result;
+            }
             if (error != 0) {
                 result.error = systemMessage(target, error);
                 return result;
@@ -69,6 +86,8 @@ GatherResult GatherFile(const std::string& source, const std::string& folder, bo
             result.target = target;
             return result;
         }
+        if (!note())
+            return result;
         const CopyResult r = move ? MoveAcrossFileSystems(source, target) : CopyFileTo(source, target, false, batch);
         switch (r.status) {
         case CopyStatus::TargetExists:

@@ -2,6 +2,7 @@
 // Gathering a found picture into an output folder: copied (atomically, keeping its
 // modification time) or moved, never over an existing file.
 
+#include <functional>
 #include <string>
 
 namespace kalmora {
@@ -26,7 +27,11 @@ struct GatherResult {
 // compares the copy with the source and only then removes the source; if it cannot, the
 // source stays and no copy is left. With a batch a copy is Copied once staged: it is at
 // target when the batch commits (a name taken meanwhile is then GatherFile's again).
+// beforeMove is told each target a move is about to try; false (with the reason in its
+// error) stops the gathering before anything moves. A name that would be longer than the
+// folder allows fails, naming the target.
+using BeforeMove = std::function<bool(const std::string& target, std::string& error)>;
 GatherResult GatherFile(const std::string& source, const std::string& folder, bool move,
-                        CopyBatch* batch = nullptr);
+                        CopyBatch* batch = nullptr, const BeforeMove& beforeMove = {});
 
 } // namespace kalmora

@@ -3,6 +3,10 @@
 #include "foundation/Paths.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,25 +62,28 @@ std::string tempPrefix(const std::string& name)
     return prefix;
 }
 
-// The target name's prefix when entry is ".<name>.<6 to 8 letters or digits>.tmp".
+// The mark that tells our temporary files from anything a user keeps: a user's own
+// ".photo.jpg.backup.tmp" looks like a temporary file but is never ours to remove.
+constexpr std::string_view kTempMark = "kalmora-";
+constexpr size_t kTempLetters = 6;
+
+// The target name's prefix (".<name>.") when entry is ".<name>.kalmora-<6 letters or digits>.tmp".
 std::string_view tempNamePrefix(std::string_view entry)
 {
     constexpr std::string_view suffix = ".tmp";
-    if (entry.size() < 1 + 1 + 6 + suffix.size() || entry.front() != '.'
-        || entry.substr(entry.size() - suffix.size()) != suffix)
+    const size_t tail = kTempMark.size() + kTempLetters + suffix.size();
+    if (entry.size() < 2 + tail || entry.front() != '.' || entry.substr(entry.size() - suffix.size()) != suffix)
         return {};
-    const std::string_view rest = entry.substr(0, entry.size() - suffix.size());
-    const size_t dot = rest.rfind('.');
-    if (dot == 0 || dot == std::string_view::npos)
+    const size_t markAt = entry.size() - tail;
+    if (entry[markAt - 1] != '.' || entry.substr(markAt, kTempMark.size()) != kTempMark)
         return {};
-    const std::string_view middle = rest.substr(dot + 1);
-    if (middle.size() < 6 || middle.size() > 8)
-        return {};
-    for (const char c : middle)
+    for (const char c : entry.substr(markAt + kTempMark.size(), kTempLetters))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return {};
-    return rest.substr(0, dot + 1);
+    return entry.substr(0, markAt);
 }
+
+std::atomic<bool> gWithoutNoReplace{false};
 
 // A symbolic link at `path` stays a link: the file it points at is the one replaced.
 std::string resolvedTarget(const std::string& path)
@@ -94,6 +101,8 @@ std::string resolvedTarget(const std::string& path)
 
 } // namespace
 
+bool IsTemporaryFileName(std::string_view name) { return !tempNamePrefix(name).empty(); }
+
 void SyncFolder(const std::string& folder)
 {
     const UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -101,10 +110,34 @@ void SyncFolder(const std::string& folder)
         (void)::fsync(dir.get());
 }
 
-void RemoveStaleTemporaryFiles(const std::string& path)
+namespace {
+
+std::mutex sweptMutex;
+std::map<std::string, std::chrono::steady_clock::time_point> sweptAt;
+
+} // namespace
+
+void ForgetRecentSweeps()
 {
-    const PathParts parts = SplitPath(resolvedTarget(path));
-    RemoveStaleTemporaryFilesOf(parts.folder, {parts.name});
+    const std::lock_guard lock(sweptMutex);
+    sweptAt.clear();
+}
+
+void SweepStaleTemporaryFiles(const std::string& folder)
+{
+    // A folder is read once a minute at most per process: a stale file is two minutes old,
+    // so one written into often is not listed again for every file.
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard lock(sweptMutex);
+        auto [it, fresh] = sweptAt.try_emplace(folder, now);
+        if (!fresh && now - it->second < std::chrono::seconds(60))
+            return;
+        it->second = now;
+        if (sweptAt.size() > 4096)
+            sweptAt.clear();
+    }
+    RemoveStaleTemporaryFilesOf(folder, {});
 }
 
 void RemoveStaleTemporaryFilesOf(const std::string& folderPath, const std::vector<std::string>& names)
@@ -136,33 +169,36 @@ void RemoveStaleTemporaryFilesOf(const std::string& folderPath, const std::vecto
     ::closedir(dir);
 }
 
+void SimulateFileSystemWithoutNoReplace(bool on) { gWithoutNoReplace = on; }
+
 int RenameNoReplaceErrno(const std::string& from, const std::string& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    const bool simulated = gWithoutNoReplace;
+    if (!simulated && ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
-    int err = errno;
+    int err = simulated ? EINVAL : errno;
     if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
         return err;
     // The file system refuses the no-replace rename: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) == 0) {
+    if (!simulated && ::link(from.c_str(), to.c_str()) == 0) {
         (void)::unlink(from.c_str());
         return 0;
     }
-    err = errno;
+    err = simulated ? EPERM : errno;
     if (err == EEXIST || (err != EPERM && err != EOPNOTSUPP && err != ENOSYS))
         return err;
-    // Neither (a file system without hard links): claim the name first, so that whatever
-    // appears there afterwards was put there by us, then rename onto the claim.
-    const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (claim < 0)
+    // Neither (some network shares and FUSE systems): look, then rename. Claiming the
+    // name with an empty file first and renaming onto it would close the window in which
+    // another program's new file could be replaced, but a kill between the two steps
+    // leaves that empty file under the picture's real name. A plain rename is atomic: the
+    // name holds the whole file or nothing, whenever we die. What remains is a window of
+    // one system call against a writer that is not us.
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
         return errno;
-    ::close(claim);
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        err = errno;
-        (void)::unlink(to.c_str());
-        return err;
-    }
-    return 0;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error)
@@ -194,16 +230,16 @@ bool AtomicFileWriter::open(const std::string& path, std::string* error, bool re
     discard();
     given_ = path;
     target_ = resolvedTarget(path);
-    if (removeStale)
-        RemoveStaleTemporaryFiles(target_);
     const PathParts parts = SplitPath(target_);
+    if (removeStale)
+        SweepStaleTemporaryFiles(parts.folder);
     folder_ = parts.folder.empty() ? std::string(".") : parts.folder;
 
     struct stat old {};
     const bool hadFile = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp_ = parts.folder + tempPrefix(parts.name) + randomSuffix() + ".tmp";
+        temp_ = parts.folder + tempPrefix(parts.name) + std::string(kTempMark) + randomSuffix() + ".tmp";
         fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR) {
             const int err = errno;

@@ -1,6 +1,7 @@
 #pragma once
 // Writing a whole file so that a crash, a full disk or a killed process never leaves a
-// cut file behind: the bytes go to a temporary file beside the target (".name.XXXXXX.tmp"),
+// cut file behind: the bytes go to a temporary file beside the target
+// (".name.kalmora-XXXXXX.tmp", a mark no file of the user carries),
 // are flushed to disk and renamed over it, and the folder is flushed after the rename.
 // Every function reports failure as false with *error (if given) reading
 // `Cannot write "<path>": <system message>`; on failure the temporary file is gone and
@@ -23,19 +24,31 @@ enum class ReplaceMode {
 bool WriteFileAtomically(const std::string& path, std::string_view data, ReplaceMode mode, std::string* error);
 
 // Renames without ever replacing what is at `to` (EEXIST, reported as such), also on file
-// systems that refuse the kernel's no-replace rename.
+// systems that refuse the kernel's no-replace rename and hard links; on those a kill
+// never leaves an empty or partial file under `to`.
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error);
 // The same, giving 0 or the errno value, for callers that tell the reasons apart.
 int RenameNoReplaceErrno(const std::string& from, const std::string& to);
+// Tests: behave, in this process, as on a file system with neither the no-replace rename
+// nor hard links.
+void SimulateFileSystemWithoutNoReplace(bool on);
 
-// Removes the program's own temporary files of `path` left by a writer that is gone:
-// ".<name>.<6 to 8 letters or digits>.tmp" beside it, a regular file of our user, not
-// changed for two minutes and not locked by a live writer. Writers hold a lock on their
+// Whether a file name is one of our temporary files (".<name>.kalmora-XXXXXX.tmp").
+bool IsTemporaryFileName(std::string_view name);
+
+// Removes the program's own temporary files left by writers that are gone, in folder:
+// ".<name>.kalmora-<6 letters or digits>.tmp", a regular file of our user, not changed
+// for two minutes and not locked by a live writer. Writers hold a lock on their
 // temporary file for as long as they write, so a slow writer is never disturbed.
-void RemoveStaleTemporaryFiles(const std::string& path);
-// The same for several files of one folder (names without folder), reading it once; no
-// names means the stale temporary files of every name.
+// Only those of the given names (without folder), reading the folder once; no names
+// means the stale temporary files of every name.
 void RemoveStaleTemporaryFilesOf(const std::string& folder, const std::vector<std::string>& names);
+
+// The stale temporary files of every name in the folder, for each writer into it (a
+// copy, a move, a scan); a folder swept less than a minute ago is not read again.
+void SweepStaleTemporaryFiles(const std::string& folder);
+// Tests: as if minutes passed since every sweep of this process.
+void ForgetRecentSweeps();
 
 // Flushes a folder's entries (a rename into it) to disk; failures are ignored, the data
 // itself is safe either way.
@@ -50,8 +63,8 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file for `path` (removing stale ones of it first, unless the
-    // caller sweeps a whole batch at once).
+    // Creates the temporary file for `path` (sweeping the folder's stale ones first, unless
+    // the caller sweeps a whole batch at once).
     bool open(const std::string& path, std::string* error, bool removeStale = true);
     bool write(std::string_view bytes, std::string* error);
     // The temporary file, for fchmod/futimens by callers that copy attributes.

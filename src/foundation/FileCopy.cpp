@@ -146,6 +146,27 @@ CopyResult commitFailure(const std::string& target, bool replace, const std::str
 
 int RemoveFileErrno(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
+int MoveRegularFileErrno(const std::string& source, const std::string& target,
+                         const std::function<int(const std::string&, const std::string&)>& rename)
+{
+    // Held across the rename: what went is compared with what was looked at, so a
+    // picture swapped for a folder (or another file) meanwhile is not moved in its place.
+    const UniqueFd held(::open(source.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat before {};
+    if (!held || ::fstat(held.get(), &before) != 0)
+        return errno;
+    if (!S_ISREG(before.st_mode) && !S_ISLNK(before.st_mode))  // a link moves as itself
+        return EISDIR;
+    if (const int error = rename(source, target))
+        return error;
+    struct stat after {};
+    if (::lstat(target.c_str(), &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino)
+        return 0;
+    // Something else went: put it back where it was, never over anything.
+    (void)RenameNoReplaceErrno(target, source);
+    return ESTALE;
+}
+
 bool SameFileContent(const std::string& a, const std::string& b)
 {
     struct stat ia {}, ib {};
@@ -164,6 +185,8 @@ struct CopyBatch::Staged {
 
 CopyResult CopyFileTo(const std::string& source, const std::string& target, bool replace, CopyBatch* batch)
 {
+    // Also when the copy turns out not to be needed: what a killed run left goes.
+    SweepStaleTemporaryFiles(SplitPath(target).folder);
     struct stat info {};
     int error = 0;
     std::string message;
@@ -278,7 +301,7 @@ std::vector<CopyBatch::Outcome> CopyBatch::commit()
         namesIn[parts.folder].push_back(std::move(parts.name));
     }
     for (const auto& [folder, names] : namesIn)
-        RemoveStaleTemporaryFilesOf(folder, names);
+        SweepStaleTemporaryFiles(folder);
 
     std::vector<Outcome> outcomes;
     for (auto& staged : staged_) {

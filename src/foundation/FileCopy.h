@@ -33,6 +33,13 @@ struct CopyResult {
 // unlink(); 0 or an errno value.
 int RemoveFileErrno(const std::string& path);
 
+// Renames source to target through rename (a no-replace rename) only while source is the
+// regular file (or link) it was when looked at: a folder there is EISDIR, another file that took its
+// place in the instant of the rename is put back and ESTALE. 0 or an errno value.
+int MoveRegularFileErrno(const std::string& source, const std::string& target,
+                         const std::function<int(const std::string&, const std::string&)>& rename =
+                             RenameNoReplaceErrno);
+
 // True when both are regular files holding the same bytes; false on any read error.
 bool SameFileContent(const std::string& a, const std::string& b);
 

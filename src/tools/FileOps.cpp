@@ -33,17 +33,24 @@ FileOpResult FileOps::move(const std::string& source, const std::string& target)
     struct stat info {};
     if (::lstat(source.c_str(), &info) != 0)
         return IsMissingFileError(errno) ? result(FileOpStatus::SourceMissing) : failed(errno);
+    // A picture replaced by a folder since it was listed is not moved as a whole folder.
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        return {FileOpStatus::Failed, S_ISDIR(info.st_mode) ? "a folder is there now, not the listed file"
+                                                            : "it is not a regular file"};
     struct stat targetInfo {};
     if (::lstat(target.c_str(), &targetInfo) == 0) {
         if (targetInfo.st_dev == info.st_dev && targetInfo.st_ino == info.st_ino)
             return result(FileOpStatus::Unchanged);
         return result(FileOpStatus::TargetExists);
     }
-    const int rc = rename_(source, target);
+    SweepStaleTemporaryFiles(SplitPath(target).folder);
+    const int rc = MoveRegularFileErrno(source, target, rename_);
     if (rc == 0)
         return result(FileOpStatus::Done);
     if (rc == EEXIST || rc == ENOTEMPTY)
         return result(FileOpStatus::TargetExists);
+    if (rc == EISDIR || rc == ESTALE)
+        return {FileOpStatus::Failed, "it is no longer the listed file"};
     if (rc == EXDEV)
         return MoveAcrossFileSystems(source, target, remove_);
     return IsMissingFileError(rc) && ::lstat(source.c_str(), &info) != 0 ? result(FileOpStatus::SourceMissing) : failed(rc);

@@ -8,7 +8,9 @@
 #include "tags/TagRegistry.h"
 #include "foundation/TextUtils.h"
 #include "tools/RenamerMask.h"
+#include "tools/TaggedMoves.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -136,6 +138,10 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
     std::vector<PathMove> moves;
     log("Starting rename job for " + std::to_string(entries_.size()) + " files.");
     std::string error;
+    // The files' tags follow them in one write for the run; noted with each rename, so
+    // that a run killed before that write loses none.
+    (void)FinishInterruptedMoves(TagRegistryFile());
+    TaggedMoves tagged(TagRegistryFile(), {}, JournalFolder(), std::max<size_t>(1, plan.size()));
 
     for (size_t i = 0; i < entries_.size() && i < plan.size(); ++i) {
         const PlannedRename& p = plan[i];
@@ -161,13 +167,21 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
                 log("Faild to rename! - " + p.oldPath + " (the undo journal cannot be written: " + error + ")");
                 break;
             }
+            if (!tagged.before(p.oldPath, p.newPath, error)) {
+                if (journal)
+                    journal->failed();
+                log("Faild to rename! - " + p.oldPath + " (its tags cannot be noted: " + error + ")");
+                break;
+            }
             if (RenameNoReplace(p.oldPath, p.newPath, &error)) {
+                (void)tagged.after(true, error);
                 log(SplitPath(p.oldPath).name + " - Renamed to " + SplitPath(p.newPath).name);
                 entries_[i] = p.newPath;
                 moves.emplace_back(p.oldPath, p.newPath);
                 if (callbacks.renamed)
                     callbacks.renamed(moves.back());
             } else {
+                (void)tagged.after(false, error);
                 if (journal)
                     journal->failed();
                 log("Faild to rename! - " + p.oldPath);
@@ -179,8 +193,7 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
     }
     if (journal)
         journal->finish();
-    // The files' tags follow them, in one write for the run.
-    if (!moves.empty() && !MoveTaggedPaths(moves, &error))
+    if (!tagged.finish(error))
         log("The tags could not follow the new names: " + error);
     log("Renaming job complete");
     return moves;

@@ -1,4 +1,5 @@
 #include "collection/CollectionFile.h"
+#include "collection/ScanJournal.h"
 #include "collection/CollectionTestSupport.h"
 
 #include <QColor>
@@ -304,6 +305,52 @@ TEST_F(CliTest, DupesPrintsEachSetOfIdenticalPictures)
     r = cli({"dupes", q(dir + "/sub"), q(dir + "/sub/")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
+}
+
+// A scan with --move --relink killed after it moved gone.jpg, before the relink; one of the
+// window's (which asks at the end) killed likewise.
+TEST_F(CliTest, AScanCutShortIsFinishedOrNamedByTheNextRunOnTheCollection)
+{
+    for (const RelinkIntent intent : {RelinkIntent::Relink, RelinkIntent::Ask}) {
+        if (intent == RelinkIntent::Ask)
+            SetUp();  // the first case's files were cleared
+        SCOPED_TRACE(intent == RelinkIntent::Relink ? "relink" : "ask");
+        ScanEntryResult gone;
+        gone.category = "Holiday";
+        gone.entryIndex = 1;
+        gone.entry = "pics/gone.jpg";
+        gone.foundAt = tmp.path("search/deep/renamed.jpg");
+        const std::string target = tmp.path("out/renamed.jpg");
+        std::string error;
+        {
+            ScanJournal journal;
+            ASSERT_TRUE(journal.begin(collection(), tmp.path("out"), intent, error)) << error;
+            ASSERT_TRUE(journal.noteMove(gone, target, error)) << error;
+            fs::rename(gone.foundAt, target);
+        }
+        CliRun r = cli({"verify", q(collection())});
+        if (intent == RelinkIntent::Ask) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("cut short after moving 1 picture into " + tmp.path("out") +
+                                 " before its entries were pointed at them; a scan with --relink points them there"),
+                      std::string::npos)
+                << r.err;
+            r = cli({"scan", q(collection()), q(tmp.path("search")), q(tmp.path("out")), "--relink"});
+            EXPECT_NE(r.err.find("1 entry now points to the gathered files"), std::string::npos) << r.err;
+            r = cli({"verify", q(collection())});
+        } else {
+            EXPECT_NE(r.err.find("cut short after moving 1 picture into " + tmp.path("out") +
+                                 " before its entries were pointed at them: 1 entry now points to the gathered files"),
+                      std::string::npos)
+                << r.err;
+        }
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "4 OK, 0 missing, 0 changed in 2 categories\n");
+        fs::remove_all(tmp.path("out"));
+        fs::remove_all(tmp.path("pics"));
+        fs::remove_all(tmp.path("search"));
+        fs::remove(collection());
+    }
 }
 
 } // namespace

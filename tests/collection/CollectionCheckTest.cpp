@@ -1,4 +1,5 @@
 #include "collection/CollectionCheck.h"
+#include "collection/CollectionRelink.h"
 #include "collection/Gather.h"
 #include "CollectionTestSupport.h"
 #include "foundation/FileUtils.h"

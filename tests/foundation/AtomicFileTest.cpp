@@ -134,7 +134,7 @@ TEST_F(AtomicFileTest, StreamedWriterCommitsOrDiscards)
     EXPECT_EQ(entries(), QStringList({"s.txt"}));
 }
 
-TEST_F(AtomicFileTest, StaleTemporaryFilesOfTheTargetGoOnTheNextWrite)
+TEST_F(AtomicFileTest, StaleTemporaryFilesOfTheFolderGoOnTheNextWriteOnlyThoseMarkedOurs)
 {
     const time_t old = 10 * 60;
     struct Case {
@@ -142,27 +142,30 @@ TEST_F(AtomicFileTest, StaleTemporaryFilesOfTheTargetGoOnTheNextWrite)
         time_t age;
         bool removed;
     } cases[] = {
-        {".t.ini.Ab3dE9.tmp", old, true},     // ours, left by a writer that died
-        {".t.ini.abcd1234.tmp", old, true},   // the earlier eight-letter form
-        {".t.ini.Zz9Yy8.tmp", 5, false},      // fresh: its writer may still be at work
-        {".u.ini.Ab3dE9.tmp", old, false},    // another target's
-        {".t.ini.Ab3dE9.tmp.bak", old, false},
-        {".t.ini.notours!.tmp", old, false},
-        {"t.ini.Ab3dE9.tmp", old, false},
+        {".t.ini.kalmora-Ab3dE9.tmp", old, true},   // ours, left by a writer that died
+        {".u.ini.kalmora-Ab3dE9.tmp", old, true},   // another target's in the same folder
+        {".t.ini.kalmora-Zz9Yy8.tmp", 5, false},    // fresh: its writer may still be at work
+        {".photo.jpg.backup.tmp", old, false},      // the user's own, shaped like a temporary file
+        {".t.ini.Ab3dE9.tmp", old, false},          // no mark: nothing tells it is ours
+        {".t.ini.abcd1234.tmp", old, false},
+        {".t.ini.kalmora-Ab3dE9.tmp.bak", old, false},
+        {".t.ini.kalmora-notour.tmp.x", old, false},
+        {".t.ini.kalmora-no!urs.tmp", old, false},
+        {"t.ini.kalmora-Ab3dE9.tmp", old, false},
     };
     for (const Case& c : cases) {
         writeBytes(path(c.name), "partial");
         ageBy(path(c.name), c.age);
     }
     // An old temporary file still locked by a live writer stays.
-    writeBytes(path(".t.ini.Locked.tmp"), "partial");
-    ageBy(path(".t.ini.Locked.tmp"), old);
-    const int held = ::open(path(".t.ini.Locked.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    writeBytes(path(".t.ini.kalmora-Locked.tmp"), "partial");
+    ageBy(path(".t.ini.kalmora-Locked.tmp"), old);
+    const int held = ::open(path(".t.ini.kalmora-Locked.tmp").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     // A folder of that form is nobody's temporary file.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(".t.ini.Folder.tmp"));
-    ageBy(path(".t.ini.Folder.tmp"), old);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".t.ini.kalmora-Folder.tmp"));
+    ageBy(path(".t.ini.kalmora-Folder.tmp"), old);
 
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(path("t.ini"), "data", ReplaceMode::Replace, &error)) << error;
@@ -170,21 +173,21 @@ TEST_F(AtomicFileTest, StaleTemporaryFilesOfTheTargetGoOnTheNextWrite)
 
     for (const Case& c : cases)
         EXPECT_EQ(exists(c.name), !c.removed) << c.name;
-    EXPECT_TRUE(exists(".t.ini.Locked.tmp"));
-    EXPECT_TRUE(exists(".t.ini.Folder.tmp"));
+    EXPECT_TRUE(exists(".t.ini.kalmora-Locked.tmp"));
+    EXPECT_TRUE(exists(".t.ini.kalmora-Folder.tmp"));
     EXPECT_EQ(readBytes(path("t.ini")), "data");
 }
 
 TEST_F(AtomicFileTest, SweepingAFolderForEveryNameKeepsTheRulesOfOneName)
 {
     const time_t old = 10 * 60;
-    for (const char* name : {".a.png.Ab3dE9.tmp", ".b.png.Xy7zQ1.tmp", ".c.png.Fresh1.tmp", "d.png"}) {
+    for (const char* name : {".a.png.kalmora-Ab3dE9.tmp", ".b.png.kalmora-Xy7zQ1.tmp", ".c.png.kalmora-Fresh1.tmp", "d.png"}) {
         writeBytes(path(name), "partial");
-        ageBy(path(name), std::string(name) == ".c.png.Fresh1.tmp" ? 5 : old);
+        ageBy(path(name), std::string(name) == ".c.png.kalmora-Fresh1.tmp" ? 5 : old);
     }
     RemoveStaleTemporaryFilesOf(dir.path().toStdString(), {});
-    EXPECT_FALSE(exists(".a.png.Ab3dE9.tmp"));
-    EXPECT_FALSE(exists(".b.png.Xy7zQ1.tmp"));
-    EXPECT_TRUE(exists(".c.png.Fresh1.tmp"));
+    EXPECT_FALSE(exists(".a.png.kalmora-Ab3dE9.tmp"));
+    EXPECT_FALSE(exists(".b.png.kalmora-Xy7zQ1.tmp"));
+    EXPECT_TRUE(exists(".c.png.kalmora-Fresh1.tmp"));
     EXPECT_TRUE(exists("d.png"));
 }

@@ -221,3 +221,29 @@ TEST_F(FileOpsTest, DeleteReportsMissingAndRefusedFiles)
     EXPECT_FALSE(result.message.empty());
     EXPECT_TRUE(fs::exists(src_ + "dir.jpg"));
 }
+
+TEST_F(FileOpsTest, APictureReplacedByAFolderOrAnotherFileIsNotMoved)
+{
+    // Between listing and moving: the picture became a folder.
+    fs::create_directories(src_ + "a.jpg/inside");
+    writeFile(src_ + "a.jpg/inside/x.jpg", "x");
+    FileOpResult result = ops_.move(src_ + "a.jpg", dst_ + "a.jpg");
+    EXPECT_EQ(result.status, FileOpStatus::Failed);
+    EXPECT_EQ(result.message, "a folder is there now, not the listed file");
+    EXPECT_TRUE(fs::is_directory(src_ + "a.jpg/inside"));
+    EXPECT_FALSE(fs::exists(dst_ + "a.jpg"));
+
+    // In the very instant of the move: what went is not what was looked at, so it goes back.
+    writeFile(src_ + "b.jpg", "listed");
+    FileOps racing;
+    racing.setRenameFunction([](const std::string& from, const std::string& to) {
+        fs::remove(from);
+        fs::create_directories(from);
+        return RenameNoReplaceErrno(from, to);
+    });
+    result = racing.move(src_ + "b.jpg", dst_ + "b.jpg");
+    EXPECT_EQ(result.status, FileOpStatus::Failed);
+    EXPECT_EQ(result.message, "it is no longer the listed file");
+    EXPECT_TRUE(fs::is_directory(src_ + "b.jpg"));
+    EXPECT_FALSE(fs::exists(dst_ + "b.jpg"));
+}

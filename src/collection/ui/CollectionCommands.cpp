@@ -1,5 +1,7 @@
 #include "collection/ui/CollectionCommands.h"
 
+#include "collection/CollectionRelink.h"
+#include "collection/ScanJournal.h"
 #include "collection/TextLines.h"
 #include "collection/ui/CategoriesPanel.h"
 #include "collection/ui/CollectionSession.h"
@@ -107,7 +109,22 @@ void CollectionCommands::OpenCollection(const std::string& path)
     session_->read([&] { names = session_->store()->categories(); });
     categories_->setNames(std::move(names));
     main_.showBrowserTab(BrowserTab::tsCategories);
+    offerToFinishInterruptedScans();
     tellWhenNoEntryResolves();
+}
+
+void CollectionCommands::offerToFinishInterruptedScans()
+{
+    for (InterruptedScan& scan : FindInterruptedScans(AbsolutePath(collectionFile()))) {
+        if (!main_.dialogs().askQuestion(toQ(InterruptedScanLine(scan)) +
+                                         QStringLiteral(".\n\nShould the collection's entries point to them now?"))) {
+            DropInterruptedScan(scan);
+            continue;
+        }
+        size_t changed = 0;
+        if (session_->write([&] { changed = FinishInterruptedScan(*session_->store(), scan); }))
+            main_.setStatus(toQ(RelinkedLine(changed)));
+    }
 }
 
 bool CollectionCommands::SaveCollection(const std::string& path)

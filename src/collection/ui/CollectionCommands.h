@@ -111,6 +111,9 @@ private:
     // Once per file: when none of the just opened collection's entries leads to a file,
     // the user is told so (off the window's thread) and offered Verify and Scan.
     void tellWhenNoEntryResolves();
+    // A scan of this collection cut short before its entries were pointed at the moved
+    // pictures: say so and offer to finish it.
+    void offerToFinishInterruptedScans();
     // True (and the user told) when the name's lines would not fit in the store.
     bool refuseLongCategoryName(const std::string& name, const QString& refused);
     // Where the file pickers start: the open collection's folder, the last one's, or home.

@@ -1,5 +1,6 @@
 #include "collection/ui/TfrmDLGScanner.h"
 
+#include "collection/CollectionRelink.h"
 #include "collection/ui/DialogParts.h"
 #include "collection/ui/FileErrorGuard.h"
 #include "foundation/AtomicFile.h"
@@ -205,6 +206,22 @@ void TfrmDLGScanner::startScan()
         }
     }
     scannedFile_ = pathFromQ(feCollectionFile->text());
+    // An earlier scan of this collection cut short: finished first on the worker, if wanted.
+    std::vector<InterruptedScan> left = FindInterruptedScans(AbsolutePath(scannedFile_));
+    for (InterruptedScan& scan : left)
+        if (!dialogs_.askQuestion(toQ(InterruptedScanLine(scan)) +
+                                  QStringLiteral(".\n\nShould the collection's entries point to them now?")))
+            DropInterruptedScan(scan);
+    journal_.reset();
+    if (options.move) {
+        journal_ = std::make_unique<ScanJournal>();
+        std::string error;
+        if (!journal_->begin(scannedFile_, options.outputDir, RelinkIntent::Ask, error)) {
+            AddLogLine(QStringLiteral("Unable to continue...") + toQ(error));
+            journal_.reset();
+            return;
+        }
+    }
     scanning_ = true;
     stop_ = false;
     btnOK->setEnabled(false);
@@ -226,9 +243,24 @@ void TfrmDLGScanner::startScan()
         post([this, line = toQ(ScanLogLine(r))] { AddLogLine(line); });
     };
     callbacks.note = [this, post](const std::string& line) { post([this, l = toQ(line)] { AddLogLine(l); }); };
-    watcher_.setFuture(QtConcurrent::run([file = scannedFile_, env = env_, options, callbacks]() -> ScanReport {
+    if (journal_)
+        callbacks.beforeMove = [journal = journal_.get()](const ScanEntryResult& r, const std::string& target,
+                                                          std::string& error) { return journal->noteMove(r, target, error); };
+    auto finishLeft = [post, this](CollectionFile& collection, std::vector<InterruptedScan>& scans) {
+        for (InterruptedScan& scan : scans)
+            if (scan.journal) {
+                const std::string line = InterruptedScanLine(scan) + ": " + RelinkedLine(FinishInterruptedScan(collection, scan));
+                post([this, l = toQ(line)] {
+                    AddLogLine(l);
+                    relinked_.insert(scannedFile_);
+                });
+            }
+    };
+    watcher_.setFuture(QtConcurrent::run([file = scannedFile_, env = env_, options, callbacks, finishLeft,
+                                          left = std::move(left)]() mutable -> ScanReport {
         try {
             CollectionFile collection(file, env);
+            finishLeft(collection, left);
             return ScanCollection(collection, options, callbacks);
         } catch (const std::exception& e) {
             ScanReport report;
@@ -252,6 +284,8 @@ void TfrmDLGScanner::scanDone()
         filesChanged_(std::move(moved));
     if (!report.error.empty()) {
         AddLogLine(toQ(report.error));
+        if (journal_)
+            journal_->finish();
     } else {
         AddLogLine(toQ(ScanSummaryLine(report.summary, report.stopped)));
         if (report.anyGathered() &&
@@ -266,9 +300,14 @@ void TfrmDLGScanner::scanDone()
                 if (changed > 0)
                     relinked_.insert(scannedFile_);
                 AddLogLine(toQ(RelinkedLine(changed)));
+                if (journal_)
+                    journal_->finish();
             }
+        } else if (journal_) {
+            journal_->finish();  // nothing gathered, or the user keeps the entries as they are
         }
     }
+    journal_.reset();  // a relink that failed leaves its journal to the next open
     emit scanFinished();
 }
 

@@ -4,12 +4,14 @@
 // offers to point the collection's entries at the gathered files.
 
 #include "collection/CollectionCheck.h"
+#include "collection/ScanJournal.h"
 #include "workspace/FileChanges.h"
 
 #include <QDialog>
 #include <QFutureWatcher>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -77,6 +79,8 @@ private:
     bool scanning_ = false;
     std::set<std::string> relinked_;
     std::string scannedFile_;
+    // The moves of the running scan, until its entries point at them or the user says no.
+    std::unique_ptr<ScanJournal> journal_;
     std::function<void(FileChanges)> filesChanged_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "tags/TagRegistry.h"
+#include "tools/TaggedMoves.h"
 #include "tools/ui/FileOpsRunGuard.h"
 #include "tools/ui/TfrmDLGFileExists.h"
 #include "workspace/JobQuestion.h"
@@ -116,11 +117,21 @@ FileToolCommands::FileStep FileToolCommands::copyStep(const std::string& folder,
     };
 }
 
-FileToolCommands::FileStep FileToolCommands::moveStep(const std::string& folder, bool tellEach)
+FileToolCommands::FileStep FileToolCommands::moveStep(const std::string& folder, bool tellEach,
+                                                     std::shared_ptr<TaggedMoves> tagged)
 {
-    return [this, ops = ops_, folder, tellEach](JobControl& job, const std::string& source, Run& run) {
+    return [this, ops = ops_, folder, tellEach, tagged](JobControl& job, const std::string& source, Run& run) {
         const std::string target = TargetPathIn(folder, source);
+        // The tags are noted before the file moves, so that a kill in between loses none.
+        std::string error;
+        if (!tagged->before(source, target, error)) {
+            run.last = {FileOpStatus::Failed, "its tags could not be noted before the move: " + error};
+            run.failures.push_back({source, FileOpFailureReason(run.last)});
+            return;
+        }
         run.last = ops.move(source, target);
+        if (!tagged->after(run.last.status == FileOpStatus::Done, error) && run.tagError.empty())
+            run.tagError = error;
         if (run.last.status == FileOpStatus::Done) {
             run.gone.push_back(source);
             run.moves.emplace_back(source, target);
@@ -185,15 +196,23 @@ void FileToolCommands::removeRowsOf(const std::vector<std::string>& gone)
     main_.state().FThumbsDirty = true;
 }
 
-void FileToolCommands::carryTags(const std::vector<std::pair<std::string, std::string>>& moves)
+std::shared_ptr<TaggedMoves> FileToolCommands::startTaggedMoves()
 {
-    if (moves.empty() || !tagMover_)
-        return;
-    std::string error;
-    if (!tagMover_(moves, error))
-        main_.dialogs().showMessage("The tags of the moved files could not be carried over: " + toQ(error));
+    // A move run cut short before carries its tags first.
+    const MoveRecovery left = FinishInterruptedMoves(TagRegistryFile());
+    for (const std::string& problem : left.problems)
+        main_.dialogs().showMessage(toQ(problem));
+    return std::make_shared<TaggedMoves>(TagRegistryFile(), tagMover_);
 }
 
+void FileToolCommands::finishTaggedMoves(TaggedMoves& tagged, std::string error)
+{
+    std::string last;
+    if (!tagged.finish(last) && error.empty())
+        error = last;
+    if (!error.empty())
+        main_.dialogs().showMessage("The tags of the moved files could not be carried over: " + toQ(error));
+}
 std::vector<std::string> FileToolCommands::selectedPathsLastFirst() const
 {
     const std::vector<int> rows = main_.selectedRows();
@@ -250,10 +269,11 @@ void FileToolCommands::actListViewMoveToExecute()
         return;
     std::vector<std::string> paths = selectedPathsLastFirst();
     const int last = int(paths.size()) - 1;
-    runOnFiles("Move To", std::move(paths), last, moveStep(pathFromQ(folder), true),
-               [this](const Run& run, bool stopped) {
+    std::shared_ptr<TaggedMoves> tagged = startTaggedMoves();
+    runOnFiles("Move To", std::move(paths), last, moveStep(pathFromQ(folder), true, tagged),
+               [this, tagged](const Run& run, bool stopped) {
                    removeRowsOf(run.gone);
-                   carryTags(run.moves);
+                   finishTaggedMoves(*tagged, run.tagError);
                    main_.filesChanged({run.moves, {}});
                    main_.setStatus(endOfRun("Move", stopped, 0, run.failures.size(), false));
                    reportFailures("These files could not be moved:", run.failures);
@@ -346,14 +366,16 @@ void FileToolCommands::actGalleryMoveToExecute()
     if (folder.isEmpty())
         return;
     const std::string path = main_.fileList().fullPath(p);
-    runOnFiles("Move To", {path}, -1, moveStep(pathFromQ(folder), false), [this, p, path, folder](const Run& run, bool) {
+    std::shared_ptr<TaggedMoves> tagged = startTaggedMoves();
+    runOnFiles("Move To", {path}, -1, moveStep(pathFromQ(folder), false, tagged),
+               [this, p, path, folder, tagged](const Run& run, bool) {
+        finishTaggedMoves(*tagged, run.tagError);
         if (run.worked == 0 || run.moves.empty()) {
             reportFailures("This file could not be moved:", run.failures);
             return;
         }
         main_.setStatus("Moved file " + pathToQ(nameOf(path)) + " to " + folder);
         removeRowsOf({path});
-        carryTags(run.moves);
         main_.filesChanged({run.moves, {}});
         showAfterRemoval(p, true);
     });

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace kalmora {
 
 class MainContext;
+class TaggedMoves;
 
 class FileToolCommands : public QObject {
     Q_OBJECT
@@ -60,6 +62,7 @@ private:
         int skipped = 0;
         FileOpResult last;  // of the last file worked on
         int worked = 0;     // files worked on before the end or Stop
+        std::string tagError;  // the first failure to carry a moved file's tags
     };
     // One file's work, on the worker.
     using FileStep = std::function<void(JobControl& job, const std::string& path, Run& run)>;
@@ -71,13 +74,16 @@ private:
     // The steps into folder; tellEach names each file done on the status line. A copy asks
     // on the window's thread about a different file at the target unless run.mode says.
     FileStep copyStep(const std::string& folder, bool tellEach);
-    FileStep moveStep(const std::string& folder, bool tellEach);
+    FileStep moveStep(const std::string& folder, bool tellEach, std::shared_ptr<TaggedMoves> tagged);
     FileStep removeStep(bool tellEach);
     std::vector<std::string> selectedPathsLastFirst() const;
     int currentPictureRow();
     void reportFailures(const QString& heading, const std::vector<Failure>& failures);
     void removeRowsOf(const std::vector<std::string>& gone);
-    void carryTags(const std::vector<std::pair<std::string, std::string>>& moves);
+    // Moves whose tags are journaled with them and carried batch by batch (on the worker);
+    // the last batch and the report of a failure on the window's thread.
+    std::shared_ptr<TaggedMoves> startTaggedMoves();
+    void finishTaggedMoves(TaggedMoves& tagged, std::string error);
     // The gallery's steps after its row p went away (steps 3 to 5 of delete and move).
     void showAfterRemoval(int p, bool moved);
 
