@@ -137,7 +137,12 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
     log("Starting rename job for " + std::to_string(entries_.size()) + " files.");
     std::string error;
 
+    bool stopped = false;
     for (size_t i = 0; i < entries_.size() && i < plan.size(); ++i) {
+        if (callbacks.stop && *callbacks.stop) {
+            stopped = true;
+            break;
+        }
         const PlannedRename& p = plan[i];
         if (p.oldPath != entries_[i])
             continue;  // planned for another list
@@ -182,7 +187,7 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
     // The files' tags follow them, in one write for the run.
     if (!moves.empty() && !MoveTaggedPaths(moves, &error))
         log("The tags could not follow the new names: " + error);
-    log("Renaming job complete");
+    log(stopped ? "Renaming job stopped" : "Renaming job complete");
     return moves;
 }
 
