@@ -376,13 +376,12 @@ TEST_F(SorvaneCommandsTest, SetOfPicturesOnASilentDrive)
     StallMount mount(tmp.path("far"));
     KALMORA_NEED_MOUNT(mount);
     std::vector<std::string> pics;
-    std::vector<std::string> lines = {"[Header]", "Title=Far", "", "[Files]", "Count=3"};
+    std::string text = crlf({"[Header]", "Title=Far", "", "[Files]", "Count=3"});
     for (int i = 0; i < 3; ++i) {
         pics.push_back(mount.path("p" + std::to_string(i) + ".jpg"));
-        lines.push_back(std::to_string(i + 1) + "=" + pics.back() + "|Fit||");
+        text += std::to_string(i + 1) + "=" + pics.back() + "|Fit||\r\n";
     }
-    lines.push_back("");
-    const std::string set = tmp.write("Sets/far.set", crlf(lines));
+    const std::string set = tmp.write("Sets/far.set", text + "\r\n");
     openCollection(tmp.write("Albums/Holiday.Kalmora", crlf({"[Header]", "Title=Holiday", ""})));
 
     struct Case {

@@ -272,22 +272,22 @@ TEST_F(RenamerCommandsTest, ASilentDriveNeverHoldsTheWindow)
     selectAll(files);
     setMask("n%Lead100%");
     using Op = test::StallFs::Op;
-    runRenamer([&](TfrmDLGRenamer& d) {
+    runRenamer([&](TfrmDLGRenamer& d) -> int {
         settlePreview(d);
         const QStringList unstalled = d.logLines();
-        ASSERT_TRUE(unstalled.contains("a.jpg -> n001.jpg")) << unstalled.join('\n').toStdString();
+        EXPECT_TRUE(unstalled.contains("a.jpg -> n001.jpg")) << unstalled.join('\n').toStdString();
 
         mount.fs().hold(Op::Stat);
         test::WindowProbe probe;
         d.txtMask->setText("m%Lead100%");
         d.txtMask->setText("n%Lead100%");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.lblSilence->isVisible(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.lblSilence->isHidden(); }, 10000));
         EXPECT_EQ(d.lblSilence->text().toStdString(), mount.path() + " is not responding");
         EXPECT_LT(probe.longestGapMs(), 100);
         mount.fs().release();
         settlePreview(d);
         EXPECT_EQ(d.logLines(), unstalled);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.lblSilence->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.lblSilence->isHidden(); }, 5000));
 
         mount.fs().hold(Op::Stat);
         d.BitBtn1->click();
