@@ -28,6 +28,22 @@ struct GoCase {
 const QString kStart = QStringLiteral("Starting Scan @ 10:16:40 on 14/12/2023");
 const QString kRule = QString(59, QLatin1Char('='));
 
+// c.Kalmora with one category, Cat, whose pictures (name and bytes) were moved from old/
+// to the folder since they were added.
+std::string collectionOfMovedPictures(TempFolder& tmp, const std::vector<std::pair<std::string, std::string>>& pictures,
+                                      const std::string& folder)
+{
+    const std::string file = tmp.path("c.Kalmora");
+    {
+        CollectionFile c(file, fixedEnvironment());
+        c.writeCategories({"Cat"});
+        for (const auto& [name, bytes] : pictures)
+            c.addToCategory("Cat", tmp.write("old/" + name, bytes), false);
+    }
+    std::filesystem::rename(tmp.path("old"), tmp.path(folder));
+    return file;
+}
+
 // Go checks the files on a worker: click it and wait for the checks (and the scan) to end.
 void go(TfrmDLGScanner& dlg)
 {
@@ -204,13 +220,7 @@ TEST(ScannerDialog, GoFindsGathersAndRelinksTheOpenCollection)
 TEST(ScannerDialog, NoRelinkWhenTheAnswerIsNo)
 {
     TempFolder tmp;
-    const std::string file = tmp.path("c.Kalmora");
-    {
-        CollectionFile c(file, fixedEnvironment());
-        c.writeCategories({"Cat"});
-        c.addToCategory("Cat", tmp.write("old/a.jpg", "alpha"), false);
-    }
-    std::filesystem::rename(tmp.path("old"), tmp.path("pics"));
+    const std::string file = collectionOfMovedPictures(tmp, {{"a.jpg", "alpha"}}, "pics");
     const std::string picture = tmp.path("pics/a.jpg");
     const std::string before = readFile(file);
     std::filesystem::create_directories(tmp.path("out"));
@@ -279,14 +289,7 @@ TEST(ScannerDialog, RelinkWithARelativeOutputFolder)
 TEST(ScannerDialog, ASilentSearchFolderNeverHoldsTheWindow)
 {
     TempFolder tmp;
-    const std::string file = tmp.path("c.Kalmora");
-    {
-        CollectionFile c(file, fixedEnvironment());
-        c.writeCategories({"Cat"});
-        c.addToCategory("Cat", tmp.write("old/a.jpg", "alpha"), false);
-        c.addToCategory("Cat", tmp.write("old/b.jpg", "beta"), false);
-    }
-    std::filesystem::rename(tmp.path("old"), tmp.path("far"));
+    const std::string file = collectionOfMovedPictures(tmp, {{"a.jpg", "alpha"}, {"b.jpg", "beta"}}, "far");
     StallMount mount(tmp.path("far"));
     KALMORA_NEED_MOUNT(mount);
     const CollectionEnvironment env = fixedEnvironment();
