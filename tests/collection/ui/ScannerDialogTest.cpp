@@ -2,7 +2,7 @@
 #include "support/FakeMainContext.h"
 #include "support/SharedThumbnails.h"
 #include "support/StallMount.h"
-#include "support/WindowProbe.h"
+#include "support/HeldWindow.h"
 #include "collection/ui/CollectionCommands.h"
 #include "collection/ui/TfrmDLGScanner.h"
 
@@ -323,9 +323,7 @@ TEST(ScannerDialog, ASilentSearchFolderNeverHoldsTheWindow)
         mount.fs().hold(StallFs::Op::Readdir);
         WindowProbe probe;
         dlg->btnOK->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(StallFs::Op::Readdir) > 0; }, 5000));
-        QTest::qWait(100);
-        EXPECT_LT(probe.longestGapMs(), 100);
+        ASSERT_TRUE(windowRunsWhileHeld(mount.fs(), StallFs::Op::Readdir, probe));
         if (end == End::Stop)
             dlg->btnStop->click();
         if (end == End::Close) {

@@ -5,7 +5,7 @@
 #include "interchange/ui/TfrmDLGExportToSorvane.h"
 #include "support/FakeMainContext.h"
 #include "support/StallMount.h"
-#include "support/WindowProbe.h"
+#include "support/HeldWindow.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -342,9 +342,7 @@ TEST_F(SorvaneCommandsTest, ExportFromASilentDrive)
         mount.fs().hold(StallFs::Op::Read);
         WindowProbe probe;
         d->btnGo->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(StallFs::Op::Read) > 0; }, 5000));
-        QTest::qWait(100);
-        EXPECT_LT(probe.longestGapMs(), 100);
+        ASSERT_TRUE(windowRunsWhileHeld(mount.fs(), StallFs::Op::Read, probe));
         if (end == End::Close) {
             d->reject();
             EXPECT_FALSE(d->exporting());
@@ -406,9 +404,7 @@ TEST_F(SorvaneCommandsTest, SetOfPicturesOnASilentDrive)
             main.script().answerOpenFile(q(set));
             sorvane->actToolsLoadSetFileExecute();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(StallFs::Op::Stat) > 0; }, 5000));
-        QTest::qWait(100);
-        EXPECT_LT(probe.longestGapMs(), 100);
+        ASSERT_TRUE(windowRunsWhileHeld(mount.fs(), StallFs::Op::Stat, probe));
         EXPECT_TRUE(sorvane->busy());
         if (c.stop)
             main.jobs().stopAll();

@@ -1,7 +1,7 @@
 #include "support/FakeMainContext.h"
 #include "support/StallMount.h"
 #include "support/TempFiles.h"
-#include "support/WindowProbe.h"
+#include "support/HeldWindow.h"
 #include "collection/ui/TfrmDLGCat.h"
 #include "foundation/BigIniFile.h"
 #include "workspace/ToolTipText.h"
@@ -190,9 +190,7 @@ TEST_F(TagCommandsTest, TidyOnASilentDrive)
         mount.fs().hold(test::StallFs::Op::Stat);
         test::WindowProbe probe;
         tags.actTagTidyExecute();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(test::StallFs::Op::Stat) > 0; }, 5000));
-        QTest::qWait(100);
-        EXPECT_LT(probe.longestGapMs(), 100);
+        ASSERT_TRUE(test::windowRunsWhileHeld(mount.fs(), test::StallFs::Op::Stat, probe));
         if (stop)
             main.jobs().stopAll();
         mount.fs().release();
