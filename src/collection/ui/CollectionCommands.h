@@ -132,8 +132,8 @@ private:
     bool toolbarAttached_ = false;
     bool busy_ = false;
     std::set<std::string> toldAllMissing_;
-    // Its own threads for the entry check and the relink plan: the shared pool is the
-    // whole-list jobs', which must find it free.
+    // Its own threads for the entry check and the relink plan, which never wait behind
+    // other work.
     QThreadPool checkPool_;
 };
 
