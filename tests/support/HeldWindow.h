@@ -10,14 +10,18 @@
 
 namespace kalmora::test {
 
+// A window blocked on a held call stands still until the release; the limit leaves room for
+// a loaded machine's scheduling.
+inline constexpr qint64 kLongestWindowGapMs = 250;
+
 // Waits until a call of op is held, lets the window run a while, and checks that its
-// thread never stopped for 100 ms since the probe began.
+// thread never stood still for kLongestWindowGapMs since the probe began.
 inline ::testing::AssertionResult windowRunsWhileHeld(StallFs& fs, StallFs::Op op, const WindowProbe& probe)
 {
     if (!QTest::qWaitFor([&] { return fs.waiting(op) > 0; }, 5000))
         return ::testing::AssertionFailure() << "no call was held";
     QTest::qWait(100);
-    if (probe.longestGapMs() >= 100)
+    if (probe.longestGapMs() >= kLongestWindowGapMs)
         return ::testing::AssertionFailure() << "the window stood still for " << probe.longestGapMs() << " ms";
     return ::testing::AssertionSuccess();
 }

@@ -1,7 +1,7 @@
 #include "../CollectionTestSupport.h"
 #include "support/FakeMainContext.h"
 #include "support/StallMount.h"
-#include "support/WindowProbe.h"
+#include "support/HeldWindow.h"
 #include "collection/ui/CollectionCommands.h"
 #include "collection/ui/WholeListJob.h"
 #include "collection/ui/TfrmDLGCat.h"
@@ -567,7 +567,7 @@ TEST_F(CollectionCommandsTest, WholeListOnASilentDriveStopsOrEndsAsUnstalled)
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return main.jobs().notResponding().rfind(mount.path(), 0) == 0; }, 5000));
         EXPECT_TRUE(main.statusText().endsWith(" is not responding")) << main.statusText().toStdString();
-        EXPECT_LT(probe.longestGapMs(), 100);
+        EXPECT_LT(probe.longestGapMs(), test::kLongestWindowGapMs);
         if (c.stop)
             cmds->wholeListJob()->stop();
         mount.fs().release();

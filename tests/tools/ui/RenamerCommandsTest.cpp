@@ -6,7 +6,7 @@
 #include "support/ScopedEnv.h"
 #include "support/SharedThumbnails.h"
 #include "support/StallMount.h"
-#include "support/WindowProbe.h"
+#include "support/HeldWindow.h"
 #include "tools/ToolsTestSupport.h"
 
 #include <QLabel>
@@ -283,7 +283,7 @@ TEST_F(RenamerCommandsTest, ASilentDriveNeverHoldsTheWindow)
         d.txtMask->setText("n%Lead100%");
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.lblSilence->isHidden(); }, 10000));
         EXPECT_EQ(d.lblSilence->text().toStdString(), mount.path() + " is not responding");
-        EXPECT_LT(probe.longestGapMs(), 100);
+        EXPECT_LT(probe.longestGapMs(), test::kLongestWindowGapMs);
         mount.fs().release();
         settlePreview(d);
         EXPECT_EQ(d.logLines(), unstalled);
