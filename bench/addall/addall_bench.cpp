@@ -4,6 +4,7 @@
 //   addall_bench <data folder> <runs> <n>...
 
 #include "collection/ui/CollectionCommands.h"
+#include "workspace/JobRunner.h"
 #include "workspace/MainContext.h"
 #include "platform/ui/Dialogs.h"
 
@@ -48,13 +49,16 @@ public:
     void InvertSelection() override {}
     WindowState& state() override { return state_; }
     void setStatus(const QString& text) override { status_ = text; }
+    QString statusText() const override { return status_; }
     void progressStart(int) override {}
     void progressStep(int) override {}
     void progressDone() override {}
     void pumpMessages() override { QCoreApplication::processEvents(); }
+    JobRunner& jobs() override { return jobs_; }
     Dialogs& dialogs() override { return dialogs_; }
     QWidget* window() override { return nullptr; }
-    void BuildFileList(const std::vector<std::string>*, int, bool) override {}
+    void BuildFileList(const std::vector<std::string>*, int, bool, std::function<void()>) override {}
+    void ListFolder(const std::string&) override {}
     void NewListContract(bool) override {}
     void DisplayPicture(int) override {}
     void BuildThumbnailPage() override {}
@@ -79,6 +83,7 @@ private:
     WindowState state_;
     BenchDialogs dialogs_;
     QString status_;
+    JobRunner jobs_{*this};
 };
 
 std::string readAll(const std::string& path)
@@ -128,7 +133,7 @@ double addAllMs(const std::vector<std::string>& paths, size_t n, const std::stri
     prepare(cmds, file);
     // The command returns at once and applies the pictures as the pool reads them.
     QEventLoop loop;
-    QObject::connect(&cmds, &CollectionCommands::wholeListAddFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&cmds, &CollectionCommands::wholeListFinished, &loop, &QEventLoop::quit);
     const auto t0 = std::chrono::steady_clock::now();
     cmds.actCollectionAddCatAllExecute();
     if (cmds.busy())

@@ -8,6 +8,7 @@
 #include "interchange/SetFile.h"
 
 #include <functional>
+#include <stdexcept>
 #include <unordered_set>
 #include <vector>
 
@@ -110,6 +111,8 @@ SetExportResult ExportCollectionToSets(const SetExportFields& fields, const SetE
             SetNames names;
             std::vector<std::string> entries;
             for (size_t i = 0; i < categories.size(); ++i) {
+                if (events.stop && *events.stop)
+                    throw std::runtime_error("stopped by the user");
                 const std::string& category = categories[i];
                 const std::string name = names.take(category);
                 const std::string setPath = folder + name + kSetExtension;

@@ -2,6 +2,7 @@
 // Turns a collection's categories into Sorvane set files and, optionally, a set library.
 // No widgets: the dialog supplies the fields and shows the log and progress.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -19,8 +20,11 @@ struct SetExportFields {
 struct SetExportEvents {
     std::function<void(const std::string& line)> log;
     std::function<void(int maximum)> progressMaximum;
-    // Position after each category; the dialog lets pending window messages run here.
+    // Position after each category.
     std::function<void(int position)> progress;
+    // Checked before each category: once set, the export ends there as if the next file
+    // could not be written (what was made before is written whole).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct SetExportEnvironment {

@@ -14,6 +14,29 @@ SetImportCounts& SetImportCounts::operator+=(const SetImportCounts& other)
     return *this;
 }
 
+void TakeSetPicture(CategoryAppender& appender, const std::string& path,
+                    const std::function<CollectionEnvironment::FileFacts()>& facts, SetImportCounts& counts)
+{
+    CategoryAppender::Prepared p = appender.prepare(path);
+    appender.touch();
+    switch (p.result) {
+    case CollectionFile::AddResult::Duplicate:
+        ++counts.present;
+        break;
+    case CollectionFile::AddResult::TooLong:
+        counts.tooLong.push_back(path);
+        break;
+    case CollectionFile::AddResult::Added:
+        try {
+            appender.append(std::move(p.entry), facts());
+            ++counts.added;
+        } catch (const std::system_error& e) {
+            counts.unreadable.push_back(path + " (" + e.what() + ")");
+        }
+        break;
+    }
+}
+
 SetImportCounts SetImporter::importSet(const std::string& category, const std::vector<std::string>& paths,
                                        const EntryHook& beforeEntry)
 {
@@ -28,24 +51,7 @@ SetImportCounts SetImporter::importSet(const std::string& category, const std::v
             ++counts.missing;
             continue;
         }
-        CategoryAppender::Prepared p = appender.prepare(path);
-        appender.touch();
-        switch (p.result) {
-        case CollectionFile::AddResult::Duplicate:
-            ++counts.present;
-            break;
-        case CollectionFile::AddResult::TooLong:
-            counts.tooLong.push_back(path);
-            break;
-        case CollectionFile::AddResult::Added:
-            try {
-                appender.append(std::move(p.entry), file_.environment().fileFacts(path));
-                ++counts.added;
-            } catch (const std::system_error& e) {
-                counts.unreadable.push_back(path + " (" + e.what() + ")");
-            }
-            break;
-        }
+        TakeSetPicture(appender, path, [&] { return file_.environment().fileFacts(path); }, counts);
     }
     if (appender.touched())
         appender.flush();

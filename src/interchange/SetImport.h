@@ -1,6 +1,6 @@
 #pragma once
 // Adds the pictures a set lists to one category of an open collection, with one write of
-// the collection per set. No widgets: the command shows status, pumps and sums up.
+// the collection per set. No widgets: the command shows status and sums up.
 
 #include "collection/CollectionFile.h"
 
@@ -20,6 +20,12 @@ struct SetImportCounts {
 
     SetImportCounts& operator+=(const SetImportCounts& other);
 };
+
+// Takes one picture that is there into the appender, as importSet does: facts is asked
+// only for a picture the category does not hold yet, and throws std::system_error for one
+// that cannot be read.
+void TakeSetPicture(CategoryAppender& appender, const std::string& path,
+                    const std::function<CollectionEnvironment::FileFacts()>& facts, SetImportCounts& counts);
 
 class SetImporter {
 public:

@@ -143,7 +143,12 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
     (void)FinishInterruptedMoves(TagRegistryFile());
     TaggedMoves tagged(TagRegistryFile(), {}, JournalFolder(), std::max<size_t>(1, plan.size()));
 
+    bool stopped = false;
     for (size_t i = 0; i < entries_.size() && i < plan.size(); ++i) {
+        if (callbacks.stop && *callbacks.stop) {
+            stopped = true;
+            break;
+        }
         const PlannedRename& p = plan[i];
         if (p.oldPath != entries_[i])
             continue;  // planned for another list
@@ -195,7 +200,7 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
         journal->finish();
     if (!tagged.finish(error))
         log("The tags could not follow the new names: " + error);
-    log("Renaming job complete");
+    log(stopped ? "Renaming job stopped" : "Renaming job complete");
     return moves;
 }
 

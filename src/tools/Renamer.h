@@ -4,6 +4,7 @@
 
 #include "tools/RenameJournal.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,6 +38,8 @@ struct RenameCallbacks {
     std::function<void(const std::string& line)> log;   // each log line as it happens
     std::function<void(int index)> entryDone;            // after each entry (progress, messages)
     std::function<void(const PathMove& move)> renamed;   // after each rename that happened
+    // Checked before each entry: once set, the run ends there as a shorter list would.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 class Renamer {

@@ -211,6 +211,28 @@ TEST_F(SetExportTest, RelativeEntriesEmptyCategoriesAndEmptyCollections)
     }
 }
 
+// Stop after the first set: the sets made so far are written whole, nothing after them.
+TEST_F(SetExportTest, StopEndsTheExportBeforeTheNextSet)
+{
+    fields.collectionFile = writeCollection(tmp, "c.Kalmora", {{"First", {"/p/1.jpg"}}, {"Second", {"/p/2.jpg"}}});
+    fields.outputDir = tmp.path("Sets");
+    fields.setLibFile = out("Lib.setLib");
+    std::atomic<bool> stop{false};
+    SetExportEvents events;
+    events.log = [this](const std::string& line) { log.push_back(line); };
+    events.progress = [&](int) { stop = true; };
+    events.stop = &stop;
+    const SetExportResult r = ExportCollectionToSets(fields, events, fixedExportEnvironment());
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(r.setsWritten, 1u);
+    EXPECT_EQ(r.error, "stopped by the user");
+    EXPECT_EQ(log.back(), "Stopped Export: stopped by the user");
+    EXPECT_EQ(readFile(out("First.set")), crlf({"[Header]", "Title=First", "Author=Generated from Kalmora Collection",
+                                                "", "[Files]", "Count=1", "1=/p/1.jpg|Fit||", ""}));
+    EXPECT_FALSE(std::filesystem::exists(out("Second.set")));
+    EXPECT_FALSE(std::filesystem::exists(out("Lib.setLib")));
+}
+
 TEST_F(SetExportTest, AFileThatCannotBeWrittenStopsWithItsNameAndReason)
 {
     fields.collectionFile = writeCollection(tmp, "c.Kalmora", {{"First", {"/p/1.jpg"}}, {"Second", {"/p/2.jpg"}}});

@@ -402,6 +402,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              d.answerDialog(expectDialog<TfrmDLGRenamer>([](TfrmDLGRenamer& r) {
                  r.txtMask->setText("r%Lead100%");
                  r.BitBtn1->click();
+                 EXPECT_TRUE(waitFor([&] { return !r.running(); }));
              }));
          },
          [](T& t, TfrmMain& w) {

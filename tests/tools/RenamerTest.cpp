@@ -220,3 +220,34 @@ TEST(Renamer, PictureSizesAreReadOncePerPlanSeries)
     renamer.plan("%height%");
     EXPECT_EQ(reads, 4);
 }
+
+// Stop between files: the run ends there as a shorter list would, and its journal undoes
+// what it renamed.
+TEST(Renamer, StopEndsTheRunBetweenFiles)
+{
+    TempFolder dir;
+    const std::vector<std::string> files = {dir.text("a.jpg", "a"), dir.text("b.jpg", "b"), dir.text("c.jpg", "c")};
+    Renamer renamer(files);
+    std::atomic<bool> stop{false};
+    std::vector<std::string> log;
+    RenameCallbacks callbacks;
+    callbacks.log = [&](const std::string& line) { log.push_back(line); };
+    callbacks.entryDone = [&](int) { stop = true; };
+    callbacks.stop = &stop;
+    const std::string journalFile = dir.file("journal");
+    std::vector<PathMove> moves;
+    {
+        RenameJournal journal(journalFile);
+        moves = renamer.run(renamer.plan("n%Lead100%"), &journal, callbacks);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"Starting rename job for 3 files.", "a.jpg - Renamed to n001.jpg",
+                                             "Renaming job stopped"}));
+    EXPECT_EQ(moves, (std::vector<PathMove>{{files[0], dir.file("n001.jpg")}}));
+    EXPECT_EQ(renamer.entries(), (std::vector<std::string>{dir.file("n001.jpg"), files[1], files[2]}));
+    EXPECT_EQ(contents(files[1]), "b");
+    EXPECT_EQ(contents(files[2]), "c");
+    const UndoReport undo = UndoLastRename(journalFile);
+    EXPECT_FALSE(undo.cutShort);
+    EXPECT_EQ(undo.undone.size(), 1u);
+    EXPECT_EQ(contents(files[0]), "a");
+}

@@ -8,7 +8,6 @@
 #include "collection/ui/TfrmDLGScanner.h"
 #include "collection/ui/TfrmDLGVerifyReport.h"
 #include "collection/ui/VerifyJob.h"
-#include "collection/ui/WholeListRemove.h"
 #include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 #include "workspace/MainContext.h"
@@ -23,9 +22,21 @@ void CollectionCommands::actCollectionScanExecute()
 {
     if (busy_)
         return;
-    TfrmDLGScanner dlg(main_.dialogs(), environment().dateText, environment().timeText, main_.window());
+    TfrmDLGScanner dlg(main_.dialogs(), main_.jobs(), environment().dateText, environment().timeText, main_.window());
     dlg.setEnvironment(environment());
-    dlg.setFilesChangedHandler([this](FileChanges changes) { main_.filesChanged(std::move(changes)); });
+    // A scan may outlive the dialog (closed while it ran) and this object as well.
+    QPointer<CollectionCommands> self(this);
+    dlg.setFilesChangedHandler([self](FileChanges changes) {
+        if (self)
+            self->main_.filesChanged(std::move(changes));
+    });
+    dlg.setLeftScanHandler([self](const std::string& relinked) {
+        if (!self)
+            return;
+        self->busy_ = false;
+        if (!relinked.empty() && self->isOpen() && self->collectionFile() == relinked)
+            self->OpenCollection(relinked);
+    });
     if (isOpen()) {
         // The scan may rewrite the file: nothing of ours may be pending over it.
         if (!guarded(main_.dialogs(), QStringLiteral("write the collection file %1").arg(inQuotes(collectionFile())),
@@ -34,6 +45,8 @@ void CollectionCommands::actCollectionScanExecute()
         dlg.feCollectionFile->setText(pathToQ(collectionFile()));
     }
     const bool ok = main_.dialogs().exec(dlg) == QDialog::Accepted;
+    // Closed while it ran: the collection commands wait for its end, which may relink.
+    busy_ = dlg.isScanning();
     // After a relink the file changed under us: read it again even after Cancel, so that
     // the stale copy in memory is never written over it.
     const bool sameFile = pathFromQ(dlg.feCollectionFile->text()) == collectionFile() && !collectionFile().empty();

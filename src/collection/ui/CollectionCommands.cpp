@@ -9,8 +9,7 @@
 #include "collection/ui/TfrmDLGCatProp.h"
 #include "collection/ui/TfrmDLGCollectionProperties.h"
 #include "collection/ui/VerifyJob.h"
-#include "collection/ui/WholeListAdd.h"
-#include "collection/ui/WholeListRemove.h"
+#include "collection/ui/WholeListJob.h"
 #include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 #include "workspace/MainContext.h"
@@ -45,8 +44,9 @@ CollectionCommands::CollectionCommands(MainContext& main, QObject* parent)
 
 CollectionCommands::~CollectionCommands()
 {
-    // The job first: it holds a part of the store, and nothing may answer its signals now.
-    delete addJob_.data();
+    // The jobs first: they hold a part of the store, and nothing may answer their signals now.
+    main_.jobs().abandon(missingJob_);
+    delete listJob_.data();
     delete verifyJob_.data();
     session_.reset();
 }
@@ -440,16 +440,38 @@ void CollectionCommands::actCatViewExecute()
     if (!session_->read([&] { entries = session_->store()->resolvedEntries(category); }))
         return;
     main_.setStatus(QStringLiteral("Filtering and Building List..."));
-    main_.pumpMessages();
-    main_.BuildFileList(&entries, 0, false);
-    main_.pumpMessages();
-    main_.state().FLastBrowsedPath.clear();
-    const auto missing = std::count_if(entries.begin(), entries.end(), [](const std::string& e) { return !FileExists(e); });
-    if (missing > 0)
-        main_.setStatus(QStringLiteral("%1 of the %2 pictures of %3 are missing: Verify Collection finds out which.")
-                            .arg(missing)
-                            .arg(entries.size())
-                            .arg(inQuotes(category)));
+    main_.BuildFileList(&entries, 0, false, [this, entries, category] {
+        main_.state().FLastBrowsedPath.clear();
+        countMissing(entries, category);
+    });
+}
+
+void CollectionCommands::countMissing(std::vector<std::string> entries, const std::string& category)
+{
+    main_.jobs().abandon(missingJob_);
+    JobSpec spec;
+    spec.name = QStringLiteral("View Category");
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [this, entries = std::move(entries), category](JobControl& job) {
+        size_t missing = 0;
+        for (const std::string& e : entries) {
+            if (job.stopRequested())
+                return;
+            job.at(e);
+            missing += !FileExists(e);
+        }
+        if (missing == 0)
+            return;
+        job.post([this, missing, total = entries.size(), category] {
+            main_.setStatus(QStringLiteral("%1 of the %2 pictures of %3 are missing: Verify Collection finds out which.")
+                                .arg(missing)
+                                .arg(total)
+                                .arg(inQuotes(category)));
+        });
+    };
+    spec.done = [this](bool) { missingJob_ = 0; };
+    missingJob_ = main_.jobs().start(std::move(spec));
 }
 
 // ---------------------------------------------------------------------------
@@ -527,26 +549,8 @@ void CollectionCommands::actCollectionAddCatAllExecute()
     if (busy_ || !isOpen())
         return;
     const std::string category = selectedCategory();
-    if (category.empty())
-        return;
-    std::vector<std::string> paths;
-    paths.reserve(size_t(main_.fileList().count()));
-    for (const FileRow& r : main_.fileList().rows())
-        paths.push_back(r.fullPath());
-
-    auto* job = new WholeListAdd(main_, *session_, category, std::move(paths), main_.state().FUseRelativePaths,
-                                 [this] { save(); }, this);
-    connect(job, &WholeListAdd::finished, this, [this, job] {
-        busy_ = false;
-        job->deleteLater();
-        emit wholeListAddFinished();
-    });
-    busy_ = true;
-    addJob_ = job;
-    if (!job->start()) {
-        busy_ = false;
-        delete job;
-    }
+    if (!category.empty())
+        startWholeList(true, category);
 }
 
 void CollectionCommands::actCollectionDelCatAllExecute()
@@ -558,9 +562,35 @@ void CollectionCommands::actCollectionDelCatAllExecute()
         return;
     if (!main_.dialogs().askQuestion(kSure) || !isOpen())
         return;
-    BusyScope busy(busy_);
-    RemoveWholeList(main_, *session_, category);
+    startWholeList(false, category);
 }
+
+void CollectionCommands::startWholeList(bool add, const std::string& category)
+{
+    std::vector<std::string> paths;
+    paths.reserve(size_t(main_.fileList().count()));
+    for (const FileRow& r : main_.fileList().rows())
+        paths.push_back(r.fullPath());
+    std::function<void()> afterWrite;
+    if (add)
+        afterWrite = [this] { save(); };
+    auto* job = new WholeListJob(main_, *session_, add ? WholeListJob::Kind::Add : WholeListJob::Kind::Remove,
+                                 category, std::move(paths), main_.state().FUseRelativePaths, std::move(afterWrite),
+                                 this);
+    connect(job, &WholeListJob::finished, this, [this, job] {
+        busy_ = false;
+        job->deleteLater();
+        emit wholeListFinished();
+    });
+    busy_ = true;
+    listJob_ = job;
+    if (!job->start()) {
+        busy_ = false;
+        delete job;
+    }
+}
+
+WholeListJob* CollectionCommands::wholeListJob() const { return listJob_; }
 
 void CollectionCommands::actOptionsUseRelativeExecute()
 {

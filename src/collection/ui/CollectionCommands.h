@@ -1,9 +1,10 @@
 #pragma once
 // The collection commands of the main window. The open collection's life cycle lives in
-// CollectionSession, the categories tab in CategoriesPanel and the whole-list add in
-// WholeListAdd; this class carries the handlers and ties them together.
+// CollectionSession, the categories tab in CategoriesPanel and the whole-list commands in
+// WholeListJob; this class carries the handlers and ties them together.
 
 #include "collection/CollectionFile.h"
+#include "workspace/JobRunner.h"
 
 #include <QListWidget>
 #include <QObject>
@@ -24,7 +25,7 @@ class MainContext;
 class VerifyJob;
 struct VerifyReport;
 struct FolderRelinkReport;
-class WholeListAdd;
+class WholeListJob;
 
 class CollectionCommands : public QObject {
     Q_OBJECT
@@ -67,10 +68,12 @@ public:
     bool busy() const { return busy_; }
     // The running Verify Collection, if any.
     VerifyJob* verifyJob() const;
+    // The running whole-list add or delete, if any.
+    WholeListJob* wholeListJob() const;
 
 signals:
-    // A whole-list add ended (written, or stopped by the collection closing).
-    void wholeListAddFinished();
+    // A whole-list add or delete ended (written, or stopped by the collection closing).
+    void wholeListFinished();
     // Verify Collection ended (reported, stopped, or ended by the collection closing).
     void verifyFinished();
     // Relink Folder ended (rewritten, declined, or its plan outdated by a close).
@@ -114,6 +117,10 @@ private:
     // A scan of this collection cut short before its entries were pointed at the moved
     // pictures: say so and offer to finish it.
     void offerToFinishInterruptedScans();
+    void startWholeList(bool add, const std::string& category);
+    // Counts the pictures of the category on view that are missing, off the window's
+    // thread, and says so on the status line.
+    void countMissing(std::vector<std::string> entries, const std::string& category);
     // True (and the user told) when the name's lines would not fit in the store.
     bool refuseLongCategoryName(const std::string& name, const QString& refused);
     // Where the file pickers start: the open collection's folder, the last one's, or home.
@@ -122,13 +129,14 @@ private:
     MainContext& main_;
     std::unique_ptr<CollectionSession> session_;
     std::unique_ptr<CategoriesPanel> categories_;
-    QPointer<WholeListAdd> addJob_;  // a child, deleted once it has finished
+    QPointer<WholeListJob> listJob_;  // a child, deleted once it has finished
     QPointer<VerifyJob> verifyJob_;  // likewise
+    JobRunner::JobId missingJob_ = 0;
     bool toolbarAttached_ = false;
     bool busy_ = false;
     std::set<std::string> toldAllMissing_;
-    // Its own threads for the entry check and the relink plan: the shared pool is the
-    // whole-list jobs', which must find it free.
+    // Its own threads for the entry check and the relink plan, which never wait behind
+    // other work.
     QThreadPool checkPool_;
 };
 

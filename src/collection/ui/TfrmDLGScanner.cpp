@@ -20,14 +20,70 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPointer>
 #include <sys/stat.h>
 
 namespace kalmora {
 
-TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, std::function<std::string()> dateText,
+namespace {
+
+// Only after the worker found the file and both folders given does the scan start.
+struct ScanStart {
+    std::string file;
+    bool searchGiven = false, outputGiven = false;
+    QString startLine;
+    ScanOptions options;
+};
+
+// The first check that fails, as its log line; empty when the folders are there.
+QString missingFolder(JobControl& job, const ScanOptions& options)
+{
+    for (const auto& [dir, what] : {std::pair{options.searchDir, "search"}, std::pair{options.outputDir, "output"}}) {
+        job.at(dir);
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return QStringLiteral("Unable to continue...The %1 directory %2 doesn't exist!")
+                .arg(QLatin1String(what), inQuotes(dir));
+    }
+    return {};
+}
+
+FileChanges movedBy(const ScanReport& report)
+{
+    FileChanges moved;
+    for (const ScanEntryResult& r : report.results)
+        if (r.gathered == GatherOutcome::Moved && !r.target.empty())
+            moved.moved.emplace_back(r.foundAt, r.target);
+    return moved;
+}
+
+// Asks whether the collection's entries should point at what the scan gathered; the
+// number of entries changed, none when not asked, declined or not written.
+// nullopt when the user keeps the entries or there is nothing to point at; *failed when
+// the collection could not be written (a scan's journal then stays for the next run).
+std::optional<size_t> offerRelink(Dialogs& dialogs, const std::string& file, const CollectionEnvironment& env,
+                                  const ScanReport& report, bool* failed = nullptr)
+{
+    if (!report.error.empty() || !report.anyGathered() ||
+        !dialogs.askQuestion(QStringLiteral("Should the collection's entries point to the gathered files?")))
+        return std::nullopt;
+    size_t changed = 0;
+    if (!guarded(dialogs, QStringLiteral("write the collection file %1").arg(inQuotes(file)), [&] {
+            CollectionFile collection(file, env);
+            changed = RelinkCollection(collection, report.results);
+        })) {
+        if (failed)
+            *failed = true;
+        return std::nullopt;
+    }
+    return changed;
+}
+
+} // namespace
+
+TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, JobRunner& jobs, std::function<std::string()> dateText,
                                std::function<std::string()> timeText, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs), dateText_(std::move(dateText)), timeText_(std::move(timeText)),
+    : QDialog(parent), dialogs_(dialogs), jobs_(jobs), dateText_(std::move(dateText)), timeText_(std::move(timeText)),
       env_(CollectionEnvironment::system())
 {
     env_.dateText = dateText_;
@@ -110,12 +166,14 @@ TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, std::function<std::string()> da
     btnStop->setObjectName(QStringLiteral("btnStop"));
     btnStop->setEnabled(false);
     btnStop->setAutoDefault(false);
-    connect(btnStop, &QPushButton::clicked, this, [this] { stop_ = true; });
+    connect(btnStop, &QPushButton::clicked, this, [this] {
+        if (scanning_)
+            jobs_.stop(job_);
+    });
     btnSaveLog = new QPushButton(QStringLiteral("Save &Log..."), this);
     btnSaveLog->setObjectName(QStringLiteral("btnSaveLog"));
     btnSaveLog->setAutoDefault(false);
     connect(btnSaveLog, &QPushButton::clicked, this, &TfrmDLGScanner::saveLog);
-    connect(&watcher_, &QFutureWatcher<ScanReport>::finished, this, &TfrmDLGScanner::scanDone);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -137,11 +195,8 @@ TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, std::function<std::string()> da
     setFixedSize(663, 581);
 }
 
-TfrmDLGScanner::~TfrmDLGScanner()
-{
-    stop_ = true;
-    watcher_.waitForFinished();
-}
+// A scan still running was told to stop by done(); it ends on its own.
+TfrmDLGScanner::~TfrmDLGScanner() = default;
 
 void TfrmDLGScanner::AddLogLine(const QString& text)
 {
@@ -160,27 +215,130 @@ QStringList TfrmDLGScanner::logLines() const
 
 void TfrmDLGScanner::btnOKClick()
 {
+    if (scanning_)
+        return;
     if (feCollectionFile->text().isEmpty()) {
         AddLogLine(QStringLiteral("Unable to continue...No collection file given!"));
         return;
     }
-    if (!FileExists(pathFromQ(feCollectionFile->text()))) {
-        AddLogLine(QStringLiteral("Unable to continue...Collection file doesn't exist!"));
-        return;
+    ScanStart start;
+    start.file = pathFromQ(feCollectionFile->text());
+    start.searchGiven = !deSearchDir->text().isEmpty();
+    start.outputGiven = !deOutputDir->text().isEmpty();
+    start.startLine = QStringLiteral("Starting Scan @ ") + toQ(timeText_()) + QStringLiteral(" on ") + toQ(dateText_());
+    start.options = chosenOptions();
+    // An earlier scan of this collection cut short: finished first on the worker, if wanted.
+    std::vector<InterruptedScan> left = FindInterruptedScans(AbsolutePath(start.file));
+    for (InterruptedScan& scan : left)
+        if (!dialogs_.askQuestion(toQ(InterruptedScanLine(scan)) +
+                                  QStringLiteral(".\n\nShould the collection's entries point to them now?")))
+            DropInterruptedScan(scan);
+    std::shared_ptr<ScanJournal> journal;
+    if (start.options.move) {
+        journal = std::make_shared<ScanJournal>();
+        std::string error;
+        if (!journal->begin(start.file, start.options.outputDir, RelinkIntent::Ask, error)) {
+            AddLogLine(QStringLiteral("Unable to continue...") + toQ(error));
+            return;
+        }
     }
-    if (deSearchDir->text().isEmpty()) {
-        AddLogLine(QStringLiteral("Unable to continue...No search directory given!"));
-        return;
-    }
-    if (deOutputDir->text().isEmpty()) {
-        AddLogLine(QStringLiteral("Unable to continue...Please supply an output directory!"));
-        return;
-    }
-    if (scanning_)
-        return;
-    AddLogLine(QStringLiteral("Starting Scan @ ") + toQ(timeText_()) + QStringLiteral(" on ") + toQ(dateText_()));
-    AddLogLine(QString(59, QLatin1Char('=')));
-    startScan();
+    journal_ = journal;
+    scannedFile_ = start.file;
+    scanning_ = true;
+    btnOK->setEnabled(false);
+    btnStop->setEnabled(true);
+
+    // The checks that touch the disk run on the worker too, in the order of their lines.
+    // Every effect reaches the widgets through the runner, in order, while the dialog stands.
+    QPointer<TfrmDLGScanner> self(this);
+    auto outcome = std::make_shared<std::optional<ScanReport>>();
+    JobSpec spec;
+    spec.name = QStringLiteral("Collection Scan");
+    spec.hold = JobHold::Nothing;
+    spec.work = [self, start, env = env_, outcome, journal, left = std::move(left)](JobControl& job) mutable {
+        const auto log = [&](QString line) {
+            job.post([self, line = std::move(line)] {
+                if (self)
+                    self->AddLogLine(line);
+            });
+        };
+        job.at(start.file);
+        QString refused;
+        if (!FileExists(start.file))
+            refused = QStringLiteral("Unable to continue...Collection file doesn't exist!");
+        else if (!start.searchGiven)
+            refused = QStringLiteral("Unable to continue...No search directory given!");
+        else if (!start.outputGiven)
+            refused = QStringLiteral("Unable to continue...Please supply an output directory!");
+        if (!refused.isEmpty())
+            return log(refused);
+        log(start.startLine);
+        log(QString(59, QLatin1Char('=')));
+        if (const QString missing = missingFolder(job, start.options); !missing.isEmpty())
+            return log(missing);
+
+        const auto bar = [&](QProgressBar* TfrmDLGScanner::*which, size_t done, size_t total) {
+            job.post([self, which, value = total ? int(done * 100 / total) : 100] {
+                if (self)
+                    (self.data()->*which)->setValue(value);
+            });
+        };
+        bar(&TfrmDLGScanner::pbar_cat, 0, 1);
+        bar(&TfrmDLGScanner::pbar_file, 0, 1);
+        ScanCallbacks callbacks;
+        callbacks.stop = job.stopFlag();
+        callbacks.category = [&](size_t c, size_t n, const std::string&) { bar(&TfrmDLGScanner::pbar_cat, c, n); };
+        callbacks.entry = [&](size_t e, size_t n) { bar(&TfrmDLGScanner::pbar_file, e, n); };
+        callbacks.result = [&](const ScanEntryResult& r) {
+            job.at(r.foundAt.empty() ? r.entry : r.foundAt);
+            log(toQ(ScanLogLine(r)));
+        };
+        callbacks.note = [&](const std::string& line) { log(toQ(line)); };
+        if (journal)
+            callbacks.beforeMove = [&](const ScanEntryResult& r, const std::string& target, std::string& error) {
+                return journal->noteMove(r, target, error);
+            };
+        ScanReport report;
+        try {
+            CollectionFile collection(start.file, env);
+            for (InterruptedScan& scan : left)
+                if (scan.journal) {
+                    const std::string line = InterruptedScanLine(scan) + ": " + RelinkedLine(FinishInterruptedScan(collection, scan));
+                    job.post([self, file = start.file, line = toQ(line)] {
+                        if (self) {
+                            self->AddLogLine(line);
+                            self->relinked_.insert(file);
+                        }
+                    });
+                }
+            report = ScanCollection(collection, start.options, callbacks);
+        } catch (const std::exception& e) {
+            report.error = "Unable to continue...\"" + start.file + "\": " + e.what();
+        }
+        job.post([outcome, report = std::move(report)]() mutable { *outcome = std::move(report); });
+    };
+    // The dialog may be gone by the end: what the scan moved is told all the same, and
+    // the gathered files are still offered for relinking.
+    spec.done = [self, outcome, dialogs = &dialogs_, file = start.file, env = env_, filesChanged = filesChanged_,
+                 leftEnded = leftScanEnded_, journal](bool) {
+        if (self) {
+            self->scanDone(*outcome);
+            return;
+        }
+        std::optional<size_t> changed;
+        bool failed = false;
+        if (*outcome) {
+            if (filesChanged)
+                filesChanged(movedBy(**outcome));
+            changed = offerRelink(*dialogs, file, env, **outcome, &failed);
+        }
+        // A relink that failed leaves its journal to the next open.
+        if (journal && !failed)
+            journal->finish();
+        if (leftEnded)
+            leftEnded(changed.value_or(0) > 0 ? file : std::string());
+    };
+    job_ = jobs_.start(std::move(spec));
 }
 
 bool TfrmDLGScanner::optionChecked(int row) const
@@ -188,7 +346,7 @@ bool TfrmDLGScanner::optionChecked(int row) const
     return chklbOptions->item(row)->checkState() == Qt::Checked;
 }
 
-void TfrmDLGScanner::startScan()
+ScanOptions TfrmDLGScanner::chosenOptions() const
 {
     ScanOptions options;
     options.searchDir = pathFromQ(deSearchDir->text());
@@ -197,135 +355,47 @@ void TfrmDLGScanner::startScan()
     options.move = optionChecked(1);
     options.perCategory = optionChecked(2);
     options.recurse = optionChecked(3);
-    for (const auto& [dir, what] : {std::pair{options.searchDir, "search"}, std::pair{options.outputDir, "output"}}) {
-        struct stat st {};
-        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            AddLogLine(QStringLiteral("Unable to continue...The %1 directory %2 doesn't exist!")
-                           .arg(QLatin1String(what), inQuotes(dir)));
-            return;
-        }
-    }
-    scannedFile_ = pathFromQ(feCollectionFile->text());
-    // An earlier scan of this collection cut short: finished first on the worker, if wanted.
-    std::vector<InterruptedScan> left = FindInterruptedScans(AbsolutePath(scannedFile_));
-    for (InterruptedScan& scan : left)
-        if (!dialogs_.askQuestion(toQ(InterruptedScanLine(scan)) +
-                                  QStringLiteral(".\n\nShould the collection's entries point to them now?")))
-            DropInterruptedScan(scan);
-    journal_.reset();
-    if (options.move) {
-        journal_ = std::make_unique<ScanJournal>();
-        std::string error;
-        if (!journal_->begin(scannedFile_, options.outputDir, RelinkIntent::Ask, error)) {
-            AddLogLine(QStringLiteral("Unable to continue...") + toQ(error));
-            journal_.reset();
-            return;
-        }
-    }
-    scanning_ = true;
-    stop_ = false;
-    btnOK->setEnabled(false);
-    btnStop->setEnabled(true);
-    pbar_cat->setValue(0);
-    pbar_file->setValue(0);
-
-    // Every effect of the worker reaches the widgets through the event loop, in order.
-    auto post = [this](auto f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
-    ScanCallbacks callbacks;
-    callbacks.stop = &stop_;
-    callbacks.category = [this, post](size_t c, size_t n, const std::string&) {
-        post([this, c, n] { pbar_cat->setValue(n ? int(c * 100 / n) : 100); });
-    };
-    callbacks.entry = [this, post](size_t e, size_t n) {
-        post([this, e, n] { pbar_file->setValue(n ? int(e * 100 / n) : 100); });
-    };
-    callbacks.result = [this, post](const ScanEntryResult& r) {
-        post([this, line = toQ(ScanLogLine(r))] { AddLogLine(line); });
-    };
-    callbacks.note = [this, post](const std::string& line) { post([this, l = toQ(line)] { AddLogLine(l); }); };
-    if (journal_)
-        callbacks.beforeMove = [journal = journal_.get()](const ScanEntryResult& r, const std::string& target,
-                                                          std::string& error) { return journal->noteMove(r, target, error); };
-    auto finishLeft = [post, this](CollectionFile& collection, std::vector<InterruptedScan>& scans) {
-        for (InterruptedScan& scan : scans)
-            if (scan.journal) {
-                const std::string line = InterruptedScanLine(scan) + ": " + RelinkedLine(FinishInterruptedScan(collection, scan));
-                post([this, l = toQ(line)] {
-                    AddLogLine(l);
-                    relinked_.insert(scannedFile_);
-                });
-            }
-    };
-    watcher_.setFuture(QtConcurrent::run([file = scannedFile_, env = env_, options, callbacks, finishLeft,
-                                          left = std::move(left)]() mutable -> ScanReport {
-        try {
-            CollectionFile collection(file, env);
-            finishLeft(collection, left);
-            return ScanCollection(collection, options, callbacks);
-        } catch (const std::exception& e) {
-            ScanReport report;
-            report.error = "Unable to continue...\"" + file + "\": " + e.what();
-            return report;
-        }
-    }));
+    return options;
 }
 
-void TfrmDLGScanner::scanDone()
+void TfrmDLGScanner::scanDone(const std::optional<ScanReport>& report)
 {
-    const ScanReport report = watcher_.result();
     scanning_ = false;
     btnOK->setEnabled(true);
     btnStop->setEnabled(false);
-    FileChanges moved;
-    for (const ScanEntryResult& r : report.results)
-        if (r.gathered == GatherOutcome::Moved && !r.target.empty())
-            moved.moved.emplace_back(r.foundAt, r.target);
-    if (filesChanged_)
-        filesChanged_(std::move(moved));
-    if (!report.error.empty()) {
-        AddLogLine(toQ(report.error));
+    bool failed = false;
+    if (!report) {
+        // A check failed before the scan began (its line is in the log): nothing moved.
         if (journal_)
             journal_->finish();
+        journal_.reset();
+        return;
+    }
+    if (filesChanged_)
+        filesChanged_(movedBy(*report));
+    if (!report->error.empty()) {
+        AddLogLine(toQ(report->error));
     } else {
-        AddLogLine(toQ(ScanSummaryLine(report.summary, report.stopped)));
-        if (report.anyGathered() &&
-            dialogs_.askQuestion(QStringLiteral("Should the collection's entries point to the gathered files?"))) {
-            size_t changed = 0;
-            const bool ok = guarded(dialogs_, QStringLiteral("write the collection file %1").arg(inQuotes(scannedFile_)),
-                                    [&] {
-                                        CollectionFile collection(scannedFile_, env_);
-                                        changed = RelinkCollection(collection, report.results);
-                                    });
-            if (ok) {
-                if (changed > 0)
-                    relinked_.insert(scannedFile_);
-                AddLogLine(toQ(RelinkedLine(changed)));
-                if (journal_)
-                    journal_->finish();
-            }
-        } else if (journal_) {
-            journal_->finish();  // nothing gathered, or the user keeps the entries as they are
+        AddLogLine(toQ(ScanSummaryLine(report->summary, report->stopped)));
+        if (const std::optional<size_t> changed = offerRelink(dialogs_, scannedFile_, env_, *report, &failed)) {
+            if (*changed > 0)
+                relinked_.insert(scannedFile_);
+            AddLogLine(toQ(RelinkedLine(*changed)));
         }
     }
-    journal_.reset();  // a relink that failed leaves its journal to the next open
+    // A relink that failed leaves its journal to the next open.
+    if (journal_ && !failed)
+        journal_->finish();
+    journal_.reset();
     emit scanFinished();
-}
-
-void TfrmDLGScanner::stopAndWait()
-{
-    if (!scanning_)
-        return;
-    stop_ = true;
-    watcher_.waitForFinished();
 }
 
 void TfrmDLGScanner::done(int result)
 {
-    // Closing waits for the file being copied: it is left whole, and nothing after it starts.
-    if (scanning_) {
-        stopAndWait();
-        scanDone();
-    }
+    // Closing never waits for a drive: the scan stops after the file in hand, which is
+    // left whole, and ends on its own.
+    if (scanning_)
+        jobs_.stop(job_);
     QDialog::done(result);
 }
 

@@ -1,17 +1,18 @@
 #pragma once
 // "Collection Scan for Files": finds a collection's pictures in a search folder by their
-// content and gathers them into an output folder, on a worker thread; at the end it
-// offers to point the collection's entries at the gathered files.
+// content and gathers them into an output folder, as a job of the window's runner; at the
+// end it offers to point the collection's entries at the gathered files. Closing the dialog
+// stops the scan without waiting for it: it ends on its own, and that end is still told.
 
 #include "collection/CollectionCheck.h"
 #include "collection/ScanJournal.h"
 #include "workspace/FileChanges.h"
+#include "workspace/JobRunner.h"
 
 #include <QDialog>
-#include <QFutureWatcher>
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -28,8 +29,8 @@ class TfrmDLGScanner : public QDialog {
     Q_OBJECT
 public:
     // dateText/timeText give the user's short date and long time texts.
-    TfrmDLGScanner(Dialogs& dialogs, std::function<std::string()> dateText, std::function<std::string()> timeText,
-                   QWidget* parent = nullptr);
+    TfrmDLGScanner(Dialogs& dialogs, JobRunner& jobs, std::function<std::string()> dateText,
+                   std::function<std::string()> timeText, QWidget* parent = nullptr);
     ~TfrmDLGScanner() override;
 
     void AddLogLine(const QString& text);
@@ -41,7 +42,9 @@ public:
     bool relinked(const std::string& collection) const { return relinked_.count(collection) > 0; }
     // Told of the pictures a scan moved, once it ends.
     void setFilesChangedHandler(std::function<void(FileChanges)> handler) { filesChanged_ = std::move(handler); }
-    void done(int result) override;  // a running scan is stopped and waited for first
+    // Told when a scan that outlived the dialog ended, with the collection it relinked (empty: none).
+    void setLeftScanHandler(std::function<void(const std::string&)> handler) { leftScanEnded_ = std::move(handler); }
+    void done(int result) override;  // a running scan is told to stop; nobody waits for it
 
     QLineEdit* feCollectionFile;
     QLineEdit* deSearchDir;
@@ -66,22 +69,22 @@ private:
     void browseCollection();
     void browseFolder(QLineEdit* edit);
     bool optionChecked(int row) const;
-    void startScan();
-    void scanDone();
+    ScanOptions chosenOptions() const;
+    void scanDone(const std::optional<ScanReport>& report);
     void saveLog();
-    void stopAndWait();
 
     Dialogs& dialogs_;
+    JobRunner& jobs_;
     std::function<std::string()> dateText_, timeText_;
     CollectionEnvironment env_;
-    QFutureWatcher<ScanReport> watcher_;
-    std::atomic<bool> stop_{false};
+    JobRunner::JobId job_ = 0;
     bool scanning_ = false;
     std::set<std::string> relinked_;
     std::string scannedFile_;
     // The moves of the running scan, until its entries point at them or the user says no.
-    std::unique_ptr<ScanJournal> journal_;
+    std::shared_ptr<ScanJournal> journal_;
     std::function<void(FileChanges)> filesChanged_;
+    std::function<void(const std::string&)> leftScanEnded_;
 };
 
 } // namespace kalmora

@@ -1,9 +1,9 @@
 #include "interchange/ui/SorvaneCommands.h"
 
 #include "collection/ui/CollectionCommands.h"
-#include "collection/ui/WholeListRemove.h"  // BusyScope
 #include "foundation/BigIniFile.h"
 #include "foundation/Paths.h"
+#include "foundation/TextUtils.h"
 #include "interchange/SetFile.h"
 #include "interchange/SetImport.h"
 #include "interchange/ui/TfrmDLGExportToSorvane.h"
@@ -14,7 +14,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-
+#include <exception>
+#include <system_error>
+#include <unordered_set>
 
 namespace kalmora {
 namespace {
@@ -43,16 +45,58 @@ QString importSummary(const SetImportCounts& c)
     return text;
 }
 
+// What a worker found out about one picture of a set: whether it is there and, unless the
+// category holds it already, its CRC and size.
+struct PictureRead {
+    bool exists = false;
+    bool read = false;
+    CollectionEnvironment::FileFacts facts;
+    std::exception_ptr failure;
+};
+
+FileRow listRow(const std::string& path)
+{
+    FileRow row;
+    row.fileName = collection::fileNameOf(path);
+    row.folder = collection::folderOf(path);
+    row.type = FileTypeDescription(LowerAscii(ExtractFileExt(path)));
+    row.icon = 4;
+    return row;
+}
+
 } // namespace
+
+// An import in progress: the chosen sets, the one in hand and the sums so far.
+struct SorvaneCommands::Import {
+    QStringList chosen;
+    qsizetype index = 0;
+    SetImportCounts total;
+    std::vector<std::string> unreadableSets;
+    // The set in hand, taken into this collection.
+    std::string setFile;
+    CollectionFile* file = nullptr;
+    std::string openPath;
+    std::optional<CategoryAppender> appender;
+    SetImportCounts counts;
+};
 
 SorvaneCommands::SorvaneCommands(MainContext& main, CollectionCommands& collections, QObject* parent)
     : QObject(parent), main_(main), collections_(collections), exportEnvironment_(&SetExportEnvironment::system)
 {
 }
 
+SorvaneCommands::~SorvaneCommands() { main_.jobs().abandon(job_); }
+
+void SorvaneCommands::end()
+{
+    job_ = 0;
+    busy_ = false;
+    emit finished();
+}
+
 void SorvaneCommands::actCollectionCatToSetsExecute()
 {
-    TfrmDLGExportToSorvane dialog(main_.dialogs(), main_.window());
+    TfrmDLGExportToSorvane dialog(main_.dialogs(), main_.jobs(), main_.window());
     dialog.setEnvironment(exportEnvironment_());
     TBigIniFile settings(main_.state().FSettingsFile);
     SetExportFields f;
@@ -83,7 +127,7 @@ void SorvaneCommands::actCollectionSetToCatExecute()
 {
     if (busy_ || collections_.busy())
         return;
-    BusyScope busy(busy_);
+    busy_ = true;
     if (collections_.collectionFile().empty()) {
         main_.dialogs().showMessage(QStringLiteral("Please load a .Kalmora file first!"));
         collections_.actFileNewExecute();
@@ -91,55 +135,186 @@ void SorvaneCommands::actCollectionSetToCatExecute()
     const QStringList chosen = main_.dialogs().getOpenFileNames(
         QStringLiteral("Select Set Files"), lastSetFolder_.isEmpty() ? QDir::homePath() : lastSetFolder_,
         QStringLiteral("Sorvane Set Files (*.set)"));
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
+        busy_ = false;
         return;
+    }
     lastSetFolder_ = QFileInfo(chosen.first()).absolutePath();
 
     main_.progressStart(int(chosen.size()) - 1);
     main_.progressStep(0);
-    SetImportCounts total;
-    std::vector<std::string> unreadableSets;
-    for (qsizetype i = 0; i < chosen.size(); ++i) {
-        const std::string setFile = pathFromQ(chosen[i]);
-        if (!FileExists(setFile)) {
-            main_.pumpMessages();
-            continue;
-        }
+    import_ = std::make_unique<Import>();
+    import_->chosen = chosen;
+    readSet();
+}
+
+void SorvaneCommands::readSet()
+{
+    Import& im = *import_;
+    if (im.index >= im.chosen.size()) {
+        endImport();
+        return;
+    }
+    im.setFile = pathFromQ(im.chosen[im.index]);
+    struct Read {
+        bool exists = false;
         SetContents set;
-        try {
-            set = ReadSetFile(setFile);
-        } catch (const IniFileError& e) {
-            unreadableSets.push_back(e.what());
-        }
-        const std::string category = CategoryOfSet(set, setFile);
-        collections_.addCategoryName(category);
-        CollectionFile* file = collections_.collection();
-        if (!category.empty() && file) {
-            const QString name = fileNameOnly(setFile);
-            const std::string openPath = collections_.collectionFile();
-            SetImporter importer(*file, main_.state().FUseRelativePaths);
+        std::string error;
+    };
+    auto read = std::make_shared<Read>();
+    JobSpec spec;
+    spec.name = QStringLiteral("Import Sets");
+    spec.hold = JobHold::Nothing;
+    spec.progressMax = int(im.chosen.size()) - 1;
+    spec.work = [file = im.setFile, read, shown = int(std::max<qsizetype>(0, im.index - 1))](JobControl& job) {
+        job.setProgress(shown);
+        job.at(file);
+        Read r;
+        r.exists = FileExists(file);
+        if (r.exists) {
             try {
-                total += importer.importSet(category, set.paths(), [&](size_t j, size_t last) {
-                    main_.setStatus(QStringLiteral("Processing (%1) File [%2 of %3]").arg(name).arg(j).arg(last));
-                    main_.pumpMessages();
-                    // Messages ran: the collection may have been closed or replaced meanwhile.
-                    return collections_.collection() == file && collections_.collectionFile() == openPath;
-                });
+                r.set = ReadSetFile(file);
             } catch (const IniFileError& e) {
-                main_.dialogs().showMessage(
-                    QStringLiteral("The collection file could not be written: %1").arg(pathToQ(e.what())));
-                break;
+                r.error = e.what();
             }
         }
-        main_.progressStep(int(i));
-        main_.setStatus(QStringLiteral("Processing File...") + fileNameOnly(setFile));
-        main_.pumpMessages();
+        job.post([read, r = std::move(r)]() mutable { *read = std::move(r); });
+    };
+    spec.done = [this, read](bool stopped) {
+        job_ = 0;
+        Import& im = *import_;
+        if (stopped)
+            return endImport();
+        if (!read->exists) {
+            ++im.index;  // a set that is gone is passed over without a word
+            return readSet();
+        }
+        if (!read->error.empty())
+            im.unreadableSets.push_back(read->error);
+        const std::string category = CategoryOfSet(read->set, im.setFile);
+        collections_.addCategoryName(category);
+        im.file = collections_.collection();
+        if (category.empty() || !im.file)
+            return setImported(false);
+        im.openPath = collections_.collectionFile();
+        try {
+            im.appender.emplace(*im.file, category, main_.state().FUseRelativePaths);
+        } catch (const IniFileError& e) {
+            main_.dialogs().showMessage(
+                QStringLiteral("The collection file could not be written: %1").arg(pathToQ(e.what())));
+            return endImport();
+        }
+        importSet(category, read->set.paths());
+    };
+    job_ = main_.jobs().start(std::move(spec));
+}
+
+void SorvaneCommands::importSet(const std::string& category, const std::vector<std::string>& paths)
+{
+    Import& im = *import_;
+    const bool relative = main_.state().FUseRelativePaths;
+    // The pictures the category holds already need no reading: they are counted as there.
+    std::unordered_set<std::string> held;
+    for (const std::string& entry : im.file->readCategory(category).entries)
+        held.insert(PathKey(entry));
+    JobSpec spec;
+    spec.name = QStringLiteral("Import Sets");
+    spec.hold = JobHold::Nothing;
+    spec.progressMax = int(im.chosen.size()) - 1;
+    spec.work = [this, paths, held = std::move(held), relative, collection = im.file->path(),
+                 facts = im.file->environment().fileFacts, name = fileNameOnly(im.setFile),
+                 index = int(im.index)](JobControl& job) {
+        job.setProgress(std::max(0, index - 1));
+        const size_t last = paths.empty() ? 0 : paths.size() - 1;
+        for (size_t j = 0; j < paths.size() && !job.stopRequested(); ++j) {
+            job.post([this, name, j, last] {
+                main_.setStatus(QStringLiteral("Processing (%1) File [%2 of %3]").arg(name).arg(j).arg(last));
+            });
+            const std::string& path = paths[j];
+            PictureRead r;
+            job.at(path);
+            r.exists = FileExists(path);
+            const std::string entry = relative ? collection::relativeEntry(collection, path) : path;
+            if (r.exists && !held.count(PathKey(entry))) {
+                r.read = true;
+                try {
+                    r.facts = facts(path);
+                } catch (...) {
+                    r.failure = std::current_exception();
+                }
+            }
+            job.post([this, path, r] {
+                Import& im = *import_;
+                if (!im.appender)
+                    return;
+                if (!sameCollection()) {
+                    // The collection was closed or replaced meanwhile: nothing of the set is written.
+                    im.appender.reset();
+                    main_.jobs().stop(job_);
+                    return;
+                }
+                if (!r.exists) {
+                    ++im.counts.missing;
+                    return;
+                }
+                TakeSetPicture(*im.appender, path, [&] {
+                    if (r.failure)
+                        std::rethrow_exception(r.failure);
+                    if (!r.read)  // held when the set began, gone from the category since
+                        throw std::system_error(std::make_error_code(std::errc::operation_canceled), "not read");
+                    return r.facts;
+                }, im.counts);
+            });
+        }
+        job.setProgress(index);
+    };
+    spec.done = [this](bool stopped) {
+        job_ = 0;
+        setImported(stopped);
+    };
+    job_ = main_.jobs().start(std::move(spec));
+}
+
+void SorvaneCommands::setImported(bool stopped)
+{
+    Import& im = *import_;
+    if (im.appender && im.appender->touched() && sameCollection()) {
+        try {
+            im.appender->flush();
+        } catch (const IniFileError& e) {
+            main_.dialogs().showMessage(
+                QStringLiteral("The collection file could not be written: %1").arg(pathToQ(e.what())));
+            im.appender.reset();
+            return endImport();
+        }
     }
+    im.appender.reset();
+    im.total += im.counts;
+    im.counts = {};
+    main_.progressStep(int(im.index));
+    main_.setStatus(QStringLiteral("Processing File...") + fileNameOnly(im.setFile));
+    ++im.index;
+    if (stopped)
+        endImport();
+    else
+        readSet();
+}
+
+bool SorvaneCommands::sameCollection() const
+{
+    return collections_.collection() == import_->file && collections_.collectionFile() == import_->openPath;
+}
+
+void SorvaneCommands::endImport()
+{
     collections_.actFileSaveExecute();
     main_.progressStep(0);
-    for (const std::string& e : unreadableSets)
+    SetImportCounts total = std::move(import_->total);
+    for (const std::string& e : import_->unreadableSets)
         total.unreadable.push_back(e);
+    import_.reset();
     main_.dialogs().showMessage(importSummary(total));
+    end();
 }
 
 void SorvaneCommands::actToolsLoadSetFileExecute() { loadAsWorkingList(ListFile::Set); }
@@ -150,7 +325,6 @@ void SorvaneCommands::loadAsWorkingList(ListFile kind)
 {
     if (busy_)
         return;
-    BusyScope busy(busy_);
     const bool isSet = kind == ListFile::Set;
     const QString chosen = main_.dialogs().getOpenFileName(
         isSet ? QStringLiteral("Open a Sorvane .Set Files") : QStringLiteral("Open a svBrowse Add Files"),
@@ -158,6 +332,7 @@ void SorvaneCommands::loadAsWorkingList(ListFile kind)
         isSet ? QStringLiteral("Sorvane Set Files (*.set)") : QStringLiteral("Sorvane Extra's Browse Add Files (*.svBrowseAdd)"));
     if (chosen.isEmpty())
         return;
+    busy_ = true;
     lastSetFolder_ = QFileInfo(chosen).absolutePath();
     const std::string listFile = pathFromQ(chosen);
 
@@ -166,34 +341,43 @@ void SorvaneCommands::loadAsWorkingList(ListFile kind)
     main_.fileList().clear();
     main_.ClearSelection();
 
-    std::vector<std::string> paths;
-    try {
-        paths = isSet ? ReadSetFile(listFile).paths() : ReadBrowseAddFile(listFile);
-    } catch (const IniFileError& e) {
-        main_.dialogs().showMessage(QStringLiteral("The file could not be read: %1").arg(pathToQ(e.what())));
-    }
-    main_.progressStart(int(paths.size()) - 1);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const std::string& path = paths[i];
-        if (!path.empty() && FileExists(path)) {
-            FileRow row;
-            row.fileName = collection::fileNameOf(path);
-            row.folder = collection::folderOf(path);
-            row.type = FileTypeDescription(LowerAscii(ExtractFileExt(path)));
-            row.icon = 4;
-            main_.fileList().append(std::move(row));
+    JobSpec spec;
+    spec.name = QStringLiteral("Load List");
+    spec.hold = JobHold::List;  // the list fills row by row
+    spec.work = [this, listFile, isSet](JobControl& job) {
+        std::vector<std::string> paths;
+        job.at(listFile);
+        try {
+            paths = isSet ? ReadSetFile(listFile).paths() : ReadBrowseAddFile(listFile);
+        } catch (const IniFileError& e) {
+            job.post([this, error = std::string(e.what())] {
+                main_.dialogs().showMessage(QStringLiteral("The file could not be read: %1").arg(pathToQ(error)));
+            });
         }
-        main_.progressStep(int(i));
-        main_.setStatus(QStringLiteral("Collateing files from set file.... %1").arg(i));
-        main_.pumpMessages();
-    }
-
-    // The new-list steps, but with no row selected and the index at 0 even for no rows.
-    main_.state().FCurrentIndex = 0;
-    main_.NewListContract(false);
-    main_.ClearSelection();
-    main_.setStatus(QStringLiteral("Set Load Sucessful of ") + fileNameOnly(listFile));
-    main_.pumpMessages();
+        job.post([this, last = int(paths.size()) - 1] { main_.progressStart(last); });
+        for (size_t i = 0; i < paths.size() && !job.stopRequested(); ++i) {
+            std::optional<FileRow> row;
+            job.at(paths[i]);
+            if (!paths[i].empty() && FileExists(paths[i]))
+                row = listRow(paths[i]);
+            job.post([this, i, row = std::move(row)]() mutable {
+                if (row)
+                    main_.fileList().append(std::move(*row));
+                main_.progressStep(int(i));
+                main_.setStatus(QStringLiteral("Collateing files from set file.... %1").arg(i));
+            });
+        }
+    };
+    spec.done = [this, listFile](bool stopped) {
+        // The new-list steps, but with no row selected and the index at 0 even for no rows.
+        main_.state().FCurrentIndex = 0;
+        main_.NewListContract(false);
+        main_.ClearSelection();
+        if (!stopped)
+            main_.setStatus(QStringLiteral("Set Load Sucessful of ") + fileNameOnly(listFile));
+        end();
+    };
+    job_ = main_.jobs().start(std::move(spec));
 }
 
 } // namespace kalmora

@@ -1,10 +1,10 @@
 #include "interchange/ui/TfrmDLGExportToSorvane.h"
 
+#include "foundation/FileUtils.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -48,9 +48,9 @@ QString withDefaultExtension(const QString& name, const QString& extension)
 
 } // namespace
 
-TfrmDLGExportToSorvane::TfrmDLGExportToSorvane(Dialogs& dialogs, QWidget* parent)
+TfrmDLGExportToSorvane::TfrmDLGExportToSorvane(Dialogs& dialogs, JobRunner& jobs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs)
+      dialogs_(dialogs), jobs_(jobs)
 {
     setWindowTitle(QStringLiteral("Export Kalmora to Sorvane"));
     setFixedSize(663, 528);
@@ -184,10 +184,36 @@ void TfrmDLGExportToSorvane::btnGoClick()
     if (exporting_)
         return;
     const SetExportFields f = fields();
-    if (f.collectionFile.empty() || !QFileInfo(pathToQ(f.collectionFile)).isFile()) {
+    if (f.collectionFile.empty()) {
         dialogs_.showMessage(QStringLiteral("Please select a valid .Kalmora file!"));
         return;
     }
+    // Whether the collection is a file is asked on a worker: its drive may not answer.
+    setExporting(true);
+    auto isFile = std::make_shared<bool>(false);
+    JobSpec spec;
+    spec.name = QStringLiteral("Export to Sorvane");
+    spec.hold = JobHold::Nothing;
+    spec.work = [file = f.collectionFile, isFile](JobControl& job) {
+        job.at(file);
+        const bool found = QFileInfo(pathToQ(file)).isFile();
+        job.post([isFile, found] { *isFile = found; });
+    };
+    spec.done = [this, f, isFile](bool stopped) {
+        setExporting(false);
+        if (stopped)
+            return;
+        if (!*isFile) {
+            dialogs_.showMessage(QStringLiteral("Please select a valid .Kalmora file!"));
+            return;
+        }
+        exportChecked(f);
+    };
+    job_ = jobs_.start(std::move(spec));
+}
+
+void TfrmDLGExportToSorvane::exportChecked(const SetExportFields& f)
+{
     if (f.outputDir.empty()) {
         dialogs_.showMessage(QStringLiteral("Must supply an output directory!"));
         return;
@@ -195,32 +221,60 @@ void TfrmDLGExportToSorvane::btnGoClick()
     if (f.setLibFile.empty())
         dialogs_.showMessage(QStringLiteral("No .setLib file selected, so one will not be generated!"));
 
-    // Messages are pumped during the export: a second click or closing the dialog must
-    // wait until it ends.
-    exporting_ = true;
-    btnGo->setEnabled(false);
-    buttons->setEnabled(false);
+    setExporting(true);
     pbar->setValue(0);
     lbLog->clear();
-    SetExportEvents events;
-    events.log = [this](const std::string& line) { AddExportLogLine(pathToQ(line)); };
-    events.progressMaximum = [this](int maximum) { pbar->setMaximum(std::max(maximum, 0)); };
-    events.progress = [this](int position) {
-        pbar->setValue(position);
-        QCoreApplication::processEvents();
+    // The worker's events reach the widgets in order; the dialog lets go of the job before
+    // it goes, so they never outlive it.
+    auto result = std::make_shared<SetExportResult>();
+    JobSpec spec;
+    spec.name = QStringLiteral("Export to Sorvane");
+    spec.hold = JobHold::Nothing;
+    spec.work = [this, f, env = env_, result](JobControl& job) {
+        SetExportEvents events;
+        events.log = [this, &job](const std::string& line) {
+            job.post([this, text = pathToQ(line)] { AddExportLogLine(text); });
+        };
+        events.progressMaximum = [this, &job](int maximum) {
+            job.post([this, maximum] { pbar->setMaximum(std::max(maximum, 0)); });
+        };
+        events.progress = [this, &job, out = IncludeTrailingDelimiter(f.outputDir)](int position) {
+            job.at(out);
+            job.post([this, position] { pbar->setValue(position); });
+        };
+        events.stop = job.stopFlag();
+        job.at(f.collectionFile);
+        SetExportResult done = ExportCollectionToSets(f, events, env);
+        job.post([result, done = std::move(done)]() mutable { *result = std::move(done); });
     };
-    const SetExportResult result = ExportCollectionToSets(f, events, env_);
-    exporting_ = false;
-    btnGo->setEnabled(true);
-    buttons->setEnabled(true);
-    if (!result.completed)
-        dialogs_.showMessage(QStringLiteral("The export stopped: %1").arg(pathToQ(result.error)));
+    spec.done = [this, result](bool) {
+        setExporting(false);
+        if (!result->completed)
+            dialogs_.showMessage(QStringLiteral("The export stopped: %1").arg(pathToQ(result->error)));
+    };
+    job_ = jobs_.start(std::move(spec));
 }
+
+void TfrmDLGExportToSorvane::setExporting(bool exporting)
+{
+    exporting_ = exporting;
+    if (!exporting)
+        job_ = 0;
+    btnGo->setEnabled(!exporting);
+    buttons->setEnabled(!exporting);
+}
+
+// A running export is let go: it stops before its next set and writes whole what it made.
+TfrmDLGExportToSorvane::~TfrmDLGExportToSorvane() { jobs_.abandon(job_); }
 
 void TfrmDLGExportToSorvane::done(int result)
 {
-    if (!exporting_)
-        QDialog::done(result);
+    // Closing never waits for the drive.
+    if (exporting_) {
+        jobs_.abandon(job_);
+        setExporting(false);
+    }
+    QDialog::done(result);
 }
 
 } // namespace kalmora

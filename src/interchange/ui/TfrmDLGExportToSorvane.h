@@ -1,8 +1,11 @@
 #pragma once
 // The export dialog: collection file, set library, output folder and the two options;
-// "Make Files" runs the export and writes its log here.
+// "Make Files" runs the export as a job of the window's runner and writes its log here.
+// Closing the dialog lets a running export go: it stops before its next set and writes
+// whole what it made.
 
 #include "interchange/SetExport.h"
+#include "workspace/JobRunner.h"
 
 #include <QDialog>
 
@@ -20,7 +23,8 @@ class Dialogs;
 class TfrmDLGExportToSorvane : public QDialog {
     Q_OBJECT
 public:
-    TfrmDLGExportToSorvane(Dialogs& dialogs, QWidget* parent = nullptr);
+    TfrmDLGExportToSorvane(Dialogs& dialogs, JobRunner& jobs, QWidget* parent = nullptr);
+    ~TfrmDLGExportToSorvane() override;
 
     SetExportFields fields() const;
     void setFields(const SetExportFields& fields);
@@ -51,8 +55,12 @@ private:
     void browseSetLib();
     void browseOutput();
     QString startFolder(const QString& field) const;
+    void setExporting(bool exporting);
+    void exportChecked(const SetExportFields& f);
 
     Dialogs& dialogs_;
+    JobRunner& jobs_;
+    JobRunner::JobId job_ = 0;
     SetExportEnvironment env_ = SetExportEnvironment::system();
     bool exporting_ = false;
 };

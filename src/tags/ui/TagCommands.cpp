@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <exception>
+#include <unordered_set>
 
 namespace kalmora {
 
@@ -28,7 +30,7 @@ TagCommands::TagCommands(MainContext& main, QObject* parent)
     connect(lvTags(), &QListWidget::itemDoubleClicked, this, &TagCommands::lvTagsDblClick);
 }
 
-TagCommands::~TagCommands() = default;
+TagCommands::~TagCommands() { main_.jobs().abandon(tidyJob_); }
 
 QWidget* TagCommands::tagPanel()
 {
@@ -146,7 +148,50 @@ void TagCommands::actTagDeleteExecute()
 
 void TagCommands::actTagTidyExecute()
 {
-    guarded(main_.dialogs(), QStringLiteral("tidy the tag file"), [&] { TidyTagFile(TagRegistryFile()); });
+    if (tidying())
+        return;
+    JobSpec spec;
+    spec.name = QStringLiteral("Tidy Tags");
+    spec.hold = JobHold::Nothing;
+    spec.progressMax = 100;
+    // The worker finds out which tagged files are gone. The file is tidied on the window's
+    // thread from what it holds then, so that a tag given meanwhile is kept; after Stop
+    // nothing is written.
+    spec.work = [this, file = TagRegistryFile()](JobControl& job) {
+        std::unordered_set<std::string> gone;
+        std::exception_ptr failure;
+        try {
+            std::vector<std::string> paths;
+            job.at(file);
+            TBigIniFile store(file);
+            for (const std::string& tag : ReadTagNames(store)) {
+                std::vector<std::string> list;
+                store.ReadList(TagSection(tag), list, "");
+                paths.insert(paths.end(), list.begin(), list.end());
+            }
+            const std::unordered_set<std::string> distinct(paths.begin(), paths.end());
+            size_t looked = 0;
+            for (const std::string& path : distinct) {
+                if (job.stopRequested())
+                    return;
+                job.at(path);
+                if (!TaggedFileExists(path))
+                    gone.insert(path);
+                job.setProgress(int(++looked * 100 / distinct.size()));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        job.post([this, file, gone = std::move(gone), failure] {
+            guarded(main_.dialogs(), QStringLiteral("tidy the tag file"), [&] {
+                if (failure)
+                    std::rethrow_exception(failure);
+                TidyTagFile(file, [&](const std::string& path) { return gone.count(path) == 0; });
+            });
+        });
+    };
+    spec.done = [this](bool) { tidyJob_ = 0; };
+    tidyJob_ = main_.jobs().start(std::move(spec));
 }
 
 void TagCommands::lvTagsDblClick()

@@ -3,6 +3,7 @@
 // tsTag tab) and the commands that change it and the tag file.
 
 #include "tags/ui/NameListPanel.h"
+#include "workspace/JobRunner.h"
 
 #include <QObject>
 #include <string>
@@ -30,11 +31,13 @@ public:
     void SaveTagList();
     // False when the tag file could not be read or written; the user has been told.
     bool AddFileToTag(const std::string& tag, const std::string& path);
+    bool tidying() const { return tidyJob_ != 0; }
 
 public slots:
     void actTagFileExecute();
     void actTagAddExecute();
     void actTagDeleteExecute();
+    // Drops the entries of tagged files that are gone; the files are looked at as a job.
     void actTagTidyExecute();
     void lvTagsDblClick();
 
@@ -46,6 +49,7 @@ private:
     NameListPanel panel_;
     std::vector<std::string> tags_;
     bool toolbarAttached_ = false;
+    JobRunner::JobId tidyJob_ = 0;
 };
 
 } // namespace kalmora

@@ -4,7 +4,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Ribbon.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -17,10 +16,25 @@
 
 namespace kalmora {
 
+namespace {
+
+// How long typing pauses before the preview is worked out.
+constexpr int kPreviewPauseMs = 200;
+
+std::string folderOf(const std::vector<std::string>& files)
+{
+    if (files.empty())
+        return {};
+    const size_t slash = files.front().rfind('/');
+    return slash == std::string::npos ? files.front() : files.front().substr(0, slash);
+}
+
+} // namespace
+
 TfrmDLGRenamer::TfrmDLGRenamer(Dialogs& dialogs, std::vector<std::string> files, QWidget* parent,
                                PictureSizeReader reader, std::string journalFile)
     : QDialog(parent), dialogs_(dialogs), renamer_(std::move(files), std::move(reader)),
-      journalFile_(std::move(journalFile))
+      journalFile_(std::move(journalFile)), jobs_(std::make_unique<JobRunner>())
 {
     setObjectName(QStringLiteral("frmDLGRenamer"));
     setWindowTitle(QStringLiteral("Batch file renamer for [%1] files").arg(renamer_.entries().size()));
@@ -30,7 +44,13 @@ TfrmDLGRenamer::TfrmDLGRenamer(Dialogs& dialogs, std::vector<std::string> files,
     txtMask = new QLineEdit(this);
     txtMask->setObjectName(QStringLiteral("txtMask"));
     txtMask->setPlaceholderText(QStringLiteral("Enter name mask, see below for details"));
-    connect(txtMask, &QLineEdit::textChanged, this, &TfrmDLGRenamer::refreshPreview);
+    previewTimer_.setSingleShot(true);
+    previewTimer_.setInterval(kPreviewPauseMs);
+    connect(&previewTimer_, &QTimer::timeout, this, &TfrmDLGRenamer::refreshPreview);
+    connect(txtMask, &QLineEdit::textChanged, this, [this] {
+        if (!running_)
+            previewTimer_.start();
+    });
 
     Label1 = new QLabel(QStringLiteral("%width% - Image Width\n"
                                        "%height% - Image Height\n"
@@ -55,6 +75,15 @@ TfrmDLGRenamer::TfrmDLGRenamer(Dialogs& dialogs, std::vector<std::string> files,
     pbar->setValue(0);
     pbar->setTextVisible(false);
 
+    lblSilence = new QLabel(this);
+    lblSilence->setObjectName(QStringLiteral("lblSilence"));
+    lblSilence->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0)"));
+    lblSilence->hide();
+    connect(jobs_.get(), &JobRunner::notRespondingChanged, this, [this](const QString& path) {
+        lblSilence->setText(QStringLiteral("%1 is not responding").arg(path));
+        lblSilence->setVisible(!path.isEmpty());
+    });
+
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnUndo = buttons->addButton(QStringLiteral("Undo Last Rename"), QDialogButtonBox::ActionRole);
     btnUndo->setObjectName(QStringLiteral("btnUndo"));
@@ -76,6 +105,7 @@ TfrmDLGRenamer::TfrmDLGRenamer(Dialogs& dialogs, std::vector<std::string> files,
     column->addWidget(new QLabel(QStringLiteral("Log Output : "), this));
     column->addWidget(lbLog, 1);
     column->addWidget(pbar);
+    column->addWidget(lblSilence);
     column->addWidget(buttons);
     refreshPreview();
 }
@@ -101,7 +131,35 @@ void TfrmDLGRenamer::refreshPreview()
 {
     if (running_)
         return;
-    const std::vector<PlannedRename> plan = renamer_.plan(fromQ(txtMask->text()));
+    dropPreview();
+    // The worker plans on a copy; the copy comes back with the sizes it read, so that the
+    // next plan reads no picture twice.
+    auto planner = std::make_shared<Renamer>(renamer_);
+    JobSpec spec;
+    spec.name = QStringLiteral("Preview");
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [this, planner, mask = fromQ(txtMask->text())](JobControl& job) {
+        job.at(folderOf(planner->entries()));
+        std::vector<PlannedRename> plan = planner->plan(mask);
+        job.post([this, planner, plan = std::move(plan)] {
+            renamer_ = std::move(*planner);
+            showPreview(plan);
+        });
+    };
+    spec.done = [this](bool) { previewJob_ = 0; };
+    previewJob_ = jobs_->start(std::move(spec));
+}
+
+void TfrmDLGRenamer::dropPreview()
+{
+    previewTimer_.stop();
+    jobs_->abandon(previewJob_);
+    previewJob_ = 0;
+}
+
+void TfrmDLGRenamer::showPreview(const std::vector<PlannedRename>& plan)
+{
     lbLog->clear();
     int collisions = 0;
     for (const PlannedRename& p : plan)
@@ -118,58 +176,113 @@ void TfrmDLGRenamer::refreshPreview()
 void TfrmDLGRenamer::setRunning(bool running)
 {
     running_ = running;
-    for (QWidget* w : {static_cast<QWidget*>(txtMask), static_cast<QWidget*>(BitBtn1),
-                       static_cast<QWidget*>(btnUndo), static_cast<QWidget*>(buttons)})
+    for (QWidget* w : {static_cast<QWidget*>(txtMask), static_cast<QWidget*>(btnUndo), static_cast<QWidget*>(buttons)})
         w->setEnabled(!running);
+    // While Go runs its button stops it.
+    BitBtn1->setText(running ? QStringLiteral("&Stop") : QStringLiteral("&Go"));
 }
 
 void TfrmDLGRenamer::BitBtn1Click()
 {
-    if (running_)
+    if (running_) {
+        jobs_->stop(runJob_);
         return;
-    // Fresh sizes: the files may have changed since the preview was made.
-    renamer_.forgetSizes();
-    const std::vector<PlannedRename> plan = renamer_.plan(fromQ(txtMask->text()));
-    if (HasCollisions(plan)) {
-        refreshPreview();
-        int count = 0;
-        for (const PlannedRename& p : plan)
-            count += p.verdict == RenameVerdict::Collides;
-        if (!dialogs_.askQuestion(QStringLiteral("The new names of %1 files collide with other names (see the log). "
-                                                 "Skip those files and rename the others?")
-                                      .arg(count)))
-            return;
     }
-    RenameJournal journal(journalFile_);
-    std::string error;
-    const bool journaled = journal.prepare(error);
-    if (!journaled
-        && !dialogs_.askQuestion(QStringLiteral("The undo journal cannot be written (%1).\n"
-                                                "Rename without a way to undo?")
-                                     .arg(toQ(error))))
-        return;
+    go();
+}
 
+void TfrmDLGRenamer::go()
+{
+    dropPreview();
     setRunning(true);
+    // Fresh sizes: the files may have changed since the preview was made.
+    auto planner = std::make_shared<Renamer>(renamer_);
+    planner->forgetSizes();
+    JobSpec spec;
+    spec.name = QStringLiteral("Rename");
+    spec.hold = JobHold::Nothing;
+    auto plan = std::make_shared<std::vector<PlannedRename>>();
+    spec.work = [planner, plan, mask = fromQ(txtMask->text())](JobControl& job) {
+        job.at(folderOf(planner->entries()));
+        std::vector<PlannedRename> planned = planner->plan(mask);
+        job.post([plan, planned = std::move(planned)]() mutable { *plan = std::move(planned); });
+    };
+    spec.done = [this, plan](bool stopped) {
+        runJob_ = 0;
+        if (stopped) {
+            setRunning(false);
+            return;
+        }
+        if (HasCollisions(*plan)) {
+            showPreview(*plan);
+            int count = 0;
+            for (const PlannedRename& p : *plan)
+                count += p.verdict == RenameVerdict::Collides;
+            if (!dialogs_.askQuestion(QStringLiteral("The new names of %1 files collide with other names (see the "
+                                                     "log). Skip those files and rename the others?")
+                                          .arg(count))) {
+                setRunning(false);
+                return;
+            }
+        }
+        auto journal = std::make_shared<RenameJournal>(journalFile_);
+        std::string error;
+        const bool journaled = journal->prepare(error);
+        if (!journaled
+            && !dialogs_.askQuestion(QStringLiteral("The undo journal cannot be written (%1).\n"
+                                                    "Rename without a way to undo?")
+                                         .arg(toQ(error)))) {
+            setRunning(false);
+            return;
+        }
+        run(*plan, journaled, std::move(journal));
+    };
+    runJob_ = jobs_->start(std::move(spec));
+}
+
+void TfrmDLGRenamer::run(const std::vector<PlannedRename>& plan, bool journaled, std::shared_ptr<RenameJournal> journal)
+{
     lbLog->clear();
     pbar->setRange(0, std::max(0, int(plan.size()) - 1));
     pbar->setValue(0);
-    RenameCallbacks callbacks;
-    callbacks.log = [this](const std::string& line) { log(toQ(line)); };
-    callbacks.entryDone = [this](int i) {
-        pbar->setValue(i);
-        QCoreApplication::processEvents();
+    // The run works on a copy of the list, which takes the place of the dialog's at the end.
+    auto renamer = std::make_shared<Renamer>(renamer_);
+    auto renamed = std::make_shared<std::vector<PathMove>>();
+    JobSpec spec;
+    spec.name = QStringLiteral("Rename");
+    spec.hold = JobHold::Nothing;
+    spec.work = [this, renamer, renamed, plan, journal = journaled ? journal : nullptr](JobControl& job) {
+        RenameCallbacks callbacks;
+        callbacks.log = [this, &job](const std::string& line) {
+            job.post([this, text = toQ(line)] { log(text); });
+        };
+        callbacks.entryDone = [this, &job, &plan](int i) {
+            if (size_t(i) + 1 < plan.size())
+                job.at(plan[size_t(i) + 1].oldPath);
+            job.post([this, i] { pbar->setValue(i); });
+        };
+        callbacks.stop = job.stopFlag();
+        if (!plan.empty())
+            job.at(plan.front().oldPath);
+        std::vector<PathMove> done = renamer->run(plan, journal.get(), callbacks);
+        job.post([renamed, done = std::move(done)]() mutable { *renamed = std::move(done); });
     };
-    std::vector<PathMove> renamed = renamer_.run(plan, journaled ? &journal : nullptr, callbacks);
-    pbar->setValue(0);
-    setRunning(false);
-    if (filesChanged_)
-        filesChanged_({std::move(renamed), {}});
+    spec.done = [this, renamer, renamed](bool) {
+        runJob_ = 0;
+        renamer_ = std::move(*renamer);
+        pbar->setValue(0);
+        setRunning(false);
+        if (filesChanged_)
+            filesChanged_({std::move(*renamed), {}});
+    };
+    runJob_ = jobs_->start(std::move(spec));
 }
 
 void TfrmDLGRenamer::btnUndoClick()
 {
     if (running_)
         return;
+    dropPreview();
     lbLog->clear();
     const UndoReport report = UndoLastRename(journalFile_);
     if (!report.hadJournal && report.problems.empty()) {
@@ -195,7 +308,7 @@ void TfrmDLGRenamer::btnUndoClick()
 
 void TfrmDLGRenamer::reject()
 {
-    // The run lets messages through; closing the dialog under it must wait for its end.
+    // The list of files is the run's until it ends: Stop ends it between files.
     if (!running_)
         QDialog::reject();
 }

@@ -1,11 +1,17 @@
 #pragma once
 // "Batch file renamer": a mask, its preview, Go, the log and the undo of the last run.
+// The preview is worked out on a worker once typing pauses, and Go runs as a job that
+// Stop ends between files; the dialog has a runner of its own and names a drive that
+// does not answer.
 
 #include "workspace/FileChanges.h"
+#include "workspace/JobRunner.h"
 #include "tools/Renamer.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,12 +35,16 @@ public:
     // lbFiles: the files' paths, in order, under their new names once renamed.
     const std::vector<std::string>& files() const { return renamer_.entries(); }
     QStringList logLines() const;
+    // True while Go runs (until its last line is in the log).
     bool running() const { return running_; }
+    // True while a preview is due or being worked out.
+    bool previewing() const { return previewTimer_.isActive() || previewJob_ != 0; }
     // Told of every rename run and undo, after the files were renamed.
     void setFilesChangedHandler(std::function<void(FileChanges)> handler) { filesChanged_ = std::move(handler); }
 
     QLineEdit* txtMask;
     QLabel* Label1;
+    QLabel* lblSilence;  // names a drive that does not answer
     QPushButton* BitBtn1;
     QListWidget* lbLog;
     QProgressBar* pbar;
@@ -42,9 +52,10 @@ public:
     QDialogButtonBox* buttons;
 
 public slots:
+    // Go, or Stop while Go runs.
     void BitBtn1Click();
     void btnUndoClick();
-    // The log shows what the mask would do to every file now.
+    // The log shows what the mask would do to every file now (worked out on a worker).
     void refreshPreview();
 
     void reject() override;
@@ -52,12 +63,21 @@ public slots:
 private:
     void log(const QString& line, bool marked = false, bool select = true);
     void setRunning(bool running);
+    void showPreview(const std::vector<PlannedRename>& plan);
+    void go();
+    void run(const std::vector<PlannedRename>& plan, bool journaled, std::shared_ptr<RenameJournal> journal);
+    void dropPreview();
 
     Dialogs& dialogs_;
     Renamer renamer_;
     std::string journalFile_;
     std::function<void(FileChanges)> filesChanged_;
     bool running_ = false;
+    QTimer previewTimer_;
+    // Declared after everything its jobs' results touch: it goes first and drops them.
+    std::unique_ptr<JobRunner> jobs_;
+    JobRunner::JobId previewJob_ = 0;
+    JobRunner::JobId runJob_ = 0;
 };
 
 // The renames an undo did, from the new names back to the old ones.

@@ -1,6 +1,9 @@
 #include "../CollectionTestSupport.h"
 #include "support/FakeMainContext.h"
+#include "support/StallMount.h"
+#include "support/HeldWindow.h"
 #include "collection/ui/CollectionCommands.h"
+#include "collection/ui/WholeListJob.h"
 #include "collection/ui/TfrmDLGCat.h"
 #include "collection/ui/TfrmDLGCatProp.h"
 #include "collection/ui/TfrmDLGCollectionProperties.h"
@@ -12,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -28,11 +30,18 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Add Entire List runs on while the window takes events: start it and let it finish.
+// Add and Delete Entire List run on while the window takes events: start one and let it finish.
 bool addWholeList(CollectionCommands& cmds)
 {
-    QSignalSpy done(&cmds, &CollectionCommands::wholeListAddFinished);
+    QSignalSpy done(&cmds, &CollectionCommands::wholeListFinished);
     cmds.actCollectionAddCatAllExecute();
+    return !cmds.busy() || done.wait(10000);
+}
+
+bool removeWholeList(CollectionCommands& cmds)
+{
+    QSignalSpy done(&cmds, &CollectionCommands::wholeListFinished);
+    cmds.actCollectionDelCatAllExecute();
     return !cmds.busy() || done.wait(10000);
 }
 
@@ -366,6 +375,10 @@ TEST_F(CollectionCommandsTest, ViewResolvesEntriesAgainstTheCollectionFolder)
     EXPECT_TRUE(main.statusLines.contains("Filtering and Building List..."));
     EXPECT_TRUE(main.state().FLastBrowsedPath.empty());
     EXPECT_EQ(std::filesystem::current_path(), cwd);
+    // The missing entries are counted off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return main.statusText() == "1 of the 4 pictures of \"Beach\" are missing: Verify Collection finds out which.";
+    }, 10000)) << main.statusText().toStdString();
 }
 
 TEST_F(CollectionCommandsTest, RemovingARelativeEntryFromABrowserRowOrACategoryRow)
@@ -415,7 +428,7 @@ TEST_F(CollectionCommandsTest, WholeListAddSkipsMissingFilesAndWholeListDeleteRe
 
     main.setFiles({a, tmp.path("Albums/gone1.jpg")});
     main.script().answerQuestion(true);
-    cmds->actCollectionDelCatAllExecute();
+    ASSERT_TRUE(removeWholeList(*cmds));
     EXPECT_EQ(entries("Beach"), std::vector<std::string>{b});
     EXPECT_EQ(main.statusLines.filter("Removeing....").join('|'), "Removeing.... a.jpg");
     cmds->closeCollection();
@@ -440,10 +453,6 @@ TEST_F(CollectionCommandsTest, WholeListAddNeverWaitsForASlowFileAndAppliesRowsI
         return CollectionEnvironment::FileFacts{"00000001", 1};
     };
     cmds->setEnvironment(env);
-    // The held picture takes one worker; the others need a second.
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    const int threads = pool.maxThreadCount();
-    pool.setMaxThreadCount(std::max(2, threads));
     seed(crlf({"[Categories]", "Count=1", "1=Beach", ""}));
     openCollection();
     cmds->selectCategory(0);
@@ -452,7 +461,7 @@ TEST_F(CollectionCommandsTest, WholeListAddNeverWaitsForASlowFileAndAppliesRowsI
     const std::string before = text();
     main.statusLines.clear();
 
-    QSignalSpy done(cmds.get(), &CollectionCommands::wholeListAddFinished);
+    QSignalSpy done(cmds.get(), &CollectionCommands::wholeListFinished);
     cmds->actCollectionAddCatAllExecute();
     ASSERT_TRUE(cmds->busy());
     // The window runs on while the first picture is held: a timer fires and the later
@@ -479,7 +488,6 @@ TEST_F(CollectionCommandsTest, WholeListAddNeverWaitsForASlowFileAndAppliesRowsI
     EXPECT_EQ(main.statusLines.filter("Adding....").join('|'),
               "Adding.... p0.jpg|Adding.... p1.jpg|Adding.... p2.jpg|Adding.... p3.jpg");
     EXPECT_NE(text().find("[Cat_Beach]\r\nCount=4\r\n"), std::string::npos);
-    pool.setMaxThreadCount(threads);
 }
 
 TEST_F(CollectionCommandsTest, ClosingTheCollectionStopsAWholeListAddWithoutAWrite)
@@ -499,7 +507,7 @@ TEST_F(CollectionCommandsTest, ClosingTheCollectionStopsAWholeListAddWithoutAWri
     main.setFiles(pics);
     const std::string before = text();
 
-    QSignalSpy done(cmds.get(), &CollectionCommands::wholeListAddFinished);
+    QSignalSpy done(cmds.get(), &CollectionCommands::wholeListFinished);
     cmds->actCollectionAddCatAllExecute();
     EXPECT_TRUE(QTest::qWaitFor([&] { return main.statusLines.contains("Adding.... fast.jpg"); }, 10000));
     cmds->closeCollection();
@@ -509,10 +517,77 @@ TEST_F(CollectionCommandsTest, ClosingTheCollectionStopsAWholeListAddWithoutAWri
     EXPECT_FALSE(main.progressVisible);
 
     gate.open();
-    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QTest::qWaitFor([] { return JobRunner::liveWorkers() == 0; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(text(), before);
     EXPECT_EQ(done.count(), 1);
+}
+
+// Add and Delete Entire List with the pictures on a drive that stops answering: the window
+// runs on and names the drive, Stop ends the job with the collection whole and only the
+// rows before it taken, and a released drive lets the job end as an unstalled one does.
+TEST_F(CollectionCommandsTest, WholeListOnASilentDriveStopsOrEndsAsUnstalled)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("p" + std::to_string(i) + ".jpg");
+        tmp.write("far/" + names.back(), std::string(size_t(i) + 1, 'x'));
+    }
+    StallMount mount(tmp.path("far"));
+    KALMORA_NEED_MOUNT(mount);
+    std::vector<std::string> pics;
+    for (const std::string& name : names)
+        pics.push_back(mount.path(name));
+    seed(crlf({"[Categories]", "Count=1", "1=Beach", ""}));
+    openCollection();
+    cmds->selectCategory(0);
+    main.setFiles(pics);
+    main.jobs().setSilenceLimit(100);
+
+    struct Case {
+        const char* name;
+        bool add, stop;
+    };
+    const Case cases[] = {
+        {"add, stopped", true, true},
+        {"add, released", true, false},
+        {"delete, stopped", false, true},
+        {"delete, released", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mount.fs().hold(StallFs::Op::Stat);
+        WindowProbe probe;
+        QSignalSpy done(cmds.get(), &CollectionCommands::wholeListFinished);
+        if (c.add) {
+            cmds->actCollectionAddCatAllExecute();
+        } else {
+            main.script().answerQuestion(true);
+            cmds->actCollectionDelCatAllExecute();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.jobs().notResponding().rfind(mount.path(), 0) == 0; }, 5000));
+        EXPECT_TRUE(main.statusText().endsWith(" is not responding")) << main.statusText().toStdString();
+        EXPECT_LT(probe.longestGapMs(), test::kLongestWindowGapMs);
+        if (c.stop)
+            cmds->wholeListJob()->stop();
+        mount.fs().release();
+        ASSERT_TRUE(done.count() == 1 || done.wait(10000));
+        EXPECT_TRUE(main.jobs().notResponding().empty());
+        EXPECT_FALSE(main.statusText().endsWith(" is not responding"));
+
+        const std::vector<std::string> after = entries("Beach");
+        EXPECT_EQ(CollectionFile(file, fixedEnvironment()).readCategory("Beach").entries, after);
+        if (!c.stop) {
+            EXPECT_EQ(after, c.add ? pics : std::vector<std::string>{});
+        } else if (c.add) {
+            // The rows in hand when Stop came, and none after them.
+            EXPECT_LT(after.size(), pics.size());
+            EXPECT_TRUE(std::equal(after.begin(), after.end(), pics.begin()));
+        } else {
+            EXPECT_FALSE(after.empty());
+            EXPECT_TRUE(std::equal(after.rbegin(), after.rend(), pics.rbegin()));
+        }
+    }
 }
 
 TEST_F(CollectionCommandsTest, PicturesThatCannotBeStoredAreNamedAndLeaveTheRestAlone)

@@ -1,6 +1,8 @@
 #include "../CollectionTestSupport.h"
 #include "support/FakeMainContext.h"
 #include "support/SharedThumbnails.h"
+#include "support/StallMount.h"
+#include "support/HeldWindow.h"
 #include "collection/ui/CollectionCommands.h"
 #include "collection/ui/TfrmDLGScanner.h"
 
@@ -9,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +27,29 @@ struct GoCase {
 
 const QString kStart = QStringLiteral("Starting Scan @ 10:16:40 on 14/12/2023");
 const QString kRule = QString(59, QLatin1Char('='));
+
+// c.Kalmora with one category, Cat, whose pictures (name and bytes) were moved from old/
+// to the folder since they were added.
+std::string collectionOfMovedPictures(TempFolder& tmp, const std::vector<std::pair<std::string, std::string>>& pictures,
+                                      const std::string& folder)
+{
+    const std::string file = tmp.path("c.Kalmora");
+    {
+        CollectionFile c(file, fixedEnvironment());
+        c.writeCategories({"Cat"});
+        for (const auto& [name, bytes] : pictures)
+            c.addToCategory("Cat", tmp.write("old/" + name, bytes), false);
+    }
+    std::filesystem::rename(tmp.path("old"), tmp.path(folder));
+    return file;
+}
+
+// Go checks the files on a worker: click it and wait for the checks (and the scan) to end.
+void go(TfrmDLGScanner& dlg)
+{
+    dlg.btnOK->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isScanning(); }, 20000));
+}
 
 TEST(ScannerDialog, GoWritesTheFirstFailingCheckOrTheStartLines)
 {
@@ -41,15 +67,16 @@ TEST(ScannerDialog, GoWritesTheFirstFailingCheckOrTheStartLines)
     for (const GoCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedDialogs dialogs;
+        JobRunner jobs;
         const CollectionEnvironment env = fixedEnvironment();
-        TfrmDLGScanner dlg(dialogs, env.dateText, env.timeText);
+        TfrmDLGScanner dlg(dialogs, jobs, env.dateText, env.timeText);
         if (c.collectionGiven)
             dlg.feCollectionFile->setText(QString::fromStdString(c.collectionExists ? existing : tmp.path("no.Kalmora")));
         if (c.searchGiven)
             dlg.deSearchDir->setText("/no/such/search");
         if (c.outputGiven)
             dlg.deOutputDir->setText("/no/such/output");
-        dlg.btnOK->click();
+        go(dlg);
         EXPECT_EQ(dlg.logLines(), c.log);
         EXPECT_EQ(dlg.lbLog->currentRow(), dlg.lbLog->count() - 1);
     }
@@ -59,8 +86,9 @@ TEST(ScannerDialog, LooksAsDescribedAndKeepsItsLog)
 {
     TempFolder tmp;
     ScriptedDialogs dialogs;
+    JobRunner jobs;
     const CollectionEnvironment env = fixedEnvironment();
-    TfrmDLGScanner dlg(dialogs, env.dateText, env.timeText);
+    TfrmDLGScanner dlg(dialogs, jobs, env.dateText, env.timeText);
     EXPECT_EQ(dlg.windowTitle(), "Collection Scan for Files");
     EXPECT_EQ(dlg.btnOK->text(), "&Go");
     EXPECT_EQ(dlg.size(), QSize(663, 581));
@@ -78,8 +106,8 @@ TEST(ScannerDialog, LooksAsDescribedAndKeepsItsLog)
     dlg.deSearchDir->setText(QString::fromStdString(tmp.path()));
     dlg.deOutputDir->setText("/o");
     const QString noOutput = QStringLiteral("Unable to continue...The output directory \"/o\" doesn't exist!");
-    dlg.btnOK->click();
-    dlg.btnOK->click();
+    go(dlg);
+    go(dlg);
     EXPECT_EQ(dlg.logLines(), (QStringList{kStart, kRule, noOutput, kStart, kRule, noOutput}));
     EXPECT_EQ(dlg.pbar_cat->value(), 0);
     EXPECT_EQ(dlg.pbar_file->value(), 0);
@@ -192,20 +220,15 @@ TEST(ScannerDialog, GoFindsGathersAndRelinksTheOpenCollection)
 TEST(ScannerDialog, NoRelinkWhenTheAnswerIsNo)
 {
     TempFolder tmp;
-    const std::string file = tmp.path("c.Kalmora");
-    {
-        CollectionFile c(file, fixedEnvironment());
-        c.writeCategories({"Cat"});
-        c.addToCategory("Cat", tmp.write("old/a.jpg", "alpha"), false);
-    }
-    std::filesystem::rename(tmp.path("old"), tmp.path("pics"));
+    const std::string file = collectionOfMovedPictures(tmp, {{"a.jpg", "alpha"}}, "pics");
     const std::string picture = tmp.path("pics/a.jpg");
     const std::string before = readFile(file);
     std::filesystem::create_directories(tmp.path("out"));
     ScriptedDialogs dialogs;
     dialogs.answerQuestion(false);
+    JobRunner jobs;
     const CollectionEnvironment env = fixedEnvironment();
-    TfrmDLGScanner dlg(dialogs, env.dateText, env.timeText);
+    TfrmDLGScanner dlg(dialogs, jobs, env.dateText, env.timeText);
     dlg.setEnvironment(env);
     dlg.feCollectionFile->setText(QString::fromStdString(file));
     dlg.deSearchDir->setText(QString::fromStdString(tmp.path("pics")));
@@ -240,8 +263,9 @@ TEST(ScannerDialog, RelinkWithARelativeOutputFolder)
     std::filesystem::current_path(tmp.path("work/deeper"));
     ScriptedDialogs dialogs;
     dialogs.answerQuestion(true);
+    JobRunner jobs;
     const CollectionEnvironment env = fixedEnvironment();
-    TfrmDLGScanner dlg(dialogs, env.dateText, env.timeText);
+    TfrmDLGScanner dlg(dialogs, jobs, env.dateText, env.timeText);
     dlg.setEnvironment(env);
     dlg.feCollectionFile->setText(QString::fromStdString(file));
     dlg.deSearchDir->setText(QStringLiteral("../../pics"));
@@ -257,6 +281,78 @@ TEST(ScannerDialog, RelinkWithARelativeOutputFolder)
     CollectionFile reread(file, fixedEnvironment());
     EXPECT_EQ(reread.readCategory("Cat").entries, std::vector<std::string>{"../out/a.jpg"});
     EXPECT_TRUE(VerifyCollection(reread, {}).allFine());
+}
+
+// A scan whose search folder stops answering: the window runs on; Stop, or closing the
+// dialog (which does not wait), ends the scan with no picture half gathered; a released
+// folder lets the scan end as an unstalled one does.
+TEST(ScannerDialog, ASilentSearchFolderNeverHoldsTheWindow)
+{
+    TempFolder tmp;
+    const std::string file = collectionOfMovedPictures(tmp, {{"a.jpg", "alpha"}, {"b.jpg", "beta"}}, "far");
+    StallMount mount(tmp.path("far"));
+    KALMORA_NEED_MOUNT(mount);
+    const CollectionEnvironment env = fixedEnvironment();
+    ScriptedDialogs dialogs;
+    JobRunner jobs;
+    int run = 0;
+    const auto scanner = [&] {
+        auto dlg = std::make_unique<TfrmDLGScanner>(dialogs, jobs, env.dateText, env.timeText);
+        dlg->setEnvironment(env);
+        const std::string out = tmp.path("out" + std::to_string(++run));
+        std::filesystem::create_directories(out);
+        dlg->feCollectionFile->setText(QString::fromStdString(file));
+        dlg->deSearchDir->setText(QString::fromStdString(mount.path()));
+        dlg->deOutputDir->setText(QString::fromStdString(out));
+        dlg->chklbOptions->item(1)->setCheckState(Qt::Unchecked);  // copy: the drive is read-only
+        return dlg;
+    };
+    dialogs.answerQuestion(false);
+    auto unstalled = scanner();
+    go(*unstalled);
+    const QString finished = unstalled->logLines().last();
+    ASSERT_TRUE(finished.startsWith("Scan finished: found 2, in place 0, copied 2")) << finished.toStdString();
+
+    enum class End { Stop, Close, Release };
+    for (const End end : {End::Stop, End::Close, End::Release}) {
+        SCOPED_TRACE(int(end));
+        auto dlg = scanner();
+        const std::string out = dlg->deOutputDir->text().toStdString();
+        std::string left = "(not told)";
+        dlg->setLeftScanHandler([&](const std::string& relinked) { left = relinked; });
+        mount.fs().hold(StallFs::Op::Readdir);
+        WindowProbe probe;
+        dlg->btnOK->click();
+        ASSERT_TRUE(windowRunsWhileHeld(mount.fs(), StallFs::Op::Readdir, probe));
+        if (end == End::Stop)
+            dlg->btnStop->click();
+        if (end == End::Close) {
+            dlg->reject();
+            EXPECT_EQ(dlg->result(), QDialog::Rejected);
+            dlg.reset();
+        }
+        if (end == End::Release)
+            dialogs.answerQuestion(false);
+        mount.fs().release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs.anyRunning(); }, 20000));
+        EXPECT_TRUE(dialogs.allAnswered());
+        // Whatever was gathered is whole.
+        for (const auto& e : std::filesystem::recursive_directory_iterator(out)) {
+            if (e.is_regular_file()) {
+                EXPECT_EQ(readFile(e.path().string()), readFile(mount.path(e.path().filename().string())));
+            }
+        }
+        if (end == End::Close) {
+            EXPECT_EQ(left, "");
+            continue;
+        }
+        EXPECT_EQ(left, "(not told)");
+        const QString summary = dlg->logLines().last();
+        if (end == End::Stop)
+            EXPECT_TRUE(summary.startsWith("Scan stopped: found 0,")) << summary.toStdString();
+        else
+            EXPECT_EQ(summary, finished);
+    }
 }
 
 } // namespace

@@ -99,11 +99,14 @@ TEST_F(VerifyCommandTest, OpeningAPartlyMissingCategorySaysSo)
 {
     cmds.selectCategory(0);
     cmds.actCatViewExecute();
+    // The entries are counted off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main.jobs().anyRunning(); }, 10000));
     EXPECT_EQ(main.statusLines.last(),
               "1 of the 2 pictures of \"Beach\" are missing: Verify Collection finds out which.");
     cmds.selectCategory(1);
     main.statusLines.clear();
     cmds.actCatViewExecute();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main.jobs().anyRunning(); }, 10000));
     for (const QString& line : main.statusLines)
         EXPECT_FALSE(line.contains("missing")) << line.toStdString();
 }

@@ -4,6 +4,8 @@
 #include "interchange/ui/SorvaneCommands.h"
 #include "interchange/ui/TfrmDLGExportToSorvane.h"
 #include "support/FakeMainContext.h"
+#include "support/StallMount.h"
+#include "support/HeldWindow.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,7 +15,10 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace kalmora::test {
 namespace {
@@ -28,8 +33,17 @@ QStringList logLines(const TfrmDLGExportToSorvane& d)
     return lines;
 }
 
+// Make Files checks and exports on workers: click it and wait for the end.
+void makeFiles(TfrmDLGExportToSorvane& d)
+{
+    d.btnGo->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.exporting(); }, 10000));
+}
+
 class SorvaneCommandsTest : public ::testing::Test {
 protected:
+    // A load or an import runs as jobs: wait for its end.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !sorvane->busy(); }, 10000)); }
     void SetUp() override
     {
         main.state().FSettingsFile = tmp.path("config/Settings.cfg");
@@ -130,7 +144,7 @@ TEST_F(SorvaneCommandsTest, MakeFilesChecksItsFieldsThenExports)
         for (const Case& c : refused) {
             d.setFields({c.collection, c.library, c.output, true, true});
             main.script().expectMessage(c.message);
-            d.btnGo->click();
+            makeFiles(d);
             EXPECT_EQ(d.lbLog->count(), 0);
         }
         EXPECT_EQ(main.script().shown().size(), 4);
@@ -139,7 +153,7 @@ TEST_F(SorvaneCommandsTest, MakeFilesChecksItsFieldsThenExports)
         // No library named: said once, and the export still runs.
         d.setFields({collection, "", tmp.path("Sets"), true, true});
         main.script().expectMessage("No .setLib file selected, so one will not be generated!");
-        d.btnGo->click();
+        makeFiles(d);
         EXPECT_EQ(logLines(d).first(), "Started Export");
         EXPECT_EQ(logLines(d).last(), "Completed Export");
         EXPECT_EQ(d.lbLog->currentRow(), d.lbLog->count() - 1);
@@ -147,7 +161,7 @@ TEST_F(SorvaneCommandsTest, MakeFilesChecksItsFieldsThenExports)
 
         // A second run empties the log first; the button stays usable.
         d.feSetLib->setText(q(tmp.path("Sets/Holiday.setLib")));
-        d.btnGo->click();
+        makeFiles(d);
         EXPECT_EQ(logLines(d).size(), 10);
         EXPECT_EQ(d.pbar->value(), 0);
         EXPECT_TRUE(d.btnGo->isEnabled());
@@ -155,7 +169,7 @@ TEST_F(SorvaneCommandsTest, MakeFilesChecksItsFieldsThenExports)
         // A missing output folder: the message names the file and the reason.
         d.deOutput->setText(q(tmp.path("Gone")));
         main.script().expectMessage(q(tmp.path("Gone/Beach.set")));
-        d.btnGo->click();
+        makeFiles(d);
         EXPECT_TRUE(main.script().shown().back().contains("No such file or directory"));
         EXPECT_TRUE(logLines(d).last().startsWith("Stopped Export: "));
         d.deOutput->setText(q(tmp.path("Sets")));
@@ -215,6 +229,7 @@ TEST_F(SorvaneCommandsTest, SetsAndBrowseAddFilesBecomeTheWorkingList)
     main.showViewPage(ViewPage::Thumbs);
     main.script().answerOpenFile(q(set));
     sorvane->actToolsLoadSetFileExecute();
+    settle();
     EXPECT_EQ(main.script().pickerFilters().last(), "Sorvane Set Files (*.set)");
     ASSERT_EQ(main.fileList().count(), 2);
     EXPECT_EQ(main.fileList().row(0).fullPath(), a);
@@ -240,6 +255,7 @@ TEST_F(SorvaneCommandsTest, SetsAndBrowseAddFilesBecomeTheWorkingList)
     main.statusLines.clear();
     main.script().answerOpenFile(q(browse));
     sorvane->actToolsLoadsvBrowseAddExecute();
+    settle();
     EXPECT_EQ(main.script().pickerFilters().last(), "Sorvane Extra's Browse Add Files (*.svBrowseAdd)");
     ASSERT_EQ(main.fileList().count(), 1);
     EXPECT_EQ(main.fileList().row(0).fullPath(), b);
@@ -248,11 +264,13 @@ TEST_F(SorvaneCommandsTest, SetsAndBrowseAddFilesBecomeTheWorkingList)
     // An empty list still ends with index 0; Cancel changes nothing.
     main.script().answerOpenFile(q(tmp.write("Sets/junk.set", "\x01\x02 not a set")));
     sorvane->actToolsLoadSetFileExecute();
+    settle();
     EXPECT_EQ(main.fileList().count(), 0);
     EXPECT_EQ(main.state().FCurrentIndex, 0);
     main.setFiles({a});
     main.script().answerOpenFile({});
     sorvane->actToolsLoadSetFileExecute();
+    settle();
     EXPECT_EQ(main.fileList().count(), 1);
 }
 
@@ -270,6 +288,7 @@ TEST_F(SorvaneCommandsTest, ImportFillsCategoriesAndSumsUp)
     main.script().answerOpenFiles({q(first), q(second), q(tmp.path("Sets/vanished.set")), q(untitled)});
     main.script().expectMessage("4 pictures added; skipped 1 picture missing and 1 picture already in their category.");
     sorvane->actCollectionSetToCatExecute();
+    settle();
 
     EXPECT_EQ(main.script().pickerFilters().last(), "Sorvane Set Files (*.set)");
     EXPECT_EQ(collections->categories(), (std::vector<std::string>{"Beach", "Summer 2020"}));
@@ -286,12 +305,135 @@ TEST_F(SorvaneCommandsTest, ImportFillsCategoriesAndSumsUp)
     EXPECT_EQ(names, (std::vector<std::string>{"Beach", "Summer 2020"}));
 }
 
+// Make Files with the collection on a drive that stops answering: the window runs on;
+// closing the dialog (which does not wait) or Stop leaves no set half written; a released
+// drive lets the export end as an unstalled one does.
+TEST_F(SorvaneCommandsTest, ExportFromASilentDrive)
+{
+    tmp.write("far/Holiday.Kalmora", crlf({"[Categories]", "Count=2", "1=Beach", "2=Hills", "", "[Cat_Beach]",
+                                           "Count=1", "1=/p/sea.jpg", "", "[Cat_Hills]", "Count=0", ""}));
+    StallMount mount(tmp.path("far"));
+    KALMORA_NEED_MOUNT(mount);
+    int run = 0;
+    const auto exporter = [&] {
+        auto d = std::make_unique<TfrmDLGExportToSorvane>(main.script(), main.jobs());
+        const std::string out = tmp.path("Sets" + std::to_string(++run));
+        std::filesystem::create_directories(out);
+        // A library named but not made: no question about it.
+        d->setFields({mount.path("Holiday.Kalmora"), out + "/H.setLib", out, true, false});
+        return d;
+    };
+    const auto files = [&](int n) {
+        std::map<std::string, std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path("Sets" + std::to_string(n))))
+            found[e.path().filename().string()] = readFile(e.path().string());
+        return found;
+    };
+    auto unstalled = exporter();
+    makeFiles(*unstalled);
+    const QStringList unstalledLog = logLines(*unstalled);
+    ASSERT_EQ(unstalledLog.last(), "Completed Export");
+    ASSERT_EQ(files(1).size(), 2u);
+
+    enum class End { Close, Stop, Release };
+    for (const End end : {End::Close, End::Stop, End::Release}) {
+        SCOPED_TRACE(int(end));
+        auto d = exporter();
+        mount.fs().hold(StallFs::Op::Read);
+        WindowProbe probe;
+        d->btnGo->click();
+        ASSERT_TRUE(windowRunsWhileHeld(mount.fs(), StallFs::Op::Read, probe));
+        if (end == End::Close) {
+            d->reject();
+            EXPECT_FALSE(d->exporting());
+            d.reset();
+        }
+        if (end == End::Stop) {
+            main.script().expectMessage("The export stopped: stopped by the user");
+            main.jobs().stopAll();
+        }
+        mount.fs().release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !main.jobs().anyRunning(); }, 10000));
+        EXPECT_TRUE(main.script().allAnswered());
+        if (end != End::Release) {
+            EXPECT_TRUE(files(run).empty());
+            continue;
+        }
+        EXPECT_EQ(logLines(*d).replaceInStrings(q(tmp.path("Sets4")), q(tmp.path("Sets1"))), unstalledLog);
+        EXPECT_EQ(files(run), files(1));
+    }
+}
+
+// A set loaded as the list and imported, its pictures on a drive that stops answering: the
+// window runs on, Stop ends the job with the pictures before it taken, and a released
+// drive lets the job end as an unstalled one does.
+TEST_F(SorvaneCommandsTest, SetOfPicturesOnASilentDrive)
+{
+    for (int i = 0; i < 3; ++i)
+        tmp.write("far/p" + std::to_string(i) + ".jpg", std::string(size_t(i) + 1, 'x'));
+    StallMount mount(tmp.path("far"));
+    KALMORA_NEED_MOUNT(mount);
+    std::vector<std::string> pics;
+    std::string text = crlf({"[Header]", "Title=Far", "", "[Files]", "Count=3"});
+    for (int i = 0; i < 3; ++i) {
+        pics.push_back(mount.path("p" + std::to_string(i) + ".jpg"));
+        text += std::to_string(i + 1) + "=" + pics.back() + "|Fit||\r\n";
+    }
+    const std::string set = tmp.write("Sets/far.set", text + "\r\n");
+    openCollection(tmp.write("Albums/Holiday.Kalmora", crlf({"[Header]", "Title=Holiday", ""})));
+
+    struct Case {
+        const char* name;
+        bool import, stop;
+    };
+    const Case cases[] = {
+        {"load, stopped", false, true},
+        {"load, released", false, false},
+        {"import, stopped", true, true},
+        {"import, released", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mount.fs().hold(StallFs::Op::Stat);
+        WindowProbe probe;
+        if (c.import) {
+            main.script().answerOpenFiles({q(set)});
+            main.script().expectMessage("added");
+            sorvane->actCollectionSetToCatExecute();
+        } else {
+            main.script().answerOpenFile(q(set));
+            sorvane->actToolsLoadSetFileExecute();
+        }
+        ASSERT_TRUE(windowRunsWhileHeld(mount.fs(), StallFs::Op::Stat, probe));
+        EXPECT_TRUE(sorvane->busy());
+        if (c.stop)
+            main.jobs().stopAll();
+        mount.fs().release();
+        settle();
+        EXPECT_TRUE(main.script().allAnswered());
+        std::vector<std::string> got;
+        if (c.import) {
+            got = collections->collection()->resolvedEntries("Far");
+        } else {
+            for (int i = 0; i < main.fileList().count(); ++i)
+                got.push_back(main.fileList().fullPath(i));
+        }
+        if (c.stop) {
+            EXPECT_LT(got.size(), pics.size());
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), pics.begin()));
+        } else {
+            EXPECT_EQ(got, pics);
+        }
+    }
+}
+
 TEST_F(SorvaneCommandsTest, ImportWithoutACollectionAsksForOneFirst)
 {
     main.script().expectMessage("Please load a .Kalmora file first!");
     main.script().answerSaveFile({});  // the New command's picker, cancelled
     main.script().answerOpenFiles({});
     sorvane->actCollectionSetToCatExecute();
+    settle();
     EXPECT_FALSE(collections->isOpen());
 }
 

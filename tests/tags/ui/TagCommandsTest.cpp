@@ -1,5 +1,7 @@
 #include "support/FakeMainContext.h"
+#include "support/StallMount.h"
 #include "support/TempFiles.h"
+#include "support/HeldWindow.h"
 #include "collection/ui/TfrmDLGCat.h"
 #include "foundation/BigIniFile.h"
 #include "workspace/ToolTipText.h"
@@ -44,6 +46,12 @@ protected:
         return out;
     }
     void selectTag(int row) { tags.lvTags()->setCurrentRow(row); }
+    // Tidy looks at the files as a job: run it to its end.
+    void tidy()
+    {
+        tags.actTagTidyExecute();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tags.tidying(); }, 10000));
+    }
 
     test::TempFolder config, pics;
     test::FakeMainContext main;
@@ -156,10 +164,42 @@ TEST_F(TagCommandsTest, TidyDropsVanishedFilesAndKeepsEveryTag)
     }
     std::filesystem::remove(a);
     std::filesystem::remove(b);
-    tags.actTagTidyExecute();
+    tidy();
     EXPECT_EQ(readFile(tagFile()), crlf({"[TagRegistry]", "Count=2", "1=A", "2=B", "", "[Tag_A]", "Count=0", "",
                                           "[Tag_B]", "Count=0", ""}));
     EXPECT_EQ(rows(), (QStringList{"A", "B"}));
+}
+
+// Tidy with the tagged files on a drive that stops answering: the window runs on, Stop
+// leaves the tag file as it was, and a released drive lets Tidy end as an unstalled one does.
+TEST_F(TagCommandsTest, TidyOnASilentDrive)
+{
+    pics.write("far/a.jpg");
+    test::StallMount mount(pics.path("far"));
+    KALMORA_NEED_MOUNT(mount);
+    const std::string a = mount.path("a.jpg"), gone = mount.path("gone.jpg");
+    addTag("A");
+    {
+        TBigIniFile store(tagFile());
+        store.WriteList("Tag_A", {gone, a});
+        store.UpdateFile();
+    }
+    const std::string before = readFile(tagFile());
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop);
+        mount.fs().hold(test::StallFs::Op::Stat);
+        test::WindowProbe probe;
+        tags.actTagTidyExecute();
+        ASSERT_TRUE(test::windowRunsWhileHeld(mount.fs(), test::StallFs::Op::Stat, probe));
+        if (stop)
+            main.jobs().stopAll();
+        mount.fs().release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tags.tidying(); }, 10000));
+        if (stop)
+            EXPECT_EQ(readFile(tagFile()), before);
+        else
+            EXPECT_EQ(TaggedFiles(tagFile(), "A"), std::vector<std::string>{a});
+    }
 }
 
 TEST_F(TagCommandsTest, DoubleClickListsTheTagsFiles)
@@ -234,7 +274,7 @@ TEST_F(TagCommandsTest, UnusableTagFileIsReported)
         {"load", [&] { tags.LoadTagList(); }},
         {"add", [&] { queueTagName("B"); main.script().expectMessage(named); tags.actTagAddExecute(); }},
         {"tag", [&] { tags.actTagFileExecute(); }},
-        {"tidy", [&] { tags.actTagTidyExecute(); }},
+        {"tidy", [&] { tidy(); }},
         {"list", [&] { tags.lvTagsDblClick(); }},
     };
     for (const auto& [what, run] : commands) {

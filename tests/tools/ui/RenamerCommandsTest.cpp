@@ -5,12 +5,15 @@
 #include "support/FakeMainContext.h"
 #include "support/ScopedEnv.h"
 #include "support/SharedThumbnails.h"
+#include "support/StallMount.h"
+#include "support/HeldWindow.h"
 #include "tools/ToolsTestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kalmora;
@@ -47,6 +50,17 @@ protected:
         for (int i = 0; i < main.fileList().count(); ++i)
             paths.push_back(main.fileList().fullPath(i));
         return paths;
+    }
+    // The preview is worked out off the window's thread once typing pauses.
+    static void settlePreview(TfrmDLGRenamer& d)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.previewing(); }, 10000));
+    }
+    // Go runs as a job: click it and wait for its end, questions and all.
+    static void go(TfrmDLGRenamer& d)
+    {
+        d.BitBtn1->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.running(); }, 10000));
     }
     // Runs the command; the handler works the dialog and returns its result.
     void runRenamer(std::function<int(TfrmDLGRenamer&)> handler)
@@ -89,9 +103,10 @@ TEST_F(RenamerCommandsTest, OkMakesTheRenamedFilesTheWorkingList)
                                "%Lead100% - File count - Leading Zero's <100", "%Size% - File size in bytes"}));
         EXPECT_EQ(d.BitBtn1->text(), "&Go");
         // The preview names every file before anything is renamed.
+        settlePreview(d);
         EXPECT_TRUE(d.logLines().contains("a.JPG -> Holiday_001_1024x768.JPG")) << d.logLines().join('\n').toStdString();
         EXPECT_TRUE(exists(a));
-        d.BitBtn1->click();
+        go(d);
         EXPECT_EQ(d.logLines(), (QStringList{"Starting rename job for 2 files.", "a.JPG - Renamed to Holiday_001_1024x768.JPG",
                                              "b.png - Renamed to Holiday_002_800x600.png", "Renaming job complete"}));
         EXPECT_EQ(d.lbLog->currentRow(), 3);  // the newest line is the selected one
@@ -110,7 +125,7 @@ TEST_F(RenamerCommandsTest, CancelAfterGoKeepsTheOldListAndMask)
     setMask("old");
     runRenamer([&](TfrmDLGRenamer& d) {
         d.txtMask->setText("new%LeadZero%");
-        d.BitBtn1->click();
+        go(d);
         return int(QDialog::Rejected);
     });
     EXPECT_TRUE(exists(dir.file("new01.png")));
@@ -127,6 +142,7 @@ TEST_F(RenamerCommandsTest, CollisionStopsGoUntilTheUserAgreesToSkip)
     selectAll({a, b, c});
     setMask("same");
     runRenamer([&](TfrmDLGRenamer& d) {
+        settlePreview(d);
         QStringList marked;
         for (int i = 0; i < d.lbLog->count(); ++i)
             if (d.lbLog->item(i)->foreground().color() == QColor(200, 0, 0))
@@ -136,17 +152,19 @@ TEST_F(RenamerCommandsTest, CollisionStopsGoUntilTheUserAgreesToSkip)
                                        "COLLISION: c.jpg -> same.jpg (a.jpg gets this name first)"}));
         // As the mask is edited the preview follows it.
         d.txtMask->setText("taken%Lead100%");
+        settlePreview(d);
         EXPECT_TRUE(d.logLines().contains("a.jpg -> taken001.jpg"));
         d.txtMask->setText("taken%LeadZero%");
+        settlePreview(d);
         EXPECT_TRUE(d.logLines().contains("COLLISION: c.jpg -> taken03.jpg (a file of this name exists)"));
         d.txtMask->setText("same");
 
         main.script().answerQuestion(false);
-        d.BitBtn1->click();
+        go(d);
         EXPECT_TRUE(exists(a) && exists(b) && exists(c));
 
         main.script().answerQuestion(true);
-        d.BitBtn1->click();
+        go(d);
         EXPECT_EQ(d.logLines(), (QStringList{"Starting rename job for 3 files.", "a.jpg - Renamed to same.jpg",
                                              "Faild to rename! - " + QString::fromStdString(b),
                                              "Faild to rename! - " + QString::fromStdString(c), "Renaming job complete"}));
@@ -162,13 +180,13 @@ TEST_F(RenamerCommandsTest, UndoInTheDialogAndOnTheToolsTab)
     selectAll(files);
     setMask("n%Lead100%");
     runRenamer([&](TfrmDLGRenamer& d) {
-        d.BitBtn1->click();
+        go(d);
         d.btnUndo->click();
         EXPECT_EQ(d.files(), files);
         EXPECT_EQ(d.logLines().back(), "Undo complete: 2 renamed back, 0 not");
         d.btnUndo->click();
         EXPECT_EQ(d.logLines(), QStringList{"Nothing to undo"});
-        d.BitBtn1->click();
+        go(d);
         return int(QDialog::Accepted);
     });
     EXPECT_EQ(listed(), (std::vector<std::string>{dir.file("n001.jpg"), dir.file("n002.jpg")}));
@@ -208,11 +226,11 @@ TEST_F(RenamerCommandsTest, ThumbnailsFollowARenameAndItsUndo)
     selectAll(files);
     setMask("n%Lead100%");
     runRenamer([&](TfrmDLGRenamer& d) {
-        d.BitBtn1->click();
+        go(d);
         thumbnailsAt(renamed, files);
         d.btnUndo->click();
         thumbnailsAt(files, renamed);
-        d.BitBtn1->click();
+        go(d);
         return int(QDialog::Accepted);
     });
     thumbnailsAt(renamed, files);
@@ -230,12 +248,58 @@ TEST_F(RenamerCommandsTest, NoJournalNoRenameUnlessTheUserAgrees)
     setMask("b");
     runRenamer([&](TfrmDLGRenamer& d) {
         main.script().answerQuestion(false);
-        d.BitBtn1->click();
+        go(d);
         EXPECT_TRUE(exists(a));
         EXPECT_NE(main.script().shown().back().indexOf("blocked"), -1) << main.script().shown().back().toStdString();
         main.script().answerQuestion(true);
-        d.BitBtn1->click();
+        go(d);
         return int(QDialog::Accepted);
     });
     EXPECT_EQ(listed(), std::vector<std::string>{dir.file("b.jpg")});
+}
+
+// Files on a drive that stops answering: the preview and Go's plan leave the window running
+// and the dialog names the drive; Stop ends Go with no file touched, and once the drive
+// answers the preview shows what an unstalled one does.
+TEST_F(RenamerCommandsTest, ASilentDriveNeverHoldsTheWindow)
+{
+    dir.folder("far");
+    dir.text("far/a.jpg", "a");
+    dir.text("far/b.jpg", "b");
+    test::StallMount mount(dir.file("far"));
+    KALMORA_NEED_MOUNT(mount);
+    const std::vector<std::string> files = {mount.path("a.jpg"), mount.path("b.jpg")};
+    selectAll(files);
+    setMask("n%Lead100%");
+    using Op = test::StallFs::Op;
+    runRenamer([&](TfrmDLGRenamer& d) -> int {
+        settlePreview(d);
+        const QStringList unstalled = d.logLines();
+        EXPECT_TRUE(unstalled.contains("a.jpg -> n001.jpg")) << unstalled.join('\n').toStdString();
+
+        mount.fs().hold(Op::Stat);
+        test::WindowProbe probe;
+        d.txtMask->setText("m%Lead100%");
+        d.txtMask->setText("n%Lead100%");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.lblSilence->isHidden(); }, 10000));
+        EXPECT_EQ(d.lblSilence->text().toStdString(), mount.path() + " is not responding");
+        EXPECT_LT(probe.longestGapMs(), test::kLongestWindowGapMs);
+        mount.fs().release();
+        settlePreview(d);
+        EXPECT_EQ(d.logLines(), unstalled);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.lblSilence->isHidden(); }, 5000));
+
+        mount.fs().hold(Op::Stat);
+        d.BitBtn1->click();
+        EXPECT_EQ(d.BitBtn1->text(), "&Stop");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(Op::Stat) > 0; }, 5000));
+        d.BitBtn1->click();
+        mount.fs().release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.running(); }, 10000));
+        EXPECT_EQ(d.BitBtn1->text(), "&Go");
+        EXPECT_EQ(d.files(), files);
+        EXPECT_EQ(contents(files[0]), "a");
+        EXPECT_EQ(contents(files[1]), "b");
+        return int(QDialog::Rejected);
+    });
 }
