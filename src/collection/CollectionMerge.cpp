@@ -90,34 +90,34 @@ std::vector<std::string> listLines(const std::vector<std::string>& list)
     return lines;
 }
 
-// Rows that join by key: what mine keeps of base and adds, with theirs' removals left
-// out and their additions after mine. A row mine left as in base takes theirs' renewal.
+// Rows that join by key: theirs, already on disk, in their order with the ones mine
+// removed left out (mine where mine renewed it), then the ones mine added.
 template <class Row, class KeyOf>
 std::vector<Row> joinRows(const std::vector<Row>& base, const std::vector<Row>& mine, const std::vector<Row>& theirs,
                           KeyOf keyOf)
 {
-    std::unordered_map<std::string, const Row*> inBase, inTheirs;
+    std::unordered_map<std::string, const Row*> inBase, inMine;
     for (const Row& r : base)
         inBase.emplace(keyOf(r), &r);
-    for (const Row& r : theirs)
-        inTheirs.emplace(keyOf(r), &r);
+    for (const Row& r : mine)
+        inMine.emplace(keyOf(r), &r);
     std::vector<Row> out;
     out.reserve(mine.size() + theirs.size());
     std::unordered_set<std::string> taken;
-    for (const Row& r : mine) {
-        const std::string key = keyOf(r);
-        const auto b = inBase.find(key);
-        const auto t = inTheirs.find(key);
-        if (b != inBase.end() && t == inTheirs.end())
-            continue;  // they removed it
-        const bool renewed = b != inBase.end() && r == *b->second && !(*t->second == r);
-        out.push_back(renewed ? *t->second : r);
-        taken.insert(key);
-    }
     for (const Row& r : theirs) {
         const std::string key = keyOf(r);
+        const auto b = inBase.find(key);
+        const auto m = inMine.find(key);
+        if (b != inBase.end() && m == inMine.end())
+            continue;  // mine removed it
+        const bool renewed = b != inBase.end() && !(*m->second == *b->second);
+        out.push_back(renewed ? *m->second : r);
+        taken.insert(key);
+    }
+    for (const Row& r : mine) {
+        const std::string key = keyOf(r);
         if (!inBase.count(key) && taken.insert(key).second)
-            out.push_back(r);  // they added it
+            out.push_back(r);  // mine added it
     }
     return out;
 }

@@ -17,7 +17,8 @@ struct CollectionMerge {
 
 // A section only one side changed takes that side's lines. Where both changed it:
 // - a category's three lists (Cat_, CRC_, Check_) join entry by entry: an entry either
-//   side added is kept, one either side removed goes, facts one side renewed are taken;
+//   side added is kept (theirs in their order, then mine), one either side removed goes,
+//   facts one side renewed are taken;
 // - the category list joins name by name in the same way;
 // - any other section joins key by key, the modification stamp being mine.
 // A key both changed differently, or a section one side removed and the other changed,

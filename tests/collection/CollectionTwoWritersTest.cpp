@@ -66,14 +66,14 @@ TEST(CollectionMerge, ChangesOfTwoWritersJoinWhereTheyCanAndConflictElsewhere)
          join({{header, list("Categories", {"Beach"})}, category("Beach", {"a", "c", "m"})}),
          join({{header, list("Categories", {"Beach"})}, category("Beach", {"a", "b", "t"})}),
          {},
-         category("Beach", {"a", "m", "t"})},
+         category("Beach", {"a", "t", "m"})},
         {"categories added on both sides, each with its lists",
          join({{header, list("Categories", {"Beach", "Hills"})}, category("Beach", {"a", "b", "c"}),
                category("Hills", {"h"})}),
          join({{header, list("Categories", {"Beach", "Town"})}, category("Beach", {"a", "b", "c"}),
                category("Town", {"t"})}),
          {},
-         join({{list("Categories", {"Beach", "Hills", "Town"})}, category("Hills", {"h"}), category("Town", {"t"})})},
+         join({{list("Categories", {"Beach", "Town", "Hills"})}, category("Hills", {"h"}), category("Town", {"t"})})},
         {"both stamp the header: the stamp is mine, their title stays",
          join({{IniSectionLines{"Header", {"Title=Trip", "ModifiedBy=bob", "ModifiedTime=11:00"}},
                 list("Categories", {"Beach"})},
@@ -139,7 +139,7 @@ TEST_F(CollectionTwoWritersTest, TwoOpenCopiesKeepEachOthersEntriesAndRefuseToOv
     }
     EXPECT_TRUE(two->mergedOnUpdate());
     EXPECT_EQ(CollectionFile(file, environment()).readCategory("Shared").entries,
-              (std::vector<std::string>{"/p/one0.jpg", "/p/one1.jpg", "/p/one2.jpg", "/p/two0.jpg", "/p/two1.jpg",
+              (std::vector<std::string>{"/p/one0.jpg", "/p/two0.jpg", "/p/one1.jpg", "/p/two1.jpg", "/p/one2.jpg",
                                         "/p/two2.jpg"}));
 
     // Both retitle it: the second is refused and the file keeps the first one's title.
