@@ -1,6 +1,8 @@
 #include "collection/CollectionFile.h"
 
+#include "collection/CollectionMerge.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/FileLock.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
@@ -271,15 +273,105 @@ bool holdsData(const std::string& path)
 } // namespace
 
 CollectionFile::CollectionFile(std::string path, CollectionEnvironment env)
-    : path_(std::move(path)), env_(std::move(env)), store_(std::make_unique<TBigIniFile>(path_))
+    : path_(std::move(path)), env_(std::move(env))
 {
+    // Taken before the read: a write by another process in between then shows as a
+    // change, never the other way round.
+    const DiskStamp stamp = stampOf(path_);
+    store_ = std::make_unique<TBigIniFile>(path_);
     std::vector<std::string> sections;
     store_->ReadSections(sections);
     if (sections.empty() && holdsData(path_))
         throw IniFileError("The file holds no collection (no section was found in it); it is left as it is.");
+    remember(stamp);
 }
 
-CollectionFile::~CollectionFile() = default;
+CollectionFile::~CollectionFile()
+{
+    try {
+        update();
+    } catch (const std::exception&) {
+        // A destructor cannot ask: what could not be written goes, the file stays as it is.
+        try {
+            store_->DiscardChanges();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+bool CollectionFile::DiskStamp::operator==(const DiskStamp& o) const
+{
+    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+}
+
+CollectionFile::DiskStamp CollectionFile::stampOf(const std::string& path)
+{
+    DiskStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtime = st.st_mtim;
+    return stamp;
+}
+
+void CollectionFile::remember(DiskStamp stamp)
+{
+    stamp_ = stamp;
+    base_ = store_->GetSections();
+}
+
+void CollectionFile::update()
+{
+    merged_ = false;
+    if (!store_->Modified())
+        return;
+    // Check, join and write as one step for every process that writes the collection.
+    const FileLock lock(path_);
+    const DiskStamp now = stampOf(path_);
+    // A file gone meanwhile has no changes to join: ours are written whole, as before.
+    if (now.exists && !(now == stamp_))
+        joinChangesOnDisk(now);
+    store_->UpdateFile();
+    remember(stampOf(path_));
+}
+
+void CollectionFile::joinChangesOnDisk(const DiskStamp& now)
+{
+    std::unique_ptr<TBigIniFile> disk;
+    try {
+        disk = std::make_unique<TBigIniFile>(path_);
+    } catch (const IniFileError& e) {
+        throw CollectionChangedError("Another program changed the collection since Kalmora read it, and it cannot "
+                                     "be read now (" + std::string(e.what()) + "); nothing was written.");
+    }
+    const CollectionMerge merge = MergeCollectionChanges(base_, store_->GetSections(), disk->GetSections());
+    if (!merge.conflicts.empty()) {
+        std::string names;
+        for (size_t i = 0; i < merge.conflicts.size() && i < 5; ++i)
+            names += (i ? ", " : "") + merge.conflicts[i];
+        if (merge.conflicts.size() > 5)
+            names += ", ...";
+        throw CollectionChangedError("Another program changed the collection since Kalmora read it, and both "
+                                     "changed the same parts (" + names + "); nothing was written.");
+    }
+    store_->SetSections(merge.sections);
+    // What the other program wrote is now the common ground.
+    base_ = disk->GetSections();
+    stamp_ = now;
+    merged_ = true;
+}
+
+void CollectionFile::reload()
+{
+    const DiskStamp stamp = stampOf(path_);
+    store_->DiscardChanges();
+    remember(stamp);
+}
 
 std::vector<std::string> CollectionFile::categories()
 {
@@ -290,7 +382,6 @@ std::vector<std::string> CollectionFile::categories()
 
 void CollectionFile::writeCategories(const std::vector<std::string>& names) { store_->WriteList(kCategories, names); }
 
-void CollectionFile::update() { store_->UpdateFile(); }
 
 void CollectionFile::stampModified()
 {
@@ -413,13 +504,20 @@ bool CollectionFile::removeFromCategory(const std::string& category, const std::
 // ---------------------------------------------------------------------------
 
 CategoryAppender::CategoryAppender(CollectionFile& file, std::string category, bool relative)
-    : file_(file), category_(std::move(category)), relative_(relative), lists_(file.readCategory(category_))
+    : file_(file), category_(std::move(category)), relative_(relative)
 {
+    readLists();
+}
+
+void CategoryAppender::readLists()
+{
+    lists_ = file_.readCategory(category_);
     // A hand-edited file may hold shorter CRC_/Check_ lists; keep entry i aligned.
     if (lists_.crcs.size() < lists_.entries.size())
         lists_.crcs.resize(lists_.entries.size());
     if (lists_.sizes.size() < lists_.entries.size())
         lists_.sizes.resize(lists_.entries.size());
+    keys_.clear();
     keys_.reserve(lists_.entries.size() * 2 + 16);
     for (const std::string& e : lists_.entries)
         keys_.insert(PathKey(e));
@@ -452,6 +550,9 @@ void CategoryAppender::flush()
     file_.update();
     file_.stampModified();
     touched_ = false;
+    // Another process's entries joined ours: a later flush must not drop them.
+    if (file_.mergedOnUpdate())
+        readLists();
 }
 
 CategoryRemover::CategoryRemover(CollectionFile& file, std::string category)
@@ -495,7 +596,7 @@ void CategoryRemover::flush()
     file_.writeCategory(category_, kept, "CHECK_");
     file_.update();
     file_.stampModified();
-    lists_ = std::move(kept);
+    lists_ = file_.mergedOnUpdate() ? file_.readCategory(category_) : std::move(kept);
     gone_.assign(lists_.entries.size(), false);
     positions_.clear();
     for (size_t i = lists_.entries.size(); i > 0; --i)

@@ -4,6 +4,9 @@
 
 #include "foundation/BigIniFile.h"
 
+#include <ctime>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +83,13 @@ std::string copyCollectionFile(const std::string& source, const std::string& tar
 
 } // namespace collection
 
+// Raised by a write when another process changed the collection since it was read and
+// the two sets of changes do not join; nothing was written.
+class CollectionChangedError : public IniFileError {
+public:
+    using IniFileError::IniFileError;
+};
+
 struct CollectionHeader {
     std::string title, author, subject, createdDate;
     std::vector<std::string> notes;
@@ -102,7 +112,9 @@ public:
     // Binds a store to the file, reading it if present. Throws IniFileError, also for a
     // file that holds data but no section (not a collection: it must not be overwritten).
     CollectionFile(std::string path, CollectionEnvironment env);
-    ~CollectionFile();  // the store writes pending changes (the last stamp) to the file
+    // Pending changes (the last stamp) reach the file as update() writes them; when that
+    // fails they are dropped.
+    ~CollectionFile();
     CollectionFile(const CollectionFile&) = delete;
     CollectionFile& operator=(const CollectionFile&) = delete;
 
@@ -112,7 +124,18 @@ public:
 
     std::vector<std::string> categories();
     void writeCategories(const std::vector<std::string>& names);
-    void update();          // UpdateFile: throws IniFileError
+    // Writes pending changes under the collection's lock. When another process wrote the
+    // file since it was read (size, time or file changed), its changes are joined with
+    // ours first (MergeCollectionChanges) and the store holds the joined collection.
+    // Throws CollectionChangedError when they do not join, IniFileReadOnlyError for a
+    // file the user made read-only, IniFileError for any other failure.
+    void update();
+    // Whether the last update() joined another process's changes into the store.
+    bool mergedOnUpdate() const { return merged_; }
+    // Drops pending changes and reads the file again.
+    void reload();
+    // Writes what the store holds to another file; this one stays as it is on disk.
+    void writeCopy(const std::string& path) const { store_->WriteCopy(path); }
     void stampModified();   // ModifiedBy/Date/Time, reaching the disk with the next write
 
     CategoryLists readCategory(const std::string& category);
@@ -139,9 +162,26 @@ public:
     bool removeFromCategory(const std::string& category, const std::string& text);
 
 private:
+    // What tells one state of the file on disk from another.
+    struct DiskStamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec mtime {};
+        bool operator==(const DiskStamp& o) const;
+    };
+    static DiskStamp stampOf(const std::string& path);
+    // The state the store and the disk agreed on: its stamp and sections.
+    void remember(DiskStamp stamp);
+    void joinChangesOnDisk(const DiskStamp& now);
+
     std::string path_;
     CollectionEnvironment env_;
     std::unique_ptr<TBigIniFile> store_;
+    DiskStamp stamp_;
+    IniSections base_;
+    bool merged_ = false;
 };
 
 // Adds many pictures to one category with one write at the end; the file comes out as
@@ -164,6 +204,8 @@ public:
     size_t size() const { return lists_.entries.size(); }
 
 private:
+    void readLists();
+
     CollectionFile& file_;
     std::string category_;
     bool relative_;

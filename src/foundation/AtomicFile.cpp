@@ -323,6 +323,18 @@ bool AtomicFileWriter::publish(ReplaceMode mode, std::string* error)
     return true;
 }
 
+bool IsReadOnlyFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // The write bits first: the super-user may write anything, yet a file without them
+    // is one the user meant to keep as it is.
+    if ((st.st_mode & 0222) == 0)
+        return true;
+    return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view data, ReplaceMode mode, std::string* error)
 {
     AtomicFileWriter writer;

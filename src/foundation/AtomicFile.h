@@ -50,6 +50,12 @@ void SweepStaleTemporaryFiles(const std::string& folder);
 // Tests: as if minutes passed since every sweep of this process.
 void ForgetRecentSweeps();
 
+// True when `path` (through symbolic links) is a regular file that its permissions keep
+// from being written, by its owner or by us: the user made it read-only. The writer above
+// replaces a file rather than writing into it, which a writable folder allows whatever
+// the file's own permissions say, so writers of the user's files ask this first.
+bool IsReadOnlyFile(const std::string& path);
+
 // Flushes a folder's entries (a rename into it) to disk; failures are ignored, the data
 // itself is safe either way.
 void SyncFolder(const std::string& folder);

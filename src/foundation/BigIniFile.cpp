@@ -1,6 +1,7 @@
 #include "foundation/BigIniFile.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/FileLock.h"
 #include "foundation/IniCodecs.h"
 #include "foundation/IniLineReader.h"
 #include "foundation/IniSection.h"
@@ -17,6 +18,16 @@ namespace kalmora {
 using namespace ini;
 
 // ---- Store
+
+namespace {
+
+void refuseReadOnly(const std::string& fileName)
+{
+    if (IsReadOnlyFile(fileName))
+        throw IniFileReadOnlyError("Cannot write \"" + fileName + "\": the file is read-only, so it is left as it is.");
+}
+
+} // namespace
 
 struct TBigIniFile::Impl {
     std::string fileName;
@@ -330,10 +341,47 @@ void TBigIniFile::UpdateFile()
 {
     if (!d_->modified)
         return;
+    if (!d_->fileName.empty())
+        refuseReadOnly(d_->fileName);
     std::string error;
     if (!d_->fileName.empty() && !WriteFileAtomically(d_->fileName, d_->fileText(), ReplaceMode::Replace, &error))
         throw IniFileError(error);  // with the flag still set
     d_->modified = false;
+}
+
+IniSections TBigIniFile::GetSections() const
+{
+    IniSections out;
+    out.reserve(d_->sections.size());
+    for (size_t i = 0; i < d_->sections.size(); ++i) {
+        const IniSection& s = d_->sections[i];
+        if (!s.empty())
+            out.push_back({s.name(), s.lineCopies()});
+    }
+    return out;
+}
+
+void TBigIniFile::SetSections(const IniSections& sections)
+{
+    if (GetSections() == sections)
+        return;
+    d_->sections.Clear();
+    d_->sections.FLastFound = 0;
+    d_->lastSection = 0;
+    for (const IniSectionLines& s : sections) {
+        IniSection& section = d_->sections[d_->sections.Add(s.name)];
+        for (const std::string& line : s.lines)
+            section.append(line);
+    }
+    d_->modified = true;
+}
+
+void TBigIniFile::WriteCopy(const std::string& fileName) const
+{
+    refuseReadOnly(fileName);
+    std::string error;
+    if (!WriteFileAtomically(fileName, d_->fileText(), ReplaceMode::Replace, &error))
+        throw IniFileError(error);
 }
 
 void TBigIniFile::DiscardChanges()
@@ -444,6 +492,14 @@ void TBigIniFile::WriteList(const std::string& section, const std::vector<std::s
     if (!wasModified)
         d_->modified = lines != before;
     target.replaceAll(std::move(lines), std::move(pool));
+}
+
+void ChangeIniFile(const std::string& file, const std::function<void(TBigIniFile&)>& change)
+{
+    const FileLock lock(file);
+    TBigIniFile ini(file);
+    change(ini);
+    ini.UpdateFile();
 }
 
 } // namespace kalmora

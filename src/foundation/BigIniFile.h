@@ -18,6 +18,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised by UpdateFile when the bound file is one the user made read-only: it is left as
+// it is rather than replaced.
+class IniFileReadOnlyError : public IniFileError {
+public:
+    using IniFileError::IniFileError;
+};
+
+// One section as the store holds it: its name and its lines as they are.
+struct IniSectionLines {
+    std::string name;
+    std::vector<std::string> lines;
+    bool operator==(const IniSectionLines&) const = default;
+};
+using IniSections = std::vector<IniSectionLines>;
+
 // Raised by ReadColor for a text that is neither a colour name nor a number.
 class IniConvertError : public std::runtime_error {
 public:
@@ -53,7 +68,17 @@ public:
     virtual void EraseSection(const std::string& section);
     virtual void DeleteKey(const std::string& section, const std::string& key);
     virtual void GetStrings(std::vector<std::string>& list);
+    // Writes pending changes; a bound file the user made read-only is refused with
+    // IniFileReadOnlyError.
     virtual void UpdateFile();
+    // Every section that holds lines, in file order.
+    IniSections GetSections() const;
+    // The store holds these sections in this order instead of its own (and is modified
+    // when they differ), as if the file had held them.
+    void SetSections(const IniSections& sections);
+    // Writes what the store holds to another file, whole or not at all; the store stays
+    // bound to its own file with its changes pending. Throws IniFileError.
+    void WriteCopy(const std::string& fileName) const;
     // Drops unsaved changes and reads the bound file again.
     void DiscardChanges();
     virtual void LoadFile(const std::string& fileName);
@@ -78,5 +103,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
+
+// Reads `file` afresh under its lock (FileLock), lets change() alter the store and writes
+// it before the lock goes: processes that change one file this way keep each other's
+// changes. Throws IniFileError (IniFileReadOnlyError for a file the user made read-only).
+void ChangeIniFile(const std::string& file, const std::function<void(TBigIniFile&)>& change);
 
 } // namespace kalmora

@@ -216,6 +216,11 @@ QImage ThumbnailCache::lookup(const std::string& path, const Stamp& stamp, int b
         thread_local QByteArray data;
         if (!readSmallFile(pathFor(folderOf(level), uri), data))
             continue;
+        // A thumbnail larger than its folder's size is some other program's broken file:
+        // refused on its header's word, before anything is made for its pixels.
+        const QSize declared = pngDeclaredSize(data);
+        if (declared.isEmpty() || declared.width() > level || declared.height() > level)
+            continue;
         const PngText text = walkPng(data, false).text;
         if (!validKeys(text, uri, stamp))
             continue;

@@ -342,6 +342,19 @@ PngChunks walkPng(QByteArrayView png, bool checkCrc)
     return chunks;
 }
 
+QSize pngDeclaredSize(QByteArrayView png)
+{
+    // Signature, then the header chunk: length 13, "IHDR", width, height.
+    if (png.size() < kSignatureSize + 16 || std::memcmp(png.data(), kSignature, kSignatureSize) != 0
+        || std::memcmp(png.data() + kSignatureSize + 4, "IHDR", 4) != 0)
+        return {};
+    const char* h = png.data() + kSignatureSize + 8;
+    const quint32 width = be32(h), height = be32(h + 4);
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+        return {};
+    return QSize(int(width), int(height));
+}
+
 QImage decodePng(QByteArrayView png)
 {
     const PngChunks chunks = walkPng(png);

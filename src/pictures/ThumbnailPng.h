@@ -26,6 +26,10 @@ struct PngChunks {
 // With checkCrc false only the text is trustworthy; whole then means the structure held.
 PngChunks walkPng(QByteArrayView png, bool checkCrc = true);
 
+// Width and height the PNG's header declares, read from its first bytes alone; an empty
+// size when it does not start as a PNG does.
+QSize pngDeclaredSize(QByteArrayView png);
+
 // The pixels of a whole PNG as 32 bits per pixel (ARGB32 where it has alpha, else RGB32).
 // Eight-bit grey and colour pictures without interlace, the form thumbnails take, are
 // unpacked here; any other form goes to the toolkit's reader. A null image on failure.

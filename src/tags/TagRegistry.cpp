@@ -1,6 +1,7 @@
 #include "tags/TagRegistry.h"
 
 #include "foundation/BigIniFile.h"
+#include "foundation/FileLock.h"
 #include "foundation/FileUtils.h"
 #include "foundation/TextUtils.h"
 
@@ -186,6 +187,7 @@ void SaveTagNames(const std::string& file, const std::vector<std::string>& names
             return;
         makeFolderOf(file);
     }
+    const FileLock lock(file);
     TBigIniFile store(file);
     store.WriteList(TagRegistrySection, names);
     store.UpdateFile();
@@ -195,6 +197,7 @@ void AddFileToTag(const std::string& file, const std::string& tag, const std::st
                   const FileExistsFn& exists)
 {
     makeFolderOf(file);
+    const FileLock lock(file);  // read, changed and written with no other process in between
     TBigIniFile store(file);
     std::vector<std::string> work = readStoredList(store, TagSection(tag));
     dropMissing(work, exists);
@@ -222,6 +225,7 @@ std::vector<std::string> TaggedFiles(const std::string& file, const std::string&
 
 void EraseTag(const std::string& file, const std::string& tag)
 {
+    const FileLock lock(file);
     TBigIniFile store(file);
     store.EraseSection(TagSection(tag));
     store.UpdateFile();
@@ -229,6 +233,7 @@ void EraseTag(const std::string& file, const std::string& tag)
 
 void TidyTagFile(const std::string& file, const FileExistsFn& exists)
 {
+    const FileLock lock(file);
     TBigIniFile store(file);
     for (const std::string& tag : ReadTagNames(store)) {
         std::vector<std::string> list = readStoredList(store, TagSection(tag));
@@ -260,6 +265,7 @@ bool MoveTaggedPaths(const std::string& file, const std::vector<std::pair<std::s
         std::unordered_map<std::string, const std::string*> target;
         for (const auto& [from, to] : moves)
             target.emplace(PathKey(from), &to);
+        const FileLock lock(file);
         TBigIniFile store(file);
         std::vector<std::string> sections;
         store.ReadSections(sections);

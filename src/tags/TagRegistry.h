@@ -61,7 +61,10 @@ inline bool FitsTagFile(std::string_view text) { return text.size() <= kMaxTagTe
 bool TaggedFileExists(const std::string& path);
 using FileExistsFn = std::function<bool(const std::string&)>;
 
-// ---- Operations on the tag file `file` (TagRegistryFile() in the program).
+// ---- Operations on the tag file `file` (TagRegistryFile() in the program). Each change
+// reads the file afresh and writes it under the file's lock (FileLock), so processes
+// tagging at once keep each other's tags; a file the user made read-only is not written
+// (IniFileReadOnlyError).
 
 // Whether anything is at the tag file's path (a folder there is reported when read,
 // not taken for a missing file).

@@ -150,54 +150,115 @@ void RenameJournal::finish()
     fd_ = -1;
 }
 
+namespace {
+
+// A path field of a record is at most this long (PATH_MAX); a longer one is damage.
+constexpr size_t kMaxJournalField = 4096;
+
+// A journal read in pieces, never held whole.
+class JournalReader {
+public:
+    explicit JournalReader(int fd) : fd_(fd) {}
+
+    bool byte(char& c)
+    {
+        if (at_ == end_ && !fill())
+            return false;
+        c = buffer_[at_++];
+        return true;
+    }
+    // The bytes up to the next NUL (which is passed over); false when the file or the
+    // limit ends first.
+    bool field(std::string& out)
+    {
+        out.clear();
+        for (;;) {
+            if (at_ == end_ && !fill())
+                return false;
+            const char* from = buffer_ + at_;
+            const auto* nul = static_cast<const char*>(std::memchr(from, '\0', end_ - at_));
+            const size_t n = nul ? size_t(nul - from) : end_ - at_;
+            if (out.size() + n > kMaxJournalField)
+                return false;
+            out.append(from, n);
+            at_ += n;
+            if (nul) {
+                ++at_;
+                return true;
+            }
+        }
+    }
+    int error() const { return error_; }
+
+private:
+    bool fill()
+    {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                error_ = errno;
+            at_ = 0;
+            end_ = n > 0 ? size_t(n) : 0;
+            return n > 0;
+        }
+    }
+
+    int fd_;
+    char buffer_[1 << 16];
+    size_t at_ = 0, end_ = 0;
+    int error_ = 0;
+};
+
+} // namespace
+
 bool ReadRenameJournal(const std::string& file, JournalContents& contents, std::string& error)
 {
     contents = {};
     error.clear();
     int errorNumber = 0;
-    UniqueFd fd = OpenRegularFileForReading(file, &error, &errorNumber);
+    struct stat info {};
+    UniqueFd fd = OpenRegularFileForReading(file, &error, &errorNumber, &info);
     if (!fd) {
         if (IsMissingFileError(errorNumber))
             error.clear();
         return false;
     }
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = systemMessage("Cannot read", file, errno);
-            return false;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, size_t(n));
+    // Undoing renames what a journal names: only one this user's Kalmora wrote is followed.
+    if (info.st_uid != ::geteuid()) {
+        error = "\"" + file + "\" is no rename journal of this user's; it is left as it is";
+        return false;
     }
-    if (data.compare(0, kHeader.size(), kHeader) != 0) {
+    JournalReader reader(fd.get());
+    std::string header;
+    char c;
+    while (header.size() < kHeader.size() && reader.byte(c))
+        header.push_back(c);
+    if (reader.error() == 0 && header != kHeader) {
         error = "\"" + file + "\" is no rename journal";
         return false;
     }
     // A record cut by a crash ends the journal; what came before it stands.
-    size_t pos = kHeader.size();
-    while (pos < data.size()) {
-        const char kind = data[pos++];
-        if (kind == kRename) {
-            const size_t fromEnd = data.find('\0', pos);
-            const size_t toEnd = fromEnd == std::string::npos ? fromEnd : data.find('\0', fromEnd + 1);
-            if (toEnd == std::string::npos)
+    std::string from, to;
+    while (reader.error() == 0 && reader.byte(c)) {
+        if (c == kRename) {
+            if (!reader.field(from) || !reader.field(to))
                 break;
-            contents.moves.emplace_back(data.substr(pos, fromEnd - pos), data.substr(fromEnd + 1, toEnd - fromEnd - 1));
-            pos = toEnd + 1;
-        } else if (kind == kFailed) {
+            contents.moves.emplace_back(std::move(from), std::move(to));
+        } else if (c == kFailed) {
             if (!contents.moves.empty())
                 contents.moves.pop_back();
-        } else if (kind == kEnd) {
+        } else if (c == kEnd) {
             contents.finished = true;
         } else {
             break;
         }
+    }
+    if (reader.error() != 0) {
+        error = systemMessage("Cannot read", file, reader.error());
+        contents = {};
+        return false;
     }
     return true;
 }

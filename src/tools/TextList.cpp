@@ -12,19 +12,60 @@
 
 namespace kalmora {
 
+namespace {
+
+// Splits bytes fed in pieces into the lines of a list; a line grown past the limit is
+// let go at once and skipped up to its end.
+class ListLineSplitter {
+public:
+    explicit ListLineSplitter(std::vector<std::string>& lines) : lines_(lines) {}
+
+    void feed(std::string_view bytes)
+    {
+        for (;;) {
+            const size_t end = bytes.find_first_of("\r\n");
+            add(bytes.substr(0, end));
+            if (end == std::string_view::npos)
+                return;
+            endLine();
+            bytes.remove_prefix(end + 1);
+        }
+    }
+    void endLine()
+    {
+        const std::string_view line = TrimPath(line_);
+        if (!tooLong_ && !line.empty())
+            lines_.emplace_back(line);
+        line_.clear();
+        tooLong_ = false;
+    }
+
+private:
+    void add(std::string_view piece)
+    {
+        if (tooLong_)
+            return;
+        if (line_.size() + piece.size() > kMaxTextListLine) {
+            tooLong_ = true;
+            std::string().swap(line_);
+            return;
+        }
+        line_.append(piece);
+    }
+
+    std::vector<std::string>& lines_;
+    std::string line_;
+    bool tooLong_ = false;
+};
+
+} // namespace
+
 std::vector<std::string> SplitTextList(std::string_view bytes)
 {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        const std::string_view line = TrimPath(bytes.substr(start, end - start));
-        if (!line.empty())
-            lines.emplace_back(line);
-        start = end + 1;
-    }
+    ListLineSplitter splitter(lines);
+    splitter.feed(bytes);
+    splitter.endLine();
     return lines;
 }
 
@@ -44,12 +85,11 @@ std::string FormatTextList(const std::vector<std::string>& lines)
 
 bool ReadTextList(const std::string& file, std::vector<std::string>& lines, std::string& error)
 {
-    struct stat info {};
-    UniqueFd fd = OpenRegularFileForReading(file, &error, nullptr, &info);
+    UniqueFd fd = OpenRegularFileForReading(file, &error);
     if (!fd)
         return false;
-    std::string data;
-    data.reserve(size_t(info.st_size));
+    std::vector<std::string> read;
+    ListLineSplitter splitter(read);
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -61,9 +101,10 @@ bool ReadTextList(const std::string& file, std::vector<std::string>& lines, std:
         }
         if (n == 0)
             break;
-        data.append(buffer, size_t(n));
+        splitter.feed(std::string_view(buffer, size_t(n)));
     }
-    lines = SplitTextList(data);
+    splitter.endLine();
+    lines = std::move(read);
     return true;
 }
 

@@ -9,14 +9,19 @@
 
 namespace kalmora {
 
+// No path is longer than this (PATH_MAX, with room for blanks around it): a longer line
+// of a list names no file and is dropped without ever being held whole.
+inline constexpr size_t kMaxTextListLine = 8192;
+
 // Lines of a list: any line break (CR, LF or both) ends a line; blanks and control
-// characters around a line are dropped, and so are the lines left empty.
+// characters around a line are dropped, and so are the lines left empty and the lines
+// longer than kMaxTextListLine.
 std::vector<std::string> SplitTextList(std::string_view bytes);
 // The lines, each ended by CR LF.
 std::string FormatTextList(const std::vector<std::string>& lines);
 
-// Reads a list; false with a message naming the file in error. Only a regular file is
-// read (a pipe of that name cannot hang us).
+// Reads a list piece by piece, as SplitTextList splits it; false with a message naming
+// the file in error. Only a regular file is read (a pipe of that name cannot hang us).
 bool ReadTextList(const std::string& file, std::vector<std::string>& lines, std::string& error);
 // Writes a list atomically (an existing file is replaced whole or not at all); false
 // with a message naming the file in error.

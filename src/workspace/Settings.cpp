@@ -60,30 +60,33 @@ bool Settings::save(const std::string& file, std::string* error) const
 {
     makeFolderOf(file);
     try {
-        TBigIniFile ini(file);
-        ini.WriteInteger("Search", "Type", searchType);
-        ini.WriteList("SearchMRU", searchMRU);
-        ini.WriteString("Search", "LastTerm", lastTerm);
-        ini.WriteBool("Search", "Recurse", recurse);
-        ini.WriteString("Search", "LastPath", lastPath);
-        ini.WriteList("FileMRU", fileMRU);
-        ini.WriteString("Browser", "Root", browserRoot);
-        ini.WriteString("Browser", "Path", browserPath);
-        ini.WriteInteger("ViewStyle", "Page", viewPage);
-        WriteFavorites(ini, favorites);
-        ini.WriteBool("Settings", "UseRelativePaths", useRelativePaths);
-        ini.WriteList("DirCollate", dirCollate);
-        ini.WriteInteger("Settings", "ThumbSize", thumbSize);
-        ini.WriteInteger("Settings", "BrowsePanelWidth", browsePanelWidth);
-        ini.WriteBool("Gallery", "Stretch", galleryStretch);
-        ini.WriteBool("Thumbnails", "UseSharedCache", useSharedCache);
-        ini.UpdateFile();
+        ChangeIniFile(file, [this](TBigIniFile& ini) { writeTo(ini); });
         return true;
     } catch (const std::exception& e) {
         if (error)
             *error = e.what();
         return false;
     }
+}
+
+void Settings::writeTo(TBigIniFile& ini) const
+{
+    ini.WriteInteger("Search", "Type", searchType);
+    ini.WriteList("SearchMRU", searchMRU);
+    ini.WriteString("Search", "LastTerm", lastTerm);
+    ini.WriteBool("Search", "Recurse", recurse);
+    ini.WriteString("Search", "LastPath", lastPath);
+    ini.WriteList("FileMRU", fileMRU);
+    ini.WriteString("Browser", "Root", browserRoot);
+    ini.WriteString("Browser", "Path", browserPath);
+    ini.WriteInteger("ViewStyle", "Page", viewPage);
+    WriteFavorites(ini, favorites);
+    ini.WriteBool("Settings", "UseRelativePaths", useRelativePaths);
+    ini.WriteList("DirCollate", dirCollate);
+    ini.WriteInteger("Settings", "ThumbSize", thumbSize);
+    ini.WriteInteger("Settings", "BrowsePanelWidth", browsePanelWidth);
+    ini.WriteBool("Gallery", "Stretch", galleryStretch);
+    ini.WriteBool("Thumbnails", "UseSharedCache", useSharedCache);
 }
 
 } // namespace kalmora

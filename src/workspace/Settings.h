@@ -7,6 +7,8 @@
 
 namespace kalmora {
 
+class TBigIniFile;
+
 struct Settings {
     // Bounds of what the window can show: a stored value outside them is brought inside.
     static constexpr int kMinThumbSize = 32, kMaxThumbSize = 512;
@@ -33,8 +35,12 @@ struct Settings {
     // defaultPath). False with the reason in error when the file cannot be read; the
     // values are then the defaults.
     bool load(const std::string& file, const std::string& defaultPath, std::string* error = nullptr);
-    // Writes every key in the file's order, keeping keys of others; false with the reason.
+    // Writes every key in the file's order, keeping keys of others (read afresh under the
+    // file's lock, so a key another process wrote meanwhile stays); false with the reason.
     bool save(const std::string& file, std::string* error = nullptr) const;
+
+private:
+    void writeTo(TBigIniFile& ini) const;
 };
 
 } // namespace kalmora

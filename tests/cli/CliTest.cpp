@@ -1,6 +1,7 @@
 #include "collection/CollectionFile.h"
 #include "collection/ScanJournal.h"
 #include "collection/CollectionTestSupport.h"
+#include "support/WriterProcesses.h"
 
 #include <QColor>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace kalmora {
 namespace {
@@ -201,6 +203,38 @@ TEST_F(CliTest, RelinkRewritesLeavesMissingAndLeavesChanged)
     EXPECT_EQ(r.out, "MISSING " + tmp.path("pics/gone.jpg") + "\nMISSING " + tmp.path("pics/edited.jpg") +
                          "\n2 OK, 2 missing, 0 changed in 2 categories\n");
     EXPECT_EQ(cli({"relink", q(collection()), "--from", "pics"}).status, 2);
+}
+
+// A relink while a window adds pictures to the same collection: the relink's one write
+// joins what the window wrote meanwhile. A read-only collection is not written: status 2.
+TEST_F(CliTest, RelinkJoinsAnotherWritersEntriesAndLeavesAReadOnlyCollection)
+{
+    fs::rename(tmp.path("pics"), tmp.path("moved"));
+    constexpr int kAdded = 100;
+    std::vector<test::WriterOutcome> writer;
+    QProcess relink;
+    relink.start(QStringLiteral(KALMORA_CLI), {"relink", q(collection()), "--from", q(tmp.path("pics")), "--to",
+                                               q(tmp.path("moved"))});
+    writer = test::runWritersAtOnce({{"collection", q(collection()), "window", QString::number(kAdded)}});
+    ASSERT_TRUE(relink.waitForFinished(60000));
+    EXPECT_EQ(relink.exitCode(), 1) << relink.readAllStandardError().toStdString();  // gone.jpg is left
+    ASSERT_TRUE(writer[0].finished);
+    EXPECT_EQ(writer[0].exitCode, 0) << writer[0].errors.toStdString();
+    {
+        CollectionFile file(collection(), test::fixedEnvironment());
+        EXPECT_EQ(file.readCategory("Shared").entries.size(), size_t(kAdded));
+        EXPECT_EQ(file.readCategory("Holiday").entries,
+                  (std::vector<std::string>{"moved/ok.jpg", "pics/gone.jpg", "moved/edited.jpg"}));
+        EXPECT_EQ(file.readCategory("Work").entries, std::vector<std::string>{tmp.path("moved/w.jpg")});
+    }
+
+    fs::rename(tmp.path("moved"), tmp.path("pics"));
+    const std::string before = readFile(collection());
+    ASSERT_EQ(::chmod(collection().c_str(), 0444), 0);
+    const CliRun r = cli({"relink", q(collection()), "--from", q(tmp.path("moved")), "--to", q(tmp.path("pics"))});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(collection()), before);
 }
 
 TEST_F(CliTest, ScanFindsGathersAndRelinks)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
+#include <zlib.h>
 
 using namespace kalmora;
 
@@ -125,6 +126,60 @@ TEST_F(ThumbnailCacheTest, StaleOrForeignThumbnailsAreRefused)
     stamp = ThumbnailCache::stampOf(path);
     ASSERT_TRUE(cache.store(path, stamp, thumb(128, 96, Qt::blue), QSize(800, 600), 128));
     EXPECT_EQ(cache.lookup(path, stamp, 128).pixelColor(5, 5), QColor(Qt::blue));
+}
+
+// Another program's file under our name, its keys right, its header declaring more than
+// the folder's size: refused on the header's word, whatever its pixels would unpack to.
+TEST_F(ThumbnailCacheTest, ThumbnailsLargerThanTheirFolderAreRefused)
+{
+    const std::string path = picture("big.jpg");
+    const auto stamp = ThumbnailCache::stampOf(path);
+    const QString name = ThumbnailCache::fileNameOf(ThumbnailCache::uriOf(path));
+    // A whole PNG of the given header, made from one the cache wrote (its keys kept).
+    const auto withHeader = [](QByteArray png, quint32 width, quint32 height, char depth) {
+        const auto be = [&png](int at, quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                png[at + i] = char(v >> (24 - 8 * i));
+        };
+        be(16, width);
+        be(20, height);
+        png[24] = depth;
+        be(29, quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17)));
+        return png;
+    };
+    const struct {
+        const char* what;
+        int level;
+        QSize stored;
+        quint32 declaredSide;  // 0: as stored
+        char depth;
+        bool refused;
+    } cases[] = {
+        {"fits its folder", 128, QSize(128, 96), 0, 8, false},
+        {"wider than its folder", 128, QSize(200, 100), 0, 8, true},
+        {"taller than its folder", 256, QSize(100, 300), 0, 8, true},
+        {"a huge header of sixteen-bit samples", 1024, QSize(64, 64), 16384, 16, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int level : ThumbnailCache::kLevels)
+            QFile::remove(cacheRoot() + "/" + ThumbnailCache::folderOf(level) + "/" + name);
+        ASSERT_TRUE(cache.store(path, stamp, thumb(c.stored.width(), c.stored.height()), QSize(4000, 3000), c.level));
+        const QString file = cacheRoot() + "/" + ThumbnailCache::folderOf(c.level) + "/" + name;
+        if (c.declaredSide) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray png = withHeader(f.readAll(), c.declaredSide, c.declaredSide, c.depth);
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(png);
+        }
+        const QImage found = cache.lookup(path, stamp, 100);
+        EXPECT_EQ(found.isNull(), c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(found.size(), c.stored);
+        }
+    }
 }
 
 TEST_F(ThumbnailCacheTest, FailureIsRememberedUntilThePictureChanges)

@@ -1,11 +1,13 @@
 #include "foundation/BigIniFile.h"
 #include "support/TempFiles.h"
 #include "support/ScopedEnv.h"
+#include "support/WriterProcesses.h"
 #include "tags/TagRegistry.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 namespace kalmora {
 namespace {
@@ -148,8 +150,12 @@ TEST(TagFile, FailuresNameTheFileAndTheReason)
     } cases[] = {
         {tmp.path("plain/Kalmora/TagRegistry.cfg"), "Not a directory"},  // folder cannot be made
         {tmp.path("dir.cfg"), "Is a directory"},                         // file cannot be read
+        {tmp.path("ro.cfg"), "read-only"},  // the user made it read-only: not replaced
     };
     std::filesystem::create_directories(tmp.path("dir.cfg"));
+    const std::string readOnly = crlf({"[TagRegistry]", "Count=1", "1=A", "", "[Tag_A]", "Count=0", ""});
+    tmp.write("ro.cfg", readOnly);
+    ASSERT_EQ(::chmod(tmp.path("ro.cfg").c_str(), 0444), 0);
     for (const auto& c : cases) {
         try {
             AddFileToTag(c.file, "A", "/p/x.jpg");
@@ -163,6 +169,24 @@ TEST(TagFile, FailuresNameTheFileAndTheReason)
         EXPECT_FALSE(MoveTaggedPaths(tmp.path("dir.cfg"), {{"/a", "/b"}}, &error));
         EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
     }
+    EXPECT_EQ(test::readFile(tmp.path("ro.cfg")), readOnly);
+}
+
+TEST(TagFile, TwoProcessesTaggingAtOnceKeepEveryTag)
+{
+    TempFolder tmp;
+    const QString file = QString::fromStdString(tmp.path("Kalmora/TagRegistry.cfg"));
+    constexpr int kEach = 200;
+    const auto outcomes = test::runWritersAtOnce({{"tags", file, "one", QString::number(kEach)},
+                                                  {"tags", file, "two", QString::number(kEach)}});
+    for (const test::WriterOutcome& o : outcomes) {
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.exitCode, 0) << o.errors.toStdString();
+    }
+    const std::vector<std::string> tagged = TaggedFiles(file.toStdString(), "Holiday");
+    EXPECT_EQ(tagged.size(), size_t(2 * kEach));
+    EXPECT_EQ(std::set<std::string>(tagged.begin(), tagged.end()).size(), size_t(2 * kEach));
+    EXPECT_EQ(LoadTagNames(file.toStdString()), std::vector<std::string>{"Holiday"});
 }
 
 TEST(TagFile, MovedFilesKeepTheirTags)

@@ -105,6 +105,23 @@ TEST(TextList, ReadingToleratesAnyLineBreakBlanksAndControlCharacters)
     EXPECT_EQ(FormatTextList({}), "");
 }
 
+// A line longer than any path names no file: dropped, also where it spans the pieces the
+// file is read in, and the lines around it still count.
+TEST(TextList, LinesLongerThanAnyPathAreDropped)
+{
+    TempFolder dir;
+    const std::string longest(kMaxTextListLine, 'p');
+    const std::string tooLong(kMaxTextListLine + 1, 'q');
+    const std::string huge(3 << 16, 'h');  // more than one piece of the reader
+    const std::string text = "/a.jpg\n" + tooLong + "\r\n" + longest + "\n" + huge + "\n/b.jpg";
+    const std::vector<std::string> expected{"/a.jpg", longest, "/b.jpg"};
+    EXPECT_EQ(SplitTextList(text), expected);
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(ReadTextList(dir.text("list.txt", text), lines, error)) << error;
+    EXPECT_EQ(lines, expected);
+}
+
 TEST(TextList, RowsComeFromExistingFilesOnly)
 {
     TempFolder dir;

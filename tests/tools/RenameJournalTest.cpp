@@ -7,6 +7,7 @@
 #include "tools/ToolsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kalmora;
 using test::contents;
@@ -153,6 +154,41 @@ TEST(RenameJournal, FailedRenamesAreNotUndoneAndBadJournalsAreReported)
     ASSERT_EQ(report.problems.size(), 1u);
     EXPECT_NE(report.problems[0].find(notJournal), std::string::npos);
     EXPECT_EQ(contents(notJournal), "something else");
+
+    // Files that are no journal of ours: refused with a message, never followed. A path
+    // longer than any path ends the journal as damage does.
+    using namespace std::string_literals;
+    const std::string header = "KalmoraRenameJournal 1\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        uid_t owner;
+        const char* told;  // empty: read, with the moves before the damage
+    } strangers[] = {
+        {"a long file without our header", std::string(1 << 20, 'x'), 0, "is no rename journal"},
+        {"our header, someone else's file", header + "R/a\0/b\0E"s, 4242, "is no rename journal of this user's"},
+        {"a path longer than any path", header + "R/a\0/b\0R/c\0"s + std::string(5000, 'd') + "\0E"s, 0, ""},
+    };
+    for (const auto& c : strangers) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.text("stranger.journal", c.bytes);
+        if (c.owner != 0) {
+            if (::geteuid() != 0)
+                continue;  // only the super-user can give a file away
+            ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
+        }
+        read = {};
+        const bool ok = ReadRenameJournal(file, read, error);
+        EXPECT_EQ(ok, std::string(c.told).empty()) << error;
+        if (!ok) {
+            EXPECT_NE(error.find(c.told), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(read.moves, (std::vector<PathMove>{{"/a", "/b"}}));
+        }
+        EXPECT_FALSE(read.finished);
+        EXPECT_EQ(contents(file), c.bytes);
+        ::unlink(file.c_str());
+    }
 
     RenameJournal blocked(dir.file("other/LastRename.journal"));  // its folder is a file
     EXPECT_FALSE(blocked.begin(error));

@@ -2,6 +2,7 @@
 
 #include "foundation/BigIniFile.h"
 #include "workspace/Settings.h"
+#include "support/WriterProcesses.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -97,6 +98,31 @@ TEST(SettingsTest, SaveThenLoadGivesTheSameValuesAndKeepsOtherKeys)
     EXPECT_EQ(fresh.thumbSize, 150);
     EXPECT_TRUE(fresh.galleryStretch);
     EXPECT_TRUE(fresh.useSharedCache);
+}
+
+// A window saving its settings while another writes keys of its own (the rename mask, the
+// export fields): each reads the file afresh under its lock, so nothing of the other goes.
+TEST(SettingsTest, ProcessesWritingAtOnceKeepEachOthersKeys)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/Kalmora/Settings.cfg";
+    Settings().save(file);
+    const QString name = QString::fromStdString(file);
+    constexpr int kEach = 150;
+    const auto outcomes = test::runWritersAtOnce({{"settings", name, QString::number(kEach)},
+                                                  {"ini", name, "one", QString::number(kEach)},
+                                                  {"ini", name, "two", QString::number(kEach)}});
+    for (const test::WriterOutcome& o : outcomes) {
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.exitCode, 0) << o.errors.toStdString();
+    }
+    TBigIniFile ini(file);
+    std::vector<std::string> keys;
+    ini.ReadSection("Test", keys);
+    EXPECT_EQ(keys.size(), size_t(2 * kEach));
+    EXPECT_EQ(ini.ReadInteger("Test", "one" + std::to_string(kEach - 1), -1), kEach - 1);
+    EXPECT_EQ(ini.ReadInteger("Test", "two" + std::to_string(kEach - 1), -1), kEach - 1);
+    EXPECT_EQ(ini.ReadInteger("Settings", "ThumbSize", -1), 100 + (kEach - 1) % 100);
 }
 
 } // namespace

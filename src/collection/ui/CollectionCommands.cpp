@@ -482,16 +482,11 @@ bool CollectionCommands::AddToCategory(const std::string& category, const std::s
     if (!isOpen())
         return false;
     CollectionFile::AddResult result = CollectionFile::AddResult::Duplicate;
-    // Not session_->write: its message names the picture, and a failed add reverts the same way.
-    const bool ok = guarded(main_.dialogs(),
-                            QStringLiteral("add the picture %1 to %2").arg(pathToQ(path), inQuotes(category)), [&] {
-                                result = session_->store()->addToCategory(category, path,
-                                                                          main_.state().FUseRelativePaths);
-                            });
-    if (!ok) {
-        session_->revert();
+    const bool ok = session_->write(
+        [&] { result = session_->store()->addToCategory(category, path, main_.state().FUseRelativePaths); },
+        QStringLiteral("add the picture %1 to %2").arg(pathToQ(path), inQuotes(category)));
+    if (!ok)
         return false;
-    }
     if (result == CollectionFile::AddResult::TooLong) {
         main_.dialogs().showMessage(
             QStringLiteral("The picture %1 was not added to %2: its entry would be longer than the %3 bytes a "

@@ -88,7 +88,7 @@ void CollectionSession::revert()
     if (!FCollectionStore)
         return;
     const bool reread = guarded(dialogs(), QStringLiteral("read the collection file %1").arg(inQuotes(FCollectionFile)),
-                                [&] { FCollectionStore->store().DiscardChanges(); });
+                                [&] { FCollectionStore->reload(); });
     if (!reread) {
         // Nothing trustworthy is left in memory: close without writing.
         emit aboutToRelease();
@@ -97,6 +97,37 @@ void CollectionSession::revert()
         forget();
     }
     emit reverted();
+}
+
+bool CollectionSession::keepElsewhereOrReload(const QString& doing, const QString& why)
+{
+    const QString question =
+        QStringLiteral("Kalmora could not %1.\n\n%2\n\nSave your version of the collection under another name? "
+                       "No reads the collection again as it is on disk; your changes since it was last written go.")
+            .arg(doing, why);
+    while (isOpen() && dialogs().askQuestion(question)) {
+        const QString chosen =
+            dialogs().getSaveFileName(QStringLiteral("Save Collection As"), pathToQ(collection::folderOf(FCollectionFile)),
+                                      QStringLiteral("Kalmora Files (*.Kalmora)"), QStringLiteral("Kalmora"));
+        if (chosen.isEmpty())
+            continue;
+        const std::string path = pathFromQ(chosen);
+        if (refuseLongPath(path))
+            continue;
+        if (!guarded(dialogs(), QStringLiteral("write the collection file %1").arg(inQuotes(path)),
+                     [&] { FCollectionStore->writeCopy(path); }))
+            continue;
+        // Our version lives on in the copy; the file it came from stays as it is.
+        guarded(dialogs(), QStringLiteral("read the collection file %1").arg(inQuotes(FCollectionFile)),
+                [&] { FCollectionStore->reload(); });
+        if (!bind(path))
+            return false;
+        main_.AddToMRU(path);
+        emit reverted();
+        return true;
+    }
+    revert();
+    return false;
 }
 
 } // namespace kalmora

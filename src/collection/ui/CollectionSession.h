@@ -42,12 +42,33 @@ public:
     void forget();
 
     // Runs a change that ends in a write of the store. False when it failed: the user
-    // has been told and the store holds what the file holds again.
+    // has been told and the store holds what the file holds again. When the file is
+    // read-only, or another program changed it in a way that does not join ours, the
+    // user chooses: keep this version under another name (true once it is written
+    // there and open), or read the file again.
     template <class F>
     bool write(F&& change)
     {
-        if (guarded(dialogs(), writing(), std::forward<F>(change)))
+        return write(std::forward<F>(change), writing());
+    }
+    // The same with the message's "Kalmora could not <doing>".
+    template <class F>
+    bool write(F&& change, const QString& doing)
+    {
+        QString notWritten;
+        const bool ran = guarded(dialogs(), doing, [&] {
+            try {
+                change();
+            } catch (const CollectionChangedError& e) {
+                notWritten = toQ(e.what());
+            } catch (const IniFileReadOnlyError& e) {
+                notWritten = toQ(e.what());
+            }
+        });
+        if (ran && notWritten.isEmpty())
             return true;
+        if (ran)
+            return keepElsewhereOrReload(doing, notWritten);
         revert();
         return false;
     }
@@ -70,6 +91,9 @@ signals:
 
 private:
     Dialogs& dialogs();
+    // The user's choice for a collection that cannot take our changes: Save As, after
+    // which the copy is the open collection, or the file as it is on disk.
+    bool keepElsewhereOrReload(const QString& doing, const QString& why);
     void showCaption();
 
     MainContext& main_;

@@ -111,13 +111,15 @@ void SorvaneCommands::actCollectionCatToSetsExecute()
     if (main_.dialogs().exec(dialog) != QDialog::Accepted)
         return;
     f = dialog.fields();
-    settings.WriteString(kExport, "Sorvane_SetLibFilename", f.setLibFile);
-    settings.WriteString(kExport, "Sorvane_OutputDir", f.outputDir);
-    settings.WriteBool(kExport, "Sorvane_Overwrite", f.overwrite);
-    settings.WriteBool(kExport, "Sorvane_GenerateSetLib", f.generateSetLib);
-    settings.WriteString(kExport, "Sorvane_LastCollectFile", f.collectionFile);
     try {
-        settings.UpdateFile();
+        // Read afresh: another window may have written the settings while the dialog was open.
+        ChangeIniFile(main_.state().FSettingsFile, [&f](TBigIniFile& ini) {
+            ini.WriteString(kExport, "Sorvane_SetLibFilename", f.setLibFile);
+            ini.WriteString(kExport, "Sorvane_OutputDir", f.outputDir);
+            ini.WriteBool(kExport, "Sorvane_Overwrite", f.overwrite);
+            ini.WriteBool(kExport, "Sorvane_GenerateSetLib", f.generateSetLib);
+            ini.WriteString(kExport, "Sorvane_LastCollectFile", f.collectionFile);
+        });
     } catch (const IniFileError& e) {
         main_.dialogs().showMessage(QStringLiteral("The export settings were not saved: %1").arg(pathToQ(e.what())));
     }

@@ -42,9 +42,8 @@ void RenamerCommands::actToolsRenamerExecute()
         return;
     try {
         // Opened again: the file may have changed while the dialog was open.
-        TBigIniFile ini(settings);
-        ini.WriteString("Settings", "Renamer_Mask", fromQ(dialog.txtMask->text()));
-        ini.UpdateFile();
+        mask = fromQ(dialog.txtMask->text());
+        ChangeIniFile(settings, [&mask](TBigIniFile& ini) { ini.WriteString("Settings", "Renamer_Mask", mask); });
     } catch (const IniFileError& e) {
         main_.dialogs().showMessage(toQ(e.what()));
     }

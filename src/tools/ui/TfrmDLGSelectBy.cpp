@@ -105,13 +105,13 @@ SelectBySizeCriteria ReadSelectByCriteria(const std::string& settingsFile)
 
 void WriteSelectByCriteria(const std::string& settingsFile, const SelectBySizeCriteria& c)
 {
-    TBigIniFile ini(settingsFile);
-    ini.WriteInteger("Settings", "SelectBy_Width", c.width);
-    ini.WriteInteger("Settings", "SelectBy_WidthType", c.widthType);
-    ini.WriteInteger("Settings", "SelectBy_Height", c.height);
-    ini.WriteInteger("Settings", "SelectBy_HeightType", c.heightType);
-    ini.WriteInteger("Settings", "SelectBy_AndOr", c.andOr);
-    ini.UpdateFile();
+    ChangeIniFile(settingsFile, [&c](TBigIniFile& ini) {
+        ini.WriteInteger("Settings", "SelectBy_Width", c.width);
+        ini.WriteInteger("Settings", "SelectBy_WidthType", c.widthType);
+        ini.WriteInteger("Settings", "SelectBy_Height", c.height);
+        ini.WriteInteger("Settings", "SelectBy_HeightType", c.heightType);
+        ini.WriteInteger("Settings", "SelectBy_AndOr", c.andOr);
+    });
 }
 
 } // namespace kalmora

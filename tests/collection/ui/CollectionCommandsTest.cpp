@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace kalmora::test {
 namespace {
@@ -856,6 +857,61 @@ TEST_F(CollectionCommandsTest, CategoryListRowsAndDoubleClick)
     cmds->selectCategory(-1);
     cmds->lbCategoriesDblClick();
     EXPECT_TRUE(entries("Beach").empty());
+}
+
+// A collection the user made read-only, or one another program changed in a way that does
+// not join ours, is not written over: the user keeps their version under another name, or
+// reads the file again.
+TEST_F(CollectionCommandsTest, ACollectionThatCannotTakeOurChangesOffersSaveAsOrReload)
+{
+    const std::string pic = tmp.write("Albums/a.jpg");
+    const std::string copy = tmp.path("Albums/Mine.Kalmora");
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        const char* told;
+        const char* titleOnDisk;
+    } cases[] = {
+        {"read-only", [&] { ASSERT_EQ(::chmod(file.c_str(), 0444), 0); }, "read-only", "Trip"},
+        {"retitled by another program", [&] {
+             CollectionFile other(file, fixedEnvironment());
+             CollectionHeader h = other.readHeader();
+             h.title = "Theirs";
+             other.writeHeader(h);
+         }, "Another program changed", "Theirs"},
+    };
+    for (const auto& c : cases) {
+        for (const bool keepMine : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (keepMine ? ", kept under another name" : ", read again"));
+            ::chmod(file.c_str(), 0644);
+            std::filesystem::remove(copy);
+            seed(crlf({"[Header]", "Title=Trip", "", "[Categories]", "Count=1", "1=Beach", ""}));
+            openCollection();
+            cmds->selectCategory(0);
+            c.spoil();
+            const std::string onDisk = text();
+
+            main.script().answerDialog([](QDialog& d) {
+                auto& dlg = dynamic_cast<TfrmDLGCollectionProperties&>(d);
+                dlg.txtProp_Title->setText("Mine");
+                return QDialog::Accepted;
+            });
+            main.script().answerQuestion(keepMine);
+            if (keepMine)
+                main.script().answerSaveFile(q(copy));
+            cmds->actFilePropertiesExecute();
+            EXPECT_TRUE(main.script().shown().last().contains(c.told)) << main.script().shown().last().toStdString();
+            EXPECT_EQ(text(), onDisk);
+            ASSERT_TRUE(cmds->isOpen());
+            EXPECT_EQ(cmds->collectionFile(), keepMine ? copy : file);
+            EXPECT_EQ(cmds->collection()->readHeader().title, keepMine ? "Mine" : c.titleOnDisk);
+            cmds->closeCollection();
+            EXPECT_EQ(text(), onDisk);
+            if (keepMine) {
+                EXPECT_NE(readFile(copy).find("Title=Mine"), std::string::npos);
+            }
+        }
+    }
 }
 
 } // namespace

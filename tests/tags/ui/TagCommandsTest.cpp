@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kalmora {
 namespace {
@@ -293,6 +294,22 @@ TEST_F(TagCommandsTest, UnusableTagFileIsReported)
     main.script().expectMessage(QString::fromStdString(tagFile()));  // saving the list
     tags.actTagDeleteExecute();
     EXPECT_EQ(rows(), QStringList{"B"});
+}
+
+TEST_F(TagCommandsTest, ReadOnlyTagFileIsReportedAndLeftAsItIs)
+{
+    const std::string a = pics.write("a.jpg");
+    addTag("A");
+    main.setFiles({a});
+    main.selectRow(0, true);
+    selectTag(0);
+    const std::string before = readFile(tagFile());
+    ASSERT_EQ(::chmod(tagFile().c_str(), 0444), 0);
+    main.script().expectMessage("read-only");
+    tags.actTagFileExecute();
+    EXPECT_TRUE(main.script().shown().last().contains(QString::fromStdString(tagFile())));
+    EXPECT_EQ(readFile(tagFile()), before);
+    EXPECT_EQ(main.fileList().row(0).tags, "");
 }
 
 } // namespace
