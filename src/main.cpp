@@ -1,8 +1,11 @@
 #include "mainwindow/TfrmMain.h"
+#include "workspace/JobRunner.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -15,10 +18,20 @@ int main(int argc, char** argv)
     for (const int size : {16, 32, 48, 64, 128, 256})
         builtIn.addFile(QString(":/icons/%1x%1/kalmora.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(QIcon::fromTheme("org.kalmora.Kalmora", builtIn));
-    kalmora::TfrmMain window(QApplication::arguments());
-    // Without a window manager "maximised" means nothing; start with the screen's size anyway.
-    if (QScreen* screen = QApplication::primaryScreen())
-        window.setGeometry(screen->availableGeometry());
-    window.showMaximized();
-    return app.exec();
+    int code = 0;
+    {
+        kalmora::TfrmMain window(QApplication::arguments());
+        // Without a window manager "maximised" means nothing; start with the screen's size anyway.
+        if (QScreen* screen = QApplication::primaryScreen())
+            window.setGeometry(screen->availableGeometry());
+        window.showMaximized();
+        code = app.exec();
+    }
+    // The settings and the open collection were written as the window closed. A worker stuck
+    // in the kernel on a drive that stopped answering must not keep the program alive.
+    if (!kalmora::JobRunner::workersEnded(1500)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

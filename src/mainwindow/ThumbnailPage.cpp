@@ -2,6 +2,7 @@
 
 #include "mainwindow/ThumbElidedLabel.h"
 #include "mainwindow/ThumbImage.h"
+#include "workspace/JobRunner.h"
 #include "workspace/MainContext.h"
 #include "pictures/ThumbLayout.h"
 #include "pictures/ThumbnailLoader.h"
@@ -131,6 +132,8 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
 ThumbnailPage::~ThumbnailPage()
 {
     loader_->cancel();
+    if (headerJob_)
+        main_.jobs().abandon(headerJob_);
 }
 
 QMenu* ThumbnailPage::popThumbSize() { return popThumbSize_; }
@@ -405,22 +408,45 @@ void ThumbnailPage::finishClick()
     }
     s.FCurrentIndex = k;
     main_.selectRow(k, true);
-    tbThumbs_->setEnabled(false);
-    main_.setBrowserEnabled(false);
-    const FileRow& row = list.row(k);
-    QString error;
-    // Only the size is shown, so the header is read without decoding the pixels.
-    const QSize size = readPictureSize(pathToQ(row.fullPath()), &error);
-    if (size.isValid()) {
-        lblThumbHeader_->setText(pathToQ(row.fileName)
-                                 + QStringLiteral(" (%1 x %2) pixels").arg(size.width()).arg(size.height()));
-        s.FLastInfoIndex = k;
-    } else {
-        main_.setStatus(QStringLiteral("Cannot read %1: %2").arg(pathToQ(row.fileName), error));
-    }
-    main_.setBrowserEnabled(true);
-    tbThumbs_->setEnabled(true);
+    showSizeOf(k);
     repaintPanel();
+}
+
+void ThumbnailPage::showSizeOf(int index)
+{
+    // Only the size is shown, so the header is read without decoding the pixels, on a
+    // worker; a later click supersedes it and a row that changed meanwhile drops it.
+    if (headerJob_)
+        main_.jobs().abandon(std::exchange(headerJob_, 0));
+    struct Header {
+        QSize size;
+        QString error;
+    };
+    auto header = std::make_shared<Header>();
+    const std::string path = main_.fileList().fullPath(index);
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [path, header](JobControl& job) {
+        job.at(path);
+        Header read;
+        read.size = readPictureSize(pathToQ(path), &read.error);
+        job.post([header, read] { *header = read; });
+    };
+    spec.done = [this, index, path, header](bool stopped) {
+        headerJob_ = 0;
+        const FileList& list = main_.fileList();
+        if (stopped || !list.validIndex(index) || list.fullPath(index) != path)
+            return;
+        const QString name = pathToQ(list.row(index).fileName);
+        if (header->size.isValid()) {
+            lblThumbHeader_->setText(name + QStringLiteral(" (%1 x %2) pixels").arg(header->size.width()).arg(header->size.height()));
+            main_.state().FLastInfoIndex = index;
+        } else {
+            main_.setStatus(QStringLiteral("Cannot read %1: %2").arg(name, header->error));
+        }
+    };
+    headerJob_ = main_.jobs().start(std::move(spec));
 }
 
 void ThumbnailPage::flushPendingClick()
@@ -444,7 +470,6 @@ void ThumbnailPage::imgDummyDblClick(int index)
     main_.state().FCurrentIndex = index;
     main_.DisplayPicture(index);
     main_.SyncViewStyleButtons();
-    main_.pumpMessages();
 }
 
 } // namespace kalmora
