@@ -2,6 +2,7 @@
 #include "mainwindow/TfrmMain.h"
 
 #include "mainwindow/GalleryPage.h"
+#include "mainwindow/PictureSizeJob.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "workspace/FileListBuild.h"
 #include "pictures/ThumbnailLoader.h"
@@ -17,7 +18,6 @@
 #include <QToolButton>
 #include <QWidget>
 #include <atomic>
-#include <filesystem>
 
 namespace kalmora {
 
@@ -140,43 +140,17 @@ void TfrmMain::lvListViewClick()
     const int row = current.isValid() && isRowSelected(current.row()) ? current.row() : selectedRow();
     if (row < 0 || row == state_.FLastInfoIndex)
         return;
-    // The header is read on a worker; a later click supersedes it, and a result for a row
-    // that no longer holds its file is dropped.
-    if (headerJob_)
-        jobs_->abandon(std::exchange(headerJob_, 0));
-    struct Header {
-        bool exists = false;
-        QSize size;
-        QString error;
-    };
-    auto header = std::make_shared<Header>();
-    const std::string path = list_.fullPath(row);
-    JobSpec spec;
-    spec.hold = JobHold::Nothing;
-    spec.dropOnStop = true;
-    spec.work = [path, header](JobControl& job) {
-        job.at(path);
-        Header read;
-        std::error_code ec;
-        read.exists = std::filesystem::exists(path, ec);
-        if (read.exists)
-            read.size = readPictureSize(pathToQ(path), &read.error);
-        job.post([header, read] { *header = read; });
-    };
-    spec.done = [this, row, path, header](bool stopped) {
-        headerJob_ = 0;
-        if (stopped || !list_.validIndex(row) || list_.fullPath(row) != path)
-            return;
+    // The header is read on a worker; a later click supersedes it.
+    readPictureSizeOf(*jobs_, headerJob_, list_, row, [this, row](const PictureSizeAnswer& read) {
         const QString name = pathToQ(list_.row(row).fileName);
-        if (header->exists && !header->size.isValid()) {
-            setStatus(QString("Unable to read picture %1: %2").arg(name, header->error));
+        if (read.exists && !read.size.isValid()) {
+            setStatus(QString("Unable to read picture %1: %2").arg(name, read.error));
             return;
         }
-        if (header->exists)
-            lblLVHeader_->setText(QString("%1 (%2 x %3)").arg(name).arg(header->size.width()).arg(header->size.height()));
+        if (read.exists)
+            lblLVHeader_->setText(QString("%1 (%2 x %3)").arg(name).arg(read.size.width()).arg(read.size.height()));
         state_.FLastInfoIndex = row;
-    };
-    headerJob_ = jobs_->start(std::move(spec));
+    });
 }
 
 void TfrmMain::lvListViewColumnClick(int column)

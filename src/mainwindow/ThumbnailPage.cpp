@@ -1,6 +1,7 @@
 #include "mainwindow/ThumbnailPage.h"
 
 #include "mainwindow/ThumbElidedLabel.h"
+#include "mainwindow/PictureSizeJob.h"
 #include "mainwindow/ThumbImage.h"
 #include "workspace/JobRunner.h"
 #include "workspace/MainContext.h"
@@ -414,39 +415,16 @@ void ThumbnailPage::finishClick()
 
 void ThumbnailPage::showSizeOf(int index)
 {
-    // Only the size is shown, so the header is read without decoding the pixels, on a
-    // worker; a later click supersedes it and a row that changed meanwhile drops it.
-    if (headerJob_)
-        main_.jobs().abandon(std::exchange(headerJob_, 0));
-    struct Header {
-        QSize size;
-        QString error;
-    };
-    auto header = std::make_shared<Header>();
-    const std::string path = main_.fileList().fullPath(index);
-    JobSpec spec;
-    spec.hold = JobHold::Nothing;
-    spec.dropOnStop = true;
-    spec.work = [path, header](JobControl& job) {
-        job.at(path);
-        Header read;
-        read.size = readPictureSize(pathToQ(path), &read.error);
-        job.post([header, read] { *header = read; });
-    };
-    spec.done = [this, index, path, header](bool stopped) {
-        headerJob_ = 0;
-        const FileList& list = main_.fileList();
-        if (stopped || !list.validIndex(index) || list.fullPath(index) != path)
-            return;
-        const QString name = pathToQ(list.row(index).fileName);
-        if (header->size.isValid()) {
-            lblThumbHeader_->setText(name + QStringLiteral(" (%1 x %2) pixels").arg(header->size.width()).arg(header->size.height()));
+    // Only the size is shown, so the header is read without decoding the pixels, on a worker.
+    readPictureSizeOf(main_.jobs(), headerJob_, main_.fileList(), index, [this, index](const PictureSizeAnswer& read) {
+        const QString name = pathToQ(main_.fileList().row(index).fileName);
+        if (read.size.isValid()) {
+            lblThumbHeader_->setText(name + QStringLiteral(" (%1 x %2) pixels").arg(read.size.width()).arg(read.size.height()));
             main_.state().FLastInfoIndex = index;
         } else {
-            main_.setStatus(QStringLiteral("Cannot read %1: %2").arg(name, header->error));
+            main_.setStatus(QStringLiteral("Cannot read %1: %2").arg(name, read.error));
         }
-    };
-    headerJob_ = main_.jobs().start(std::move(spec));
+    });
 }
 
 void ThumbnailPage::flushPendingClick()

@@ -22,6 +22,12 @@ namespace {
 
 using Op = StallFs::Op;
 
+// A window's thread waiting on a held call stalls for as long as the call is held (here a few
+// hundred milliseconds at least); these bounds catch that on a loaded machine and under the
+// sanitizers. The figures themselves (50 ms, 1 s) are measured by the stall benchmark.
+constexpr qint64 kLongestGapMs = 100;
+constexpr qint64 kStartUpMs = 3000;
+
 class ListingStallTest : public MainWindowTest {
 protected:
     void SetUp() override
@@ -61,7 +67,7 @@ TEST_F(ListingStallTest, ASilentFolderIsNamedAndAClickElsewhereSupersedesItsList
     mount.fs().release();
     QTest::qWait(300);
     EXPECT_EQ(names(), QStringList{"here.png"});
-    EXPECT_LT(probe.longestGapMs(), 50);
+    EXPECT_LT(probe.longestGapMs(), kLongestGapMs);
 
     // Answering again, the folder lists as it would have at once.
     browse(w, slow + "/");
@@ -115,7 +121,7 @@ TEST_F(ListingStallTest, ClosingWhileADriveIsStuckWritesTheSettingsAndWaitsForNo
     clock.start();
     w.close();
     win.reset();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), kStartUpMs);
     EXPECT_TRUE(QFile::exists(settingsPath()));
     EXPECT_GT(JobRunner::liveWorkers(), 0);  // still stuck in the kernel, and nobody waits
     mount.fs().release();
@@ -140,14 +146,14 @@ TEST_F(ListingStallTest, StartUpNeverWaitsForTheSavedFolder)
         win->jobs().setSilenceLimit(200);
         win->show();
         QCoreApplication::processEvents();
-        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_LT(clock.elapsed(), kStartUpMs);
         WindowProbe probe;  // from the window shown on; making it is no wait for a drive
         ASSERT_TRUE(waitFor([&] {
             return win->statusText().startsWith(QString::fromStdString(mount.path()))
                    && win->statusText().endsWith(" is not responding");
         }));
         EXPECT_FALSE(win->isStartedUp());
-        EXPECT_LT(probe.longestGapMs(), 50);
+        EXPECT_LT(probe.longestGapMs(), kLongestGapMs);
         if (stop) {
             ASSERT_TRUE(win->stopJobButton()->isVisibleTo(win.get()));
             win->stopJobButton()->click();
@@ -173,7 +179,7 @@ TEST_F(ListingStallTest, TheCommandLineFolderDoesNotWaitForTheSavedOne)
     QElapsedTimer clock;
     clock.start();
     TfrmMain& w = start({pics.path()});
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), kStartUpMs);
     EXPECT_EQ(w.browserPanel()->path(), picsFolder());
     EXPECT_EQ(names(), QStringList{"here.png"});
 }
@@ -194,7 +200,7 @@ TEST_F(ListingStallTest, AListBuildWaitsOnAWorkerAndStopEndsIt)
     w.BuildFileList(&paths, 0, true, [&] { ++built; });
     ASSERT_TRUE(waitFor([&] { return w.statusText() == silent; }));
     EXPECT_TRUE(w.fileList().isEmpty());
-    EXPECT_LT(probe.longestGapMs(), 50);
+    EXPECT_LT(probe.longestGapMs(), kLongestGapMs);
     mount.fs().release();
     ASSERT_TRUE(waitFor([&] { return built == 1; }));
     EXPECT_EQ(names(), (QStringList{"a.png", "b.png", "c.png"}));
@@ -237,7 +243,7 @@ TEST_F(ListingStallTest, AClickedRowsSizeComesFromAWorkerAndTheLatestClickWins)
     QCoreApplication::processEvents();
     EXPECT_EQ(w.listHeaderText(), "b.png (4 x 3)");
     EXPECT_EQ(w.state().FLastInfoIndex, 1);
-    EXPECT_LT(probe.longestGapMs(), 50);
+    EXPECT_LT(probe.longestGapMs(), kLongestGapMs);
 }
 
 } // namespace
