@@ -1,12 +1,13 @@
 #include "mainwindow/TfrmMain.h"
 #include "tags/TagRegistry.h"
 #include "tools/TaggedMoves.h"
+#include "workspace/JobRunner.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
-
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -23,10 +24,20 @@ int main(int argc, char** argv)
     const kalmora::MoveRecovery left = kalmora::FinishInterruptedMoves(kalmora::TagRegistryFile());
     for (const std::string& problem : left.problems)
         std::fprintf(stderr, "kalmora: %s\n", problem.c_str());
-    kalmora::TfrmMain window(QApplication::arguments());
-    // Without a window manager "maximised" means nothing; start with the screen's size anyway.
-    if (QScreen* screen = QApplication::primaryScreen())
-        window.setGeometry(screen->availableGeometry());
-    window.showMaximized();
-    return app.exec();
+    int code = 0;
+    {
+        kalmora::TfrmMain window(QApplication::arguments());
+        // Without a window manager "maximised" means nothing; start with the screen's size anyway.
+        if (QScreen* screen = QApplication::primaryScreen())
+            window.setGeometry(screen->availableGeometry());
+        window.showMaximized();
+        code = app.exec();
+    }
+    // The settings and the open collection were written as the window closed. A worker stuck
+    // in the kernel on a drive that stopped answering must not keep the program alive.
+    if (!kalmora::JobRunner::workersEnded(1500)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

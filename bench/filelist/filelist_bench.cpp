@@ -9,27 +9,14 @@
 #include "mainwindow/TfrmMain.h"
 #include "pictures/FileTypes.h"
 
+#include "PaintWatch.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <cstdio>
 
 using namespace kalmora;
-
-namespace {
-
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -66,7 +53,11 @@ int main(int argc, char** argv)
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer t;
             t.start();
-            window.BuildFileList(&paths, 0, true);
+            // The rows are made on a worker: the build ends when they are in the list.
+            bool built = false;
+            window.BuildFileList(&paths, 0, true, [&built] { built = true; });
+            while (!built)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const double ms = t.nsecsElapsed() / 1e6;
             int tagged = 0;
             for (const FileRow& row : window.fileList().rows())

@@ -55,7 +55,11 @@ int build(const std::string& data, int runs)
             useConfig(data + "/config-" + kind);
             QElapsedTimer t;
             t.start();
-            window.BuildFileList(&paths, 0, true);
+            // The rows are made on a worker: the build ends when they are in the list.
+            bool built = false;
+            window.BuildFileList(&paths, 0, true, [&built] { built = true; });
+            while (!built)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const double ms = t.nsecsElapsed() / 1e6;
             int tagged = 0;
             for (const FileRow& row : window.fileList().rows())

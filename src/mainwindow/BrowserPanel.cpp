@@ -7,6 +7,7 @@
 #include "mainwindow/CaptionBar.h"
 #include "workspace/FileListBuild.h"
 #include "pictures/FileTypes.h"
+#include "workspace/JobRunner.h"
 #include "workspace/MainContext.h"
 #include "workspace/WindowState.h"
 #include "platform/Platform.h"
@@ -17,11 +18,14 @@
 #include "tools/ui/SearchPanel.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <functional>
 
 namespace kalmora {
@@ -93,7 +97,12 @@ BrowserPanel::BrowserPanel(MainContext& main, OtherTabs others, QWidget* parent)
     column->addWidget(pcBrowser_, 1);
 }
 
-BrowserPanel::~BrowserPanel() = default;
+BrowserPanel::~BrowserPanel()
+{
+    for (const std::uint64_t job : {checkJob_, drivesJob_})
+        if (job)
+            main_.jobs().abandon(job);
+}
 
 QWidget* BrowserPanel::buildFoldersTab()
 {
@@ -152,13 +161,47 @@ QString BrowserPanel::currentTabName() const { return pcBrowser_->currentWidget(
 
 void BrowserPanel::setRootAndPath(const std::string& root, const std::string& path)
 {
-    const std::string given = IncludeTrailingDelimiter(root.empty() ? std::string("/") : root);
-    const std::string p = IncludeTrailingDelimiter(path.empty() ? given : path);
-    const std::string r = IsFolder(given) ? given : std::string("/");
+    // Nothing here looks at the disk: the folders are checked on workers by whoever chose
+    // them, and the tree reads its own children on workers.
+    const std::string r = IncludeTrailingDelimiter(root.empty() ? std::string("/") : root);
+    const std::string p = IncludeTrailingDelimiter(path.empty() ? r : path);
     // The tree shows only folders below its root; a path elsewhere takes its own drive.
-    root_ = p.rfind(r, 0) == 0 ? r : DriveOfPath(p);
+    root_ = p.rfind(r, 0) == 0 ? r : driveOf(p);
     path_ = p;
     applyTree();
+}
+
+std::string BrowserPanel::driveOf(const std::string& folder)
+{
+    // From the mount table alone, the path taken as written: resolving links would ask the drive.
+    std::string p = std::filesystem::path(folder).lexically_normal().string();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return DriveOfPath(p, MountTable());
+}
+
+void BrowserPanel::whenFolder(const std::string& path, std::function<void(bool isFolder)> answer,
+                              std::function<void()> stopped)
+{
+    if (checkJob_)
+        main_.jobs().abandon(std::exchange(checkJob_, 0));
+    auto isFolder = std::make_shared<bool>(false);
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;  // Stop ends the wait at once, whatever the drive does
+    spec.work = [path, isFolder](JobControl& job) {
+        job.at(path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path);
+        const bool found = IsFolder(path);
+        job.post([isFolder, found] { *isFolder = found; });
+    };
+    spec.done = [this, isFolder, answer = std::move(answer), stopped = std::move(stopped)](bool wasStopped) {
+        checkJob_ = 0;
+        if (!wasStopped)
+            answer(*isFolder);
+        else if (stopped)
+            stopped();
+    };
+    checkJob_ = main_.jobs().start(std::move(spec));
 }
 
 void BrowserPanel::applyTree()
@@ -183,10 +226,7 @@ void BrowserPanel::applyTree()
     };
     int found = find();
     if (found < 0) {
-        cboDrivesDropDown();
-        found = find();
-    }
-    if (found < 0) {
+        cboDrivesDropDown();  // names the root with its kind once the drives are read
         cboDrives_->addItem(pathToQ(root_));
         found = cboDrives_->count() - 1;
     }
@@ -213,15 +253,44 @@ void BrowserPanel::tvBrowserDblClick()
 
 void BrowserPanel::cboDrivesDropDown()
 {
-    std::vector<std::string> drives;
-    ListDrives(drives);
-    const QString current = cboDrives_->currentText();
+    // Telling a drive's kind may look at its mount point: read on a worker, and the list
+    // (open or not) fills in when the answer comes.
+    if (drivesJob_)
+        return;
+    auto drives = std::make_shared<std::vector<std::string>>();
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [drives](JobControl& job) {
+        DriveProbe probe = SystemDriveProbe();
+        probe.isFolder = [&job, isFolder = std::move(probe.isFolder)](const std::string& mountPoint) {
+            job.at(mountPoint);  // the one named should it not answer
+            return isFolder(mountPoint);
+        };
+        std::vector<std::string> found = DriveLines(MountTable(), probe);
+        job.post([drives, found = std::move(found)]() mutable { *drives = std::move(found); });
+    };
+    spec.done = [this, drives](bool stopped) {
+        drivesJob_ = 0;
+        if (!stopped)
+            fillDrives(*drives);
+    };
+    drivesJob_ = main_.jobs().start(std::move(spec));
+}
+
+void BrowserPanel::fillDrives(const std::vector<std::string>& drives)
+{
+    const QSignalBlocker quiet(cboDrives_);
     cboDrives_->clear();
     for (const std::string& d : drives)
         cboDrives_->addItem(pathToQ(d));
-    const int at = cboDrives_->findText(current);
-    if (at >= 0)
-        cboDrives_->setCurrentIndex(at);
+    for (int i = 0; i < cboDrives_->count(); ++i)
+        if (driveRootOf(cboDrives_->itemText(i)) == root_) {
+            cboDrives_->setCurrentIndex(i);
+            return;
+        }
+    cboDrives_->addItem(pathToQ(root_));
+    cboDrives_->setCurrentIndex(cboDrives_->count() - 1);
 }
 
 void BrowserPanel::cboDrivesClick(int index)
@@ -229,28 +298,31 @@ void BrowserPanel::cboDrivesClick(int index)
     if (index < 0 || index >= cboDrives_->count())
         return;
     const std::string root = IncludeTrailingDelimiter(driveRootOf(cboDrives_->itemText(index)));
-    // A volume that went away meanwhile leaves the tree as it was.
-    if (!IsFolder(root))
-        return;
-    setRootAndPath(root, root);
-    main_.tvBrowserClick();
+    whenFolder(root, [this, root](bool isFolder) {
+        // A volume that went away meanwhile leaves the tree as it was.
+        if (!isFolder)
+            return;
+        setRootAndPath(root, root);
+        main_.tvBrowserClick();
+    });
 }
 
 void BrowserPanel::NavigateToPath(const std::string& folder)
 {
     if (folder.empty())
         return;
-    if (IsFolder(folder)) {
-        setRootAndPath(DriveOfPath(folder), folder);
-    } else {
-        main_.dialogs().showMessage("Path invalid, going to default!");
-        setRootAndPath("/", HomeFolder());
-    }
-    showTab(BrowserTab::tsBrowser);
-    main_.showViewPage(ViewPage::List);
-    main_.tvBrowserClick();
-    main_.SyncViewStyleButtons();
-    main_.pumpMessages();
+    whenFolder(folder, [this, folder](bool isFolder) {
+        if (isFolder) {
+            setRootAndPath(driveOf(folder), folder);
+        } else {
+            main_.dialogs().showMessage("Path invalid, going to default!");
+            setRootAndPath("/", HomeFolder());
+        }
+        showTab(BrowserTab::tsBrowser);
+        main_.showViewPage(ViewPage::List);
+        main_.tvBrowserClick();
+        main_.SyncViewStyleButtons();
+    });
 }
 
 QStringList BrowserPanel::dirList() const
@@ -263,26 +335,43 @@ QStringList BrowserPanel::dirList() const
 
 void BrowserPanel::dropFiles(const QStringList& paths)
 {
-    std::vector<std::string> pictures;
-    main_.progressStart(int(paths.size()) - 1);
-    main_.pumpMessages();
-    for (int i = 0; i < paths.size(); ++i) {
-        const std::string p = pathFromQ(paths.at(i));
-        const std::string ext = ExtractFileExt(p);
-        if (IsSupportedExtension(ext)) {
-            pictures.push_back(p);
-        } else if (ext.empty() && IsFolder(p)) {
-            const QStringList lines = dirList();
-            if (std::none_of(lines.begin(), lines.end(),
-                             [&](const QString& l) { return SamePath(pathFromQ(l), p); }))
-                dirListPanel_->memDirs->appendPlainText(paths.at(i));
+    // Pictures are told by their names; which of the others are folders is asked on a worker.
+    struct Dropped {
+        std::vector<std::string> pictures;
+        std::vector<std::string> folders;
+    };
+    auto dropped = std::make_shared<Dropped>();
+    std::vector<std::string> given;
+    for (const QString& p : paths)
+        given.push_back(pathFromQ(p));
+    JobSpec spec;
+    spec.name = "reading the dropped files";
+    spec.hold = JobHold::List;
+    spec.progressMax = std::max(0, int(given.size()) - 1);
+    spec.work = [given, dropped](JobControl& job) {
+        Dropped found;
+        for (size_t i = 0; i < given.size() && !job.stopRequested(); ++i) {
+            const std::string& p = given[i];
+            const std::string ext = ExtractFileExt(p);
+            job.at(p);
+            if (IsSupportedExtension(ext))
+                found.pictures.push_back(p);
+            else if (ext.empty() && IsFolder(p))
+                found.folders.push_back(p);
+            job.setProgress(int(i));
         }
-        main_.progressStep(i);
-        main_.pumpMessages();
-    }
-    if (!pictures.empty())
-        main_.BuildFileList(&pictures, 0, true);
-    main_.progressDone();
+        job.post([dropped, found = std::move(found)]() mutable { *dropped = std::move(found); });
+    };
+    spec.done = [this, dropped](bool) {
+        for (const std::string& folder : dropped->folders) {
+            const QStringList lines = dirList();
+            if (std::none_of(lines.begin(), lines.end(), [&](const QString& l) { return SamePath(pathFromQ(l), folder); }))
+                dirListPanel_->memDirs->appendPlainText(pathToQ(folder));
+        }
+        if (!dropped->pictures.empty())
+            main_.BuildFileList(&dropped->pictures, 0, true);
+    };
+    main_.jobs().start(std::move(spec));
 }
 
 } // namespace kalmora

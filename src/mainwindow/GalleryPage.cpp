@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace kalmora {
 
@@ -196,8 +198,9 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
 
 GalleryPage::~GalleryPage()
 {
-    if (decodeJob_)
-        main_.jobs().abandon(decodeJob_);
+    for (const std::uint64_t job : {decodeJob_, viewerJob_})
+        if (job)
+            main_.jobs().abandon(job);
 }
 
 QAction* GalleryPage::addZoomEntry(const QString& caption, int tag)
@@ -258,16 +261,9 @@ void GalleryPage::applyLayout()
     scroll_->setWidgetResizable(true);
 }
 
-bool GalleryPage::loadPictureDirect(const QString& path)
+void GalleryPage::loadPictureDirect(const QString& path)
 {
-    QImage image = loadPicture(path);
-    if (image.isNull())
-        return false;
-    picture_ = std::move(image);
-    imgGallery_->setPicture(picture_);
-    applyLayout();
-    animator_->play(path, [this](const QImage& frame) { imgGallery_->setPicture(frame); });
-    return true;
+    decode(path, {});
 }
 
 void GalleryPage::DisplayPicture(int index)
@@ -278,6 +274,11 @@ void GalleryPage::DisplayPicture(int index)
     const FileRow& row = list.row(index);
     main_.selectRow(index, true);
     lblGallery_->setText(QStringLiteral("Image (%1 of %2)").arg(index + 1).arg(list.count()));
+    decode(pathToQ(row.fullPath()), pathToQ(row.fileName));
+}
+
+void GalleryPage::decode(const QString& path, const QString& name)
+{
     // Read on a worker; the picture before stays until this one is ready, and a later
     // choice supersedes it.
     if (decodeJob_)
@@ -287,7 +288,6 @@ void GalleryPage::DisplayPicture(int index)
         std::vector<AnimationFrame> frames;
     };
     auto decoded = std::make_shared<Decoded>();
-    const QString path = pathToQ(row.fullPath());
     JobSpec spec;
     spec.hold = JobHold::Nothing;
     spec.dropOnStop = true;
@@ -298,10 +298,18 @@ void GalleryPage::DisplayPicture(int index)
             result.frames = PictureAnimator::framesOf(path);
         job.post([decoded, result = std::move(result)]() mutable { *decoded = std::move(result); });
     };
-    spec.done = [this, decoded, name = pathToQ(row.fileName)](bool) {
+    spec.done = [this, decoded, name](bool) {
         decodeJob_ = 0;
         const bool shown = !decoded->image.isNull();
-        showDecoded(std::move(decoded->image), name);
+        if (name.isEmpty()) {  // straight from a file: the captions stay, and so does a failure
+            if (shown) {
+                picture_ = std::move(decoded->image);
+                imgGallery_->setPicture(picture_);
+                applyLayout();
+            }
+        } else {
+            showDecoded(std::move(decoded->image), name);
+        }
         if (shown)
             animator_->play(std::move(decoded->frames), [this](const QImage& frame) { imgGallery_->setPicture(frame); });
     };
@@ -366,16 +374,35 @@ void GalleryPage::imgGalleryDblClick()
     const int row = main_.selectedRow();
     if (!main_.fileList().validIndex(row))
         return;
+    // Read on a worker: the gallery goes on showing its picture until the viewer's is ready,
+    // and a later click supersedes it.
+    if (viewerJob_)
+        main_.jobs().abandon(std::exchange(viewerJob_, 0));
+    auto picture = std::make_shared<std::optional<TfrmViewer::Picture>>();
     const QString path = pathToQ(main_.fileList().fullPath(row));
-    if (!QFileInfo(path).isFile())
-        return;
-    TfrmViewer viewer(main_.window());
-    QString error;
-    if (!viewer.loadPicture(path, &error)) {
-        main_.dialogs().showMessage(error);
-        return;
-    }
-    main_.dialogs().exec(viewer);
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [path, picture](JobControl& job) {
+        job.at(pathFromQ(path));
+        if (!QFileInfo(path).isFile())
+            return;  // gone meanwhile: no viewer
+        job.post([picture, read = TfrmViewer::read(path)]() mutable { *picture = std::move(read); });
+    };
+    spec.done = [this, picture](bool stopped) {
+        viewerJob_ = 0;
+        if (stopped || !picture->has_value())
+            return;
+        TfrmViewer::Picture& read = **picture;
+        if (read.image.isNull()) {
+            main_.dialogs().showMessage(read.error);
+            return;
+        }
+        TfrmViewer viewer(main_.window());
+        viewer.showPicture(std::move(read));
+        main_.dialogs().exec(viewer);
+    };
+    viewerJob_ = main_.jobs().start(std::move(spec));
 }
 
 } // namespace kalmora

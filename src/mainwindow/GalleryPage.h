@@ -30,10 +30,13 @@ public:
     void DisplayPicture(int index);
     void setHeader(const QString& text);
     QMenu* popGalleryZoom();
-    // Loads a picture file straight into imgGallery, captions untouched; false on failure.
-    bool loadPictureDirect(const QString& path);
+    // Loads a picture file straight into imgGallery (on a worker), captions untouched; a
+    // failure leaves what was shown.
+    void loadPictureDirect(const QString& path);
     // Is a picture being read for the page? The one before stays on show meanwhile.
     bool decoding() const { return decodeJob_ != 0; }
+    // Is the viewer's picture being read?
+    bool openingViewer() const { return viewerJob_ != 0; }
 
     // Zoom sizes of the menu entries by tag: 0 real, 1 half, 2 quarter, 3 double, 4 triple.
     static QSize zoomedSize(QSize picture, int tag);
@@ -56,6 +59,8 @@ private:
     void setStretchChecked(bool checked);
     void applyLayout();
     QAction* addZoomEntry(const QString& caption, int tag);
+    // Reads path on a worker and shows it; name empty: straight from a file, captions untouched.
+    void decode(const QString& path, const QString& name);
 
     MainContext& main_;
     QLabel* lblHeader_;
@@ -72,6 +77,7 @@ private:
 
     QImage picture_;
     std::uint64_t decodeJob_ = 0;
+    std::uint64_t viewerJob_ = 0;
     int zoomTag_ = -1;
     PictureAnimator* animator_;   // plays animated GIF and WebP
 };

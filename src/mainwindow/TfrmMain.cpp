@@ -14,6 +14,7 @@
 #include "mainwindow/ListViewPage.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "mainwindow/WelcomePage.h"
+#include "platform/Platform.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Ribbon.h"
@@ -168,17 +169,57 @@ void TfrmMain::FormStartUp(const QString& argument)
 {
     if (closing_)
         return;
-    tvBrowserClick();
-    // The window answers meanwhile, however long the folder's drive takes.
-    afterListing([this, argument] {
+    // A folder or picture given stands for the saved folder, which is then not read at all:
+    // a drive of it that does not answer keeps nothing waiting.
+    if (commandLineFolder(argument).empty()) {
+        startFromSavedFolder(argument);
+        return;
+    }
+    HandleCommandLine(argument, [this](bool listed) {
+        if (listed)
+            finishStartUp();
+        else
+            startFromSavedFolder({});
+    });
+}
+
+void TfrmMain::startFromSavedFolder(const QString& argument)
+{
+    auto begin = [this, argument] {
         if (closing_)
             return;
-        restoreViewPage();
-        if (!argument.isEmpty())
-            HandleCommandLine(argument);
-        started_ = true;
-        emit startedUp();
-    });
+        tvBrowserClick();
+        // The window answers meanwhile, however long the folder's drive takes.
+        afterListing([this, argument] {
+            if (closing_)
+                return;
+            restoreViewPage();
+            if (!argument.isEmpty())
+                HandleCommandLine(argument);
+            finishStartUp();
+        });
+    };
+    auto home = [this, begin] {
+        browser_->setRootAndPath("/", HomeFolder());
+        begin();
+    };
+    browser_->whenFolder(
+        browser_->path(),
+        [begin, home](bool isFolder) {
+            if (isFolder)
+                begin();
+            else
+                home();
+        },
+        home);
+}
+
+void TfrmMain::finishStartUp()
+{
+    if (closing_)
+        return;
+    started_ = true;
+    emit startedUp();
 }
 
 TfrmMain::~TfrmMain()

@@ -127,7 +127,9 @@ public:
     // the start-up step that the constructor queues.
     void LoadSettings();
     bool isStartedUp() const { return started_; }
-    void HandleCommandLine(const QString& argument);
+    // handled(listed) follows once what the argument names is shown; listed is false when
+    // it names no folder (then nothing changed).
+    void HandleCommandLine(const QString& argument, std::function<void(bool listed)> handled = {});
     // The picture given on the command line, in the list of its folder.
     void showCommandLinePicture(const std::string& path);
     void FormDropFiles(const QStringList& paths);
@@ -207,6 +209,11 @@ private:
 
     void FormShowOrResize();
     void FormStartUp(const QString& argument);
+    // The saved folder, checked on a worker (the home folder when it went), then the saved view.
+    void startFromSavedFolder(const QString& argument);
+    void finishStartUp();
+    // The folder a picture or folder argument names, as written; empty for a collection.
+    static std::string commandLineFolder(const QString& argument);
     void restoreViewPage();
     void newListSteps(bool thumbHeader, bool galleryHeader, bool display = true);
     void addListedRows(std::vector<FileRow> rows, int lastIndex);
@@ -266,6 +273,7 @@ private:
     int savedPanelWidth_ = 335;
     bool building_ = false;
     JobRunner::JobId listJob_ = 0;
+    JobRunner::JobId headerJob_ = 0;  // the list view's size of the clicked picture
     bool listShownFirst_ = false;
     std::vector<std::function<void()>> afterListing_;
     bool closing_ = false;

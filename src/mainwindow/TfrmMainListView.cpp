@@ -2,96 +2,113 @@
 #include "mainwindow/TfrmMain.h"
 
 #include "mainwindow/GalleryPage.h"
+#include "mainwindow/PictureSizeJob.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "workspace/FileListBuild.h"
 #include "pictures/ThumbnailLoader.h"
 #include "platform/QtBridge.h"
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QScopedValueRollback>
 #include <QTableView>
 #include <QToolButton>
 #include <QWidget>
-#include <filesystem>
+#include <atomic>
 
 namespace kalmora {
-
-namespace {
-
-// Letting messages run costs far more than adding a row; a repaint every few
-// milliseconds keeps the window alive without making long lists slow.
-constexpr qint64 kPumpIntervalMs = 15;
-
-} // namespace
 
 void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView,
                              std::function<void()> then)
 {
-    // Messages run while the list is built; a second build started from one of them
-    // would replace FileList under the first. Refuse it: the first one finishes.
+    // A second build would replace FileList under the first: refused, the first one finishes.
     if (building_) {
         setStatus("A file list is being built; please wait until it is complete");
         return;
     }
-    QScopedValueRollback<bool> guard(building_, true);
     if (!paths) {
         progressDone();
         return;
     }
-
-    std::string tagError;
-    const TagLookup tags = loadTagLookup(&tagError);
-    if (!tagError.empty())  // without a readable tag file every row simply shows no tags
-        setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(tagError.c_str())));
-
+    building_ = true;
+    // A folder still being listed would add its rows to the built list; a later click lists it anew.
+    if (listJob_) {
+        jobs_->abandon(std::exchange(listJob_, 0));
+        state_.FLastBrowsedPath.clear();
+    }
+    if (headerJob_)
+        jobs_->abandon(std::exchange(headerJob_, 0));
     lvListView_->hide();
     list_.clear();
-    pbar_->show();
-    setBrowserEnabled(false);
     const int n = int(paths->size());
-    pbar_->setRange(0, std::max(0, n - 1));
     setStatus("Building File List...please stand by");
-    pumpMessages();
 
-    std::vector<FileRow> rows;
-    rows.reserve(paths->size());
-    QElapsedTimer sincePump;
-    sincePump.start();
-    for (int i = 0; i < n; ++i) {
-        if (std::optional<FileRow> row = makeFileRow((*paths)[size_t(i)], icon, tags))
-            rows.push_back(std::move(*row));
-        if (sincePump.elapsed() >= kPumpIntervalMs || i == n - 1) {
-            pbar_->setValue(i);
-            setStatus(QString("Processing file... %1").arg(i));
-            pumpMessages();
-            sincePump.restart();
+    // Each file is looked at (and its tags found) on a worker; FileList changes once, as a
+    // whole, on the window's thread: whatever runs meanwhile sees an empty list, never half a one.
+    struct Build {
+        std::atomic<int> at{-1};
+        int shown = -1;
+        std::vector<FileRow> rows;
+    };
+    auto build = std::make_shared<Build>();
+    JobSpec spec;
+    spec.name = "building the file list";
+    spec.hold = JobHold::List;
+    spec.progressMax = std::max(0, n - 1);
+    spec.dropOnStop = true;  // Stop ends it at once, even on a file that does not answer
+    spec.work = [this, paths = *paths, icon, build](JobControl& job) {
+        std::string tagError;
+        const TagLookup tags = loadTagLookup(&tagError);
+        if (!tagError.empty())  // without a readable tag file every row simply shows no tags
+            job.post([this, tagError] {
+                setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(tagError.c_str())));
+            });
+        std::vector<FileRow> rows;
+        rows.reserve(paths.size());
+        for (size_t i = 0; i < paths.size() && !job.stopRequested(); ++i) {
+            job.at(paths[i]);
+            if (std::optional<FileRow> row = makeFileRow(paths[i], icon, tags))
+                rows.push_back(std::move(*row));
+            build->at = int(i);
+            job.setProgress(int(i));
         }
-    }
-    // FileList changes once, as a whole: whatever ran in between saw an empty list, never half a one.
-    list_.setRows(std::move(rows));
-
-    lvListView_->show();
-    if (!list_.isEmpty())
-        selectRow(0, true);
-    setBrowserEnabled(true);
-    lblLVHeader_->setText("List View");
-    pbar_->setValue(0);
-    if (showListView) {
-        showViewPage(ViewPage::List);
-        SyncViewStyleButtons();
-    }
-    newListSteps(true, true);
-    setStatus("Completed Collation");
-    progressDone();
-    if (then)
-        then();
+        job.post([build, rows = std::move(rows)]() mutable { build->rows = std::move(rows); });
+    };
+    // Only a change: a silent file keeps its name on the status line.
+    spec.tick = [this, build] {
+        if (const int at = build->at; at != build->shown) {
+            build->shown = at;
+            setStatus(QString("Processing file... %1").arg(at));
+        }
+    };
+    spec.done = [this, build, n, showListView, then = std::move(then)](bool stopped) {
+        building_ = false;
+        const int looked = build->at + 1;
+        if (stopped)
+            build->rows.clear();
+        list_.setRows(std::move(build->rows));
+        lvListView_->show();
+        if (!list_.isEmpty())
+            selectRow(0, true);
+        lblLVHeader_->setText("List View");
+        pbar_->setValue(0);
+        if (showListView) {
+            showViewPage(ViewPage::List);
+            SyncViewStyleButtons();
+        }
+        newListSteps(true, true);
+        setStatus(stopped ? QString("Stopped after %1 of %2 files; the list is left empty").arg(looked).arg(n)
+                          : QString("Completed Collation"));
+        progressDone();
+        for (const std::function<void()>& waiting : std::exchange(afterListing_, {}))
+            waiting();
+        if (!stopped && then)
+            then();
+    };
+    jobs_->start(std::move(spec));
 }
 
 void TfrmMain::NewListContract(bool thumbHeader) { newListSteps(thumbHeader, false); }
@@ -123,19 +140,17 @@ void TfrmMain::lvListViewClick()
     const int row = current.isValid() && isRowSelected(current.row()) ? current.row() : selectedRow();
     if (row < 0 || row == state_.FLastInfoIndex)
         return;
-    const std::string path = list_.fullPath(row);
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        QString error;
-        const QSize size = readPictureSize(pathToQ(path), &error);
-        if (!size.isValid()) {
-            setStatus(QString("Unable to read picture %1: %2").arg(pathToQ(list_.row(row).fileName), error));
+    // The header is read on a worker; a later click supersedes it.
+    readPictureSizeOf(*jobs_, headerJob_, list_, row, [this, row](const PictureSizeAnswer& read) {
+        const QString name = pathToQ(list_.row(row).fileName);
+        if (read.exists && !read.size.isValid()) {
+            setStatus(QString("Unable to read picture %1: %2").arg(name, read.error));
             return;
         }
-        lblLVHeader_->setText(QString("%1 (%2 x %3)").arg(pathToQ(list_.row(row).fileName)).arg(size.width()).arg(size.height()));
-        pumpMessages();
-    }
-    state_.FLastInfoIndex = row;
+        if (read.exists)
+            lblLVHeader_->setText(QString("%1 (%2 x %3)").arg(name).arg(read.size.width()).arg(read.size.height()));
+        state_.FLastInfoIndex = row;
+    });
 }
 
 void TfrmMain::lvListViewColumnClick(int column)

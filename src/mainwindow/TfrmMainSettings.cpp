@@ -35,6 +35,9 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 
 namespace kalmora {
 
@@ -56,8 +59,8 @@ void TfrmMain::LoadSettings()
 
     state_.FMRUList.insert(state_.FMRUList.end(), st.fileMRU.begin(), st.fileMRU.end());
 
-    // Browser folder: the saved one when it still exists, else the platform's defaults.
-    if (IsFolder(st.browserPath))
+    // Browser folder: the saved one; start-up checks on a worker that it still exists.
+    if (!st.browserPath.empty())
         browser_->setRootAndPath(st.browserRoot, st.browserPath);
     else
         browser_->setRootAndPath("/", HomeFolder());
@@ -91,7 +94,6 @@ void TfrmMain::restoreViewPage()
         state_.FThumbPageStart = 0;
         state_.FLastInfoIndex = -1;
         showViewPage(ViewPage::List);
-        pumpMessages();
         tvBrowserClick();
         // No fixed pause here: the thumbnail page lays itself out once the window has its size.
         if (!list_.isEmpty()) {
@@ -100,7 +102,6 @@ void TfrmMain::restoreViewPage()
             state_.FCurrentIndex = 0;
         }
         showViewPage(ViewPage::Thumbs);
-        pumpMessages();
         state_.FThumbsDirty = true;
         BuildThumbnailPage();
     }
@@ -136,8 +137,33 @@ int TfrmMain::browserPanelWidth() const
 
 void TfrmMain::AddToMRU(const std::string& path)
 {
-    RecentFiles(state_.FMRUList).add(path);
+    // Added at once; which entries went is asked on a worker, so that a collection on a drive
+    // that stopped answering holds nothing up, and those found gone leave afterwards.
+    RecentFiles(state_.FMRUList, [](const std::string&) { return true; }).add(path);
     SaveSettings();
+    auto gone = std::make_shared<std::vector<std::string>>();
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [entries = state_.FMRUList, gone](JobControl& job) {
+        std::vector<std::string> missing;
+        for (const std::string& entry : entries) {
+            job.at(entry);
+            std::error_code ec;
+            if (!std::filesystem::exists(entry, ec))
+                missing.push_back(entry);
+        }
+        job.post([gone, missing] { *gone = missing; });
+    };
+    spec.done = [this, gone](bool) {
+        if (gone->empty())
+            return;
+        std::erase_if(state_.FMRUList, [&](const std::string& entry) {
+            return std::find(gone->begin(), gone->end(), entry) != gone->end();
+        });
+        SaveSettings();
+    };
+    jobs_->start(std::move(spec));
 }
 
 void TfrmMain::filesChanged(FileChanges changes)
@@ -162,28 +188,54 @@ void TfrmMain::mnuItemClick(const QString& path)
         coll_->OpenCollection(pathFromQ(path));
 }
 
-void TfrmMain::HandleCommandLine(const QString& argument)
+std::string TfrmMain::commandLineFolder(const QString& argument)
+{
+    if (argument.isEmpty())
+        return {};
+    // Taken as written: nothing here asks the drive.
+    const std::string a = pathFromQ(QFileInfo(argument).absoluteFilePath());
+    const std::string ext = ExtractFileExt(a);
+    if (SameText(ext, ".Kalmora"))
+        return {};
+    return IsSupportedExtension(ext) ? folderOf(a) : a;
+}
+
+void TfrmMain::HandleCommandLine(const QString& argument, std::function<void(bool listed)> handled)
 {
     showMainPage(1);
     const std::string a = pathFromQ(QFileInfo(argument).absoluteFilePath());
-    const std::string ext = ExtractFileExt(a);
-    if (SameText(ext, ".Kalmora")) {
+    const std::string folder = commandLineFolder(argument);
+    if (folder.empty()) {
         coll_->OpenCollection(a);
+        if (handled)
+            handled(true);
         return;
     }
-    if (IsSupportedExtension(ext)) {
-        const std::string folder = folderOf(a);
-        if (IsFolder(folder)) {
-            browser_->setRootAndPath(DriveOfPath(folder), folder);
+    const bool picture = folder != a;
+    // The folder is checked on a worker: a drive that does not answer keeps nothing waiting.
+    browser_->whenFolder(folder, [this, a, folder, picture, handled](bool isFolder) {
+        if (!isFolder) {
+            // A picture outside any folder cannot be shown, and anything else is not ours.
+            if (handled)
+                handled(false);
+            return;
+        }
+        if (picture) {
+            browser_->setRootAndPath(BrowserPanel::driveOf(folder), folder);
             tvBrowserClick();  // lists the folder unless start-up listed it already
             showViewPage(ViewPage::Gallery);
             SyncViewStyleButtons();
+            afterListing([this, a] { showCommandLinePicture(a); });
+        } else {
+            browser_->setRootAndPath(BrowserPanel::driveOf(folder), IncludeTrailingDelimiter(folder));
+            showBrowserTab(BrowserTab::tsBrowser);
+            showViewPage(ViewPage::List);
+            tvBrowserClick();
+            SyncViewStyleButtons();
         }
-        afterListing([this, a] { showCommandLinePicture(a); });
-        return;
-    }
-    if (IsFolder(a))
-        NavigateToPath(IncludeTrailingDelimiter(a));
+        if (handled)
+            afterListing([handled] { handled(true); });
+    });
 }
 
 void TfrmMain::showCommandLinePicture(const std::string& a)

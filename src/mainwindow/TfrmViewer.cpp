@@ -64,15 +64,20 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QDialog(parent, Qt::Window | Qt::Frame
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-bool TfrmViewer::loadPicture(const QString& path, QString* error)
+TfrmViewer::Picture TfrmViewer::read(const QString& path)
 {
-    const QImage image = kalmora::loadPicture(path, error, PictureDetail::Full);
-    if (image.isNull())
-        return false;
-    imgViewer_->setPixmap(QPixmap::fromImage(image));
-    imgViewer_->resize(image.size());
-    animator_->play(path, [this](const QImage& frame) { imgViewer_->setPixmap(QPixmap::fromImage(frame)); });
-    return true;
+    Picture picture;
+    picture.image = kalmora::loadPicture(path, &picture.error, PictureDetail::Full);
+    if (!picture.image.isNull())
+        picture.frames = PictureAnimator::framesOf(path);
+    return picture;
+}
+
+void TfrmViewer::showPicture(Picture picture)
+{
+    imgViewer_->setPixmap(QPixmap::fromImage(picture.image));
+    imgViewer_->resize(picture.image.size());
+    animator_->play(std::move(picture.frames), [this](const QImage& frame) { imgViewer_->setPixmap(QPixmap::fromImage(frame)); });
 }
 
 void TfrmViewer::imgViewerClick()

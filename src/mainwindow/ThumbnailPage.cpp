@@ -1,7 +1,9 @@
 #include "mainwindow/ThumbnailPage.h"
 
 #include "mainwindow/ThumbElidedLabel.h"
+#include "mainwindow/PictureSizeJob.h"
 #include "mainwindow/ThumbImage.h"
+#include "workspace/JobRunner.h"
 #include "workspace/MainContext.h"
 #include "pictures/ThumbLayout.h"
 #include "pictures/ThumbnailLoader.h"
@@ -131,6 +133,8 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
 ThumbnailPage::~ThumbnailPage()
 {
     loader_->cancel();
+    if (headerJob_)
+        main_.jobs().abandon(headerJob_);
 }
 
 QMenu* ThumbnailPage::popThumbSize() { return popThumbSize_; }
@@ -405,22 +409,22 @@ void ThumbnailPage::finishClick()
     }
     s.FCurrentIndex = k;
     main_.selectRow(k, true);
-    tbThumbs_->setEnabled(false);
-    main_.setBrowserEnabled(false);
-    const FileRow& row = list.row(k);
-    QString error;
-    // Only the size is shown, so the header is read without decoding the pixels.
-    const QSize size = readPictureSize(pathToQ(row.fullPath()), &error);
-    if (size.isValid()) {
-        lblThumbHeader_->setText(pathToQ(row.fileName)
-                                 + QStringLiteral(" (%1 x %2) pixels").arg(size.width()).arg(size.height()));
-        s.FLastInfoIndex = k;
-    } else {
-        main_.setStatus(QStringLiteral("Cannot read %1: %2").arg(pathToQ(row.fileName), error));
-    }
-    main_.setBrowserEnabled(true);
-    tbThumbs_->setEnabled(true);
+    showSizeOf(k);
     repaintPanel();
+}
+
+void ThumbnailPage::showSizeOf(int index)
+{
+    // Only the size is shown, so the header is read without decoding the pixels, on a worker.
+    readPictureSizeOf(main_.jobs(), headerJob_, main_.fileList(), index, [this, index](const PictureSizeAnswer& read) {
+        const QString name = pathToQ(main_.fileList().row(index).fileName);
+        if (read.size.isValid()) {
+            lblThumbHeader_->setText(name + QStringLiteral(" (%1 x %2) pixels").arg(read.size.width()).arg(read.size.height()));
+            main_.state().FLastInfoIndex = index;
+        } else {
+            main_.setStatus(QStringLiteral("Cannot read %1: %2").arg(name, read.error));
+        }
+    });
 }
 
 void ThumbnailPage::flushPendingClick()
@@ -444,7 +448,6 @@ void ThumbnailPage::imgDummyDblClick(int index)
     main_.state().FCurrentIndex = index;
     main_.DisplayPicture(index);
     main_.SyncViewStyleButtons();
-    main_.pumpMessages();
 }
 
 } // namespace kalmora

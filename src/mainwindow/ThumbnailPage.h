@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -82,6 +83,7 @@ private:
     void discardPanel();
     void finishClick();
     void flushPendingClick();
+    void showSizeOf(int index);
     void cancelPendingClick();
     void syncSizeMenu();
     void repaintPanel();
@@ -104,6 +106,7 @@ private:
     QString builtLabel_;
     QTimer clickTimer_;
     int pendingClick_ = -1;
+    std::uint64_t headerJob_ = 0;
     int builtCapacity_ = -1;
     QSize builtBox_;
     bool builtHidden_ = false;

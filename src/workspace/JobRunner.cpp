@@ -3,6 +3,8 @@
 #include "workspace/MainContext.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QThreadPool>
 #include <QWidget>
 #include <chrono>
@@ -109,6 +111,16 @@ QThreadPool& JobRunner::pool()
 }
 
 int JobRunner::liveWorkers() { return gLiveWorkers; }
+
+bool JobRunner::workersEnded(int ms)
+{
+    const auto busy = [] { return gLiveWorkers > 0 || QThreadPool::globalInstance()->activeThreadCount() > 0; };
+    QDeadlineTimer deadline(ms);
+    // Nothing to wake us when the last one ends: a short poll, only at the program's end.
+    while (busy() && !deadline.hasExpired())
+        QThread::msleep(10);
+    return !busy();
+}
 
 JobRunner::JobId JobRunner::start(JobSpec spec)
 {

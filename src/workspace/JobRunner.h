@@ -119,6 +119,9 @@ public:
     static QThreadPool& pool();
     // Workers of all runners still running (stuck ones included).
     static int liveWorkers();
+    // Waits up to ms for the program's workers (these and the toolkit's shared pool) to
+    // end; false when some are still at work, such as one stuck in the kernel on a dead drive.
+    static bool workersEnded(int ms);
 
 signals:
     void jobsChanged();        // a job started or ended

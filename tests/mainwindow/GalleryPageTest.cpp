@@ -202,6 +202,7 @@ TEST_F(GalleryPageTest, ClickOpensTheViewerAndEscapeClosesIt)
             return dialog.result();
         });
         QTest::mouseClick(page->imgGallery(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 5000));
         return seen;
     }();
     EXPECT_EQ(title, "Kalmora Image Viewer");
@@ -216,14 +217,16 @@ TEST_F(GalleryPageTest, ClickOpensTheViewerAndEscapeClosesIt)
         return dialog.result();
     });
     page->imgGalleryDblClick();
-    EXPECT_TRUE(main.script().allAnswered());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 5000));
 
     // No selected row, or a missing file: no viewer (an unexpected dialog fails the test).
     main.ClearSelection();
     page->imgGalleryDblClick();
+    EXPECT_FALSE(page->openingViewer());
     main.setFiles({dir.filePath("gone.png").toStdString()});
     main.selectRow(0, true);
     page->imgGalleryDblClick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->openingViewer(); }, 5000));
 }
 
 TEST_F(GalleryPageTest, PortraitPhotosShowUprightInTheGalleryAndTheViewer)
@@ -250,7 +253,7 @@ TEST_F(GalleryPageTest, PortraitPhotosShowUprightInTheGalleryAndTheViewer)
         return int(QDialog::Accepted);
     });
     page->imgGalleryDblClick();
-    EXPECT_TRUE(main.script().allAnswered());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 5000));
 }
 
 // A picture on a drive that does not answer: the one before stays on show and the window
@@ -274,9 +277,28 @@ TEST_F(GalleryPageTest, APictureOnASilentDriveLeavesThePreviousOneUntilItComes)
     QTest::qWait(300);
     EXPECT_TRUE(page->decoding());
     EXPECT_EQ(page->pictureSize(), QSize(1000, 600));
-    EXPECT_LT(probe.longestGapMs(), 150);
+    EXPECT_LT(probe.longestGapMs(), 100);
     mount.fs().release();
     settle();
     EXPECT_EQ(page->pictureSize(), QSize(64, 48));
     EXPECT_EQ(page->header(), "far.png (64 x 48) pixels");
+
+    // The viewer of it, while the drive is silent again: nothing opens and the window runs on;
+    // answering, the viewer comes with the picture.
+    mount.fs().hold(test::StallFs::Op::Open);
+    QSize viewed;
+    main.script().answerDialog([&](QDialog& dialog) {
+        viewed = static_cast<TfrmViewer&>(dialog).imgViewer()->pixmap().size();
+        return int(QDialog::Accepted);
+    });
+    test::WindowProbe viewerProbe;
+    page->imgGalleryDblClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(test::StallFs::Op::Open) > 0; }, 5000));
+    QTest::qWait(200);
+    EXPECT_TRUE(page->openingViewer());
+    EXPECT_FALSE(main.script().allAnswered());
+    EXPECT_LT(viewerProbe.longestGapMs(), 100);
+    mount.fs().release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 5000));
+    EXPECT_EQ(viewed, QSize(64, 48));
 }

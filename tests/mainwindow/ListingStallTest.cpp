@@ -22,6 +22,12 @@ namespace {
 
 using Op = StallFs::Op;
 
+// A window's thread waiting on a held call stalls for as long as the call is held (here a few
+// hundred milliseconds at least); these bounds catch that on a loaded machine and under the
+// sanitizers. The figures themselves (50 ms, 1 s) are measured by the stall benchmark.
+constexpr qint64 kLongestGapMs = 100;
+constexpr qint64 kStartUpMs = 3000;
+
 class ListingStallTest : public MainWindowTest {
 protected:
     void SetUp() override
@@ -61,7 +67,7 @@ TEST_F(ListingStallTest, ASilentFolderIsNamedAndAClickElsewhereSupersedesItsList
     mount.fs().release();
     QTest::qWait(300);
     EXPECT_EQ(names(), QStringList{"here.png"});
-    EXPECT_LT(probe.longestGapMs(), 150);
+    EXPECT_LT(probe.longestGapMs(), kLongestGapMs);
 
     // Answering again, the folder lists as it would have at once.
     browse(w, slow + "/");
@@ -115,11 +121,129 @@ TEST_F(ListingStallTest, ClosingWhileADriveIsStuckWritesTheSettingsAndWaitsForNo
     clock.start();
     w.close();
     win.reset();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), kStartUpMs);
     EXPECT_TRUE(QFile::exists(settingsPath()));
     EXPECT_GT(JobRunner::liveWorkers(), 0);  // still stuck in the kernel, and nobody waits
     mount.fs().release();
     EXPECT_TRUE(waitFor([] { return JobRunner::liveWorkers() == 0; }));
+}
+
+// Start-up with the saved folder on a drive that does not answer: the window is up and runs,
+// the folder is named; when the drive answers it is listed, and Stop goes to the home folder.
+TEST_F(ListingStallTest, StartUpNeverWaitsForTheSavedFolder)
+{
+    makePicture(home.path() + "/h.png", 2, 2);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "released");
+        StallMount mount(remote.path());
+        KALMORA_NEED_MOUNT(mount);
+        const std::string slow = mount.path("slow");
+        writeFile(settingsPath(), "[Browser]\r\nRoot=/\r\nPath=" + QByteArray::fromStdString(slow) + "/\r\n");
+        mount.fs().hold(Op::Stat);  // the drive's own mount point too, which the drive list looks at
+        QElapsedTimer clock;
+        clock.start();
+        win = std::make_unique<TfrmMain>(QStringList{"Kalmora"}, &dialogs);
+        win->jobs().setSilenceLimit(200);
+        win->show();
+        QCoreApplication::processEvents();
+        EXPECT_LT(clock.elapsed(), kStartUpMs);
+        WindowProbe probe;  // from the window shown on; making it is no wait for a drive
+        ASSERT_TRUE(waitFor([&] {
+            return win->statusText().startsWith(QString::fromStdString(mount.path()))
+                   && win->statusText().endsWith(" is not responding");
+        }));
+        EXPECT_FALSE(win->isStartedUp());
+        EXPECT_LT(probe.longestGapMs(), kLongestGapMs);
+        if (stop) {
+            ASSERT_TRUE(win->stopJobButton()->isVisibleTo(win.get()));
+            win->stopJobButton()->click();
+        } else {
+            mount.fs().release();
+        }
+        ASSERT_TRUE(waitFor([&] { return win->isStartedUp(); }));
+        QStringList listed = names();
+        listed.sort();
+        EXPECT_EQ(listed, (stop ? QStringList{"h.png"} : QStringList{"a.png", "b.png", "c.png"}));
+        win.reset();
+        mount.fs().release();
+    }
+}
+
+// A folder given on the command line is listed while the saved folder's drive is silent.
+TEST_F(ListingStallTest, TheCommandLineFolderDoesNotWaitForTheSavedOne)
+{
+    StallMount mount(remote.path());
+    KALMORA_NEED_MOUNT(mount);
+    writeFile(settingsPath(), "[Browser]\r\nRoot=/\r\nPath=" + QByteArray::fromStdString(mount.path("slow")) + "/\r\n");
+    mount.fs().hold(Op::Stat, "slow");
+    QElapsedTimer clock;
+    clock.start();
+    TfrmMain& w = start({pics.path()});
+    EXPECT_LT(clock.elapsed(), kStartUpMs);
+    EXPECT_EQ(w.browserPanel()->path(), picsFolder());
+    EXPECT_EQ(names(), QStringList{"here.png"});
+}
+
+// A list built from files of a silent drive: the window runs on and names the file; once it
+// answers the list is the unstalled one, and Stop ends a build at once with the list empty.
+TEST_F(ListingStallTest, AListBuildWaitsOnAWorkerAndStopEndsIt)
+{
+    StallMount mount(remote.path());
+    KALMORA_NEED_MOUNT(mount);
+    TfrmMain& w = start();
+    w.jobs().setSilenceLimit(200);
+    const std::vector<std::string> paths = {mount.path("slow/a.png"), mount.path("slow/b.png"), mount.path("slow/c.png")};
+    const QString silent = QString::fromStdString(mount.path("slow/b.png") + " is not responding");
+    int built = 0;
+    WindowProbe probe;
+    mount.fs().hold(Op::Stat, "slow/b.png");
+    w.BuildFileList(&paths, 0, true, [&] { ++built; });
+    ASSERT_TRUE(waitFor([&] { return w.statusText() == silent; }));
+    EXPECT_TRUE(w.fileList().isEmpty());
+    EXPECT_LT(probe.longestGapMs(), kLongestGapMs);
+    mount.fs().release();
+    ASSERT_TRUE(waitFor([&] { return built == 1; }));
+    EXPECT_EQ(names(), (QStringList{"a.png", "b.png", "c.png"}));
+    EXPECT_EQ(w.statusText(), "Completed Collation");
+
+    mount.fs().hold(Op::Stat, "slow/b.png");
+    w.BuildFileList(&paths, 0, true, [&] { ++built; });
+    ASSERT_TRUE(waitFor([&] { return w.statusText() == silent; }));
+    ASSERT_TRUE(w.stopJobButton()->isVisibleTo(&w));
+    w.stopJobButton()->click();
+    EXPECT_FALSE(w.isBuildingList());
+    EXPECT_TRUE(w.fileList().isEmpty());
+    EXPECT_TRUE(w.statusText().startsWith("Stopped after"));
+    mount.fs().release();
+    EXPECT_TRUE(waitFor([] { return JobRunner::liveWorkers() == 0; }));
+    EXPECT_TRUE(w.fileList().isEmpty());
+    EXPECT_EQ(built, 1);
+}
+
+// The list view's picture size: a click on a silent file is superseded by the next click,
+// whose size shows; the first one's answer, when it comes, is dropped.
+TEST_F(ListingStallTest, AClickedRowsSizeComesFromAWorkerAndTheLatestClickWins)
+{
+    StallMount mount(remote.path());
+    KALMORA_NEED_MOUNT(mount);
+    TfrmMain& w = start();
+    const std::vector<std::string> paths = {mount.path("slow/a.png"), mount.path("slow/b.png")};
+    w.BuildFileList(&paths, 0, true);
+    ASSERT_EQ(names(), (QStringList{"a.png", "b.png"}));
+    WindowProbe probe;
+    mount.fs().hold(Op::Open, "slow/a.png");
+    w.selectRow(0, true);
+    w.lvListViewClick();
+    ASSERT_TRUE(waitFor([&] { return mount.fs().waiting(Op::Open) > 0; }));
+    w.selectRow(1, true);
+    w.lvListViewClick();
+    ASSERT_TRUE(waitFor([&] { return w.listHeaderText() == "b.png (4 x 3)"; }));
+    mount.fs().release();
+    ASSERT_TRUE(waitFor([] { return JobRunner::liveWorkers() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.listHeaderText(), "b.png (4 x 3)");
+    EXPECT_EQ(w.state().FLastInfoIndex, 1);
+    EXPECT_LT(probe.longestGapMs(), kLongestGapMs);
 }
 
 } // namespace

@@ -93,10 +93,14 @@ public:
         return *win;
     }
 
-    // Waits for the folder being listed, as a user waits for the list to fill.
+    // Waits for the list to fill, as a user does: a folder being checked or listed, dropped
+    // files being looked at, a list being built.
     void waitForList() const
     {
-        EXPECT_TRUE(waitFor([this] { return !win->isListing(); }));
+        EXPECT_TRUE(waitFor([this] {
+            return !win->isListing() && !win->isBuildingList() && !win->jobs().busy()
+                   && !win->browserPanel()->checking();
+        }));
     }
 
     QString helpPath(const QString& name) const { return program.path() + "/Help/" + name; }

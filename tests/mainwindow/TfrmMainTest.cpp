@@ -211,7 +211,8 @@ TEST_F(MainWindowTest, MruKeepsExistingSortedAndAppendsTheNewPath)
     EXPECT_EQ(w.state().FMRUList.size(), 3u);  // pruned only at the next update
     const std::string d = coll("d.Kalmora");
     w.AddToMRU(d);
-    EXPECT_EQ(w.state().FMRUList, (std::vector<std::string>{a, b, d}));
+    EXPECT_EQ(w.state().FMRUList, (std::vector<std::string>{a, b, c, d}));  // looked at on a worker
+    ASSERT_TRUE(waitFor([&] { return w.state().FMRUList == std::vector<std::string>{a, b, d}; }));
 
     // Every update is saved at once; the menu lists file names and carries the paths.
     TBigIniFile ini(pathFromQ(settingsPath()));
@@ -332,6 +333,7 @@ TEST_F(MainWindowTest, DroppedPicturesBecomeTheListAndFoldersTheDirList)
     EXPECT_FALSE(w.progressBar()->isVisible());
 
     dropOnto(w, files({"sub"}));
+    waitForList();
     EXPECT_EQ(w.dirList(), QStringList{pic("sub")});  // once only
     dropOnto(w, files({"readme.txt"}));
     EXPECT_EQ(names(), (QStringList{"one.png", "two.jpg"}));  // nothing changes
@@ -358,7 +360,14 @@ TEST_F(MainWindowTest, BuildFileListSkipsMissingFilesAndRunsTheNewListSteps)
                                             pathFromQ(pic("z.png"))};
     w.state().FLastInfoIndex = 5;
     w.state().FThumbsDirty = false;
-    w.BuildFileList(&paths, 6, true);
+    int rowsWhenDone = -1;
+    w.BuildFileList(&paths, 6, true, [&] { rowsWhenDone = w.fileList().count(); });
+    // The rows are made on a worker: the list stays empty and the panel held until they come.
+    EXPECT_TRUE(w.isBuildingList());
+    EXPECT_TRUE(w.fileList().isEmpty());
+    EXPECT_FALSE(w.browserPanel()->isEnabled());
+    waitForList();
+    EXPECT_EQ(rowsWhenDone, 2);
     ASSERT_EQ(w.fileList().count(), 2);
     const FileRow& r = w.fileList().row(0);
     EXPECT_EQ(r.fileName, "PHOTO.JPG");
@@ -408,10 +417,11 @@ TEST_F(MainWindowTest, ClickShowsPictureSizeOncePerRow)
     const int good = names().indexOf("a.png"), bad = names().indexOf("broken.jpg");
     w.selectRow(good, true);
     w.lvListViewClick();
-    EXPECT_EQ(w.listHeaderText(), "a.png (37 x 21)");
+    ASSERT_TRUE(waitFor([&] { return w.listHeaderText() == "a.png (37 x 21)"; }));
     EXPECT_EQ(w.state().FLastInfoIndex, good);
     w.selectRow(bad, true);
     w.lvListViewClick();
+    ASSERT_TRUE(waitFor([&] { return w.statusText().contains("broken.jpg"); }));
     EXPECT_EQ(w.listHeaderText(), "a.png (37 x 21)");  // an unreadable picture changes nothing
     EXPECT_EQ(w.state().FLastInfoIndex, good);
     EXPECT_TRUE(w.statusText().contains("broken.jpg"));
@@ -430,11 +440,11 @@ TEST_F(MainWindowTest, FileNamesInCaptionsAreNotReadAsMarkup)
     };
     w.selectRow(int(names().indexOf("<b>x.png")), true);
     w.lvListViewClick();
-    EXPECT_EQ(w.listHeaderText(), "<b>x.png (5 x 4)");
+    ASSERT_TRUE(waitFor([&] { return w.listHeaderText() == "<b>x.png (5 x 4)"; }));
     EXPECT_TRUE(plain("lblLVHeader"));
     w.selectRow(int(names().indexOf("<i>bad.jpg")), true);
     w.lvListViewClick();
-    EXPECT_TRUE(w.statusText().contains("<i>bad.jpg"));
+    EXPECT_TRUE(waitFor([&] { return w.statusText().contains("<i>bad.jpg"); }));
     EXPECT_TRUE(plain("sbarText"));
 }
 
@@ -468,6 +478,7 @@ TEST_F(MainWindowTest, SortingFollowsTheHeaderRule)
         makePicture(pic(n), 2, 2);
     const std::vector<std::string> paths = {pathFromQ(pic("b.png")), pathFromQ(pic("a.jpg")), pathFromQ(pic("c.gif"))};
     w.BuildFileList(&paths, 0, true);
+    waitForList();
     w.setRowSelected(2, true);  // c.gif selected too: the selection moves with its row
     w.lvListViewColumnClick(FileList::ColName);  // already the sort column: nothing happens
     EXPECT_EQ(names(), (QStringList{"b.png", "a.jpg", "c.gif"}));
@@ -480,7 +491,7 @@ TEST_F(MainWindowTest, SortingFollowsTheHeaderRule)
     EXPECT_EQ(w.selectedRows(), (std::vector<int>{1, 2}));
 }
 
-TEST_F(MainWindowTest, NestedListBuildIsRefused)
+TEST_F(MainWindowTest, ASecondListBuildIsRefusedWhileTheFirstRuns)
 {
     for (const char* n : {"a.png", "b.png"})
         makePicture(pic(n), 2, 2);
@@ -488,17 +499,14 @@ TEST_F(MainWindowTest, NestedListBuildIsRefused)
     TfrmMain& w = start();
     const std::vector<std::string> first = {pathFromQ(pic("a.png")), pathFromQ(pic("b.png"))};
     const std::vector<std::string> second = {pathFromQ(home.path() + "/other.png")};
-    bool ranNested = false, panelDisabled = false;
-    QTimer::singleShot(0, &w, [&] {
-        ranNested = true;
-        panelDisabled = !w.browserPanel()->isEnabled();
-        w.BuildFileList(&second, 0, true);
-        w.FormDropFiles({pathToQ(second[0])});
-    });
-    w.BuildFileList(&first, 0, true);
-    EXPECT_TRUE(ranNested);
-    EXPECT_TRUE(panelDisabled);
+    bool firstDone = false, secondDone = false;
+    w.BuildFileList(&first, 0, true, [&] { firstDone = true; });
+    w.BuildFileList(&second, 0, true, [&] { secondDone = true; });
+    EXPECT_EQ(w.statusText(), "A file list is being built; please wait until it is complete");
+    w.FormDropFiles({pathToQ(second[0])});
     EXPECT_EQ(names(), (QStringList{"a.png", "b.png"}));
+    EXPECT_TRUE(firstDone);
+    EXPECT_FALSE(secondDone);
     EXPECT_FALSE(w.isBuildingList());
 }
 
@@ -676,6 +684,7 @@ TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
     const std::string gone = picsFolder() + "deleted/";
     dialogs.expectMessage("Path invalid, going to default!");
     w.NavigateToPath(gone);
+    waitForList();
     EXPECT_EQ(w.browserPanel()->root(), "/");
     EXPECT_EQ(w.browserPanel()->path(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"h.png"});

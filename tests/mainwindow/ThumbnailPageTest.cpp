@@ -307,9 +307,10 @@ TEST_F(ThumbnailPageTest, CtrlClickAddsAndAPlainClickSelectsOneAfterTheWait)
     EXPECT_LT(clock.elapsed(), ThumbnailPage::ClickWaitMs);   // the wait does not block
     EXPECT_TRUE(main.selectedRows().empty());
     EXPECT_EQ(main.state().FLastInfoIndex, -1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.state().FLastInfoIndex == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.selectedRows() == std::vector<int>{4}; }, 5000));
     EXPECT_GE(clock.elapsed(), ThumbnailPage::ClickWaitMs - 50);
-    EXPECT_EQ(main.selectedRows(), std::vector<int>{4});
+    // The size is read on a worker and shown when it comes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.state().FLastInfoIndex == 4; }, 5000));
     EXPECT_EQ(main.state().FCurrentIndex, 4);
     EXPECT_EQ(page->header(), "p04.png (68 x 48) pixels");
     EXPECT_EQ(squareColour(thumb(1)), plain);
@@ -335,8 +336,9 @@ TEST_F(ThumbnailPageTest, DoubleClickOpensTheGalleryAfterTheClick)
     EXPECT_EQ(main.viewPage(), ViewPage::Gallery);
     EXPECT_EQ(main.state().FCurrentIndex, 2);
     EXPECT_EQ(main.displayed.last(), 2);
-    // The first press's click completed before the gallery opened.
-    EXPECT_EQ(main.state().FLastInfoIndex, 2);
+    // The first press's click completed before the gallery opened; its size follows.
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{2});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.state().FLastInfoIndex == 2; }, 5000));
     EXPECT_EQ(page->header(), "p02.png (66 x 48) pixels");
 }
 
@@ -468,7 +470,7 @@ TEST_F(ThumbnailPageTest, PortraitPhotosShowUpright)
     QTest::mouseClick(thumb(0), Qt::LeftButton);
     main.selectRow(0, true);
     page->imgDummyDblClick(0);   // completes the click at once
-    EXPECT_EQ(page->header(), "portrait.jpg (400 x 800) pixels");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->header() == "portrait.jpg (400 x 800) pixels"; }, 5000));
 }
 
 TEST_F(ThumbnailPageTest, TheSharedCacheIsReadAndFilledUnlessSwitchedOff)

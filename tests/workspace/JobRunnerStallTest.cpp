@@ -122,3 +122,30 @@ TEST(JobRunnerStall, TheWindowRunsOnAndTheSilentFolderIsNamedUntilItAnswers)
     EXPECT_EQ(names, expected);
     EXPECT_EQ(main.statusText(), "Reading...");
 }
+
+// The program's end waits for its workers a bounded time: one stuck on a silent drive is
+// given up on at the limit, and once the drive answers the workers are found ended.
+TEST(JobRunnerStall, TheEndWaitsForWorkersOnlyUpToItsLimit)
+{
+    TempFolder src;
+    src.write("2024/a.jpg");
+    StallMount mount(src.path());
+    KALMORA_NEED_MOUNT(mount);
+    const std::string folder = mount.path("2024");
+    mount.fs().hold(Op::Readdir, "2024");
+    {
+        JobRunner jobs;
+        JobSpec spec;
+        spec.hold = JobHold::Nothing;
+        spec.work = [folder](JobControl&) { listNames(folder); };
+        jobs.start(std::move(spec));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(Op::Readdir) == 1; }, 5000));
+    }  // the runner lets go of the stuck job
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(JobRunner::workersEnded(300));
+    EXPECT_GE(clock.elapsed(), 290);
+    EXPECT_LT(clock.elapsed(), 1000);
+    mount.fs().release();
+    EXPECT_TRUE(JobRunner::workersEnded(5000));
+}
