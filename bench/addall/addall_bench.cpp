@@ -53,7 +53,6 @@ public:
     void progressStart(int) override {}
     void progressStep(int) override {}
     void progressDone() override {}
-    void pumpMessages() override { QCoreApplication::processEvents(); }
     JobRunner& jobs() override { return jobs_; }
     Dialogs& dialogs() override { return dialogs_; }
     QWidget* window() override { return nullptr; }

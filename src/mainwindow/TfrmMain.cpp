@@ -401,8 +401,6 @@ void TfrmMain::progressDone()
     pbar_->hide();
 }
 
-void TfrmMain::pumpMessages() { QCoreApplication::processEvents(); }
-
 ViewPage TfrmMain::viewPage() const { return ViewPage(nbViewStyle_->currentIndex()); }
 
 void TfrmMain::showViewPage(ViewPage page) { nbViewStyle_->setCurrentIndex(int(page)); }

@@ -97,7 +97,6 @@ public:
     void progressStart(int maximum) override;
     void progressStep(int value) override;
     void progressDone() override;
-    void pumpMessages() override;
     JobRunner& jobs() override { return *jobs_; }
     Dialogs& dialogs() override { return *dialogs_; }
     QWidget* window() override { return this; }

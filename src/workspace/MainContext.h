@@ -36,13 +36,12 @@ public:
 
     virtual WindowState& state() = 0;
 
-    // Status line, progress bar and the message pump of long loops.
+    // Status line and progress bar.
     virtual void setStatus(const QString& text) = 0;
     virtual QString statusText() const = 0;
     virtual void progressStart(int maximum) = 0;   // show pbar with range 0..maximum
     virtual void progressStep(int value) = 0;
     virtual void progressDone() = 0;               // value 0 and hide
-    virtual void pumpMessages() = 0;
     // Where work that takes time runs; one per window.
     virtual JobRunner& jobs() = 0;
 

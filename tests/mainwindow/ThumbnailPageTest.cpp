@@ -32,7 +32,6 @@ public:
     std::function<void()> onBrowserClick;
     QStringList labelsAtSteps;
     int stepsWhileControlsEnabled = 0;
-    int pumpsWhileBuilding = 0;
 
     // Each thumbnail placed steps the progress bar: what the page shows meanwhile.
     void progressStep(int value) override
@@ -44,11 +43,6 @@ public:
         }
         if (onStep)
             onStep();
-    }
-    void pumpMessages() override
-    {
-        FakeMainContext::pumpMessages();
-        pumpsWhileBuilding += page && page->isBuilding();
     }
     void BuildThumbnailPage() override
     {
@@ -175,8 +169,6 @@ TEST_F(ThumbnailPageTest, FortyPicturesInPagesOfEighteen)
     EXPECT_TRUE(main.labelsAtSteps.contains("Working......"));
     EXPECT_EQ(main.labelsAtSteps.size(), 18);
     EXPECT_EQ(main.stepsWhileControlsEnabled, 0);
-    // The window's own event loop delivers the results: nothing is pumped from inside.
-    EXPECT_EQ(main.pumpsWhileBuilding, 0);
 
     page->btnThumbsNextClick();
     waitBuilt();

@@ -41,7 +41,6 @@ public:
     void progressStart(int maximum) override { progressMax = maximum; progressVisible = true; }
     void progressStep(int value) override { progressValue = value; }
     void progressDone() override { progressValue = 0; progressVisible = false; }
-    void pumpMessages() override { ++pumps; }
     JobRunner& jobs() override { return *jobs_; }
 
     Dialogs& dialogs() override { return dialogs_; }
@@ -78,7 +77,7 @@ public:
 
     // What the commands did.
     QStringList statusLines;
-    int progressMax = 0, progressValue = 0, pumps = 0, thumbBuilds = 0, browserClicks = 0, settingsSaves = 0;
+    int progressMax = 0, progressValue = 0, thumbBuilds = 0, browserClicks = 0, settingsSaves = 0;
     bool progressVisible = false, browserEnabled = true, viewButtonsEnabled = true;
     int mainPage = 0;
     std::optional<BrowserTab> browserTab;
