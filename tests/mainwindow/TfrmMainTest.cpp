@@ -94,9 +94,10 @@ TEST_F(MainWindowTest, APictureTheWindowDeletesDropsItsSharedThumbnail)
     const std::string a = pathFromQ(pic("a.png"));
     ASSERT_TRUE(cacheThumbnail(a));
     TfrmMain& w = start({pic("a.png")});
+    ASSERT_TRUE(waitFor([&] { return w.fileList().count() == 1 && !w.jobs().anyRunning(); }));
     dialogs.answerQuestion(true);
     w.action(ActionId::actGalleryDeleteCurrent)->trigger();
-    EXPECT_FALSE(QFileInfo::exists(pic("a.png")));
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(pic("a.png")); }));
     EXPECT_TRUE(waitFor([&] { return !hasThumbnailFile(a); }));
 }
 
