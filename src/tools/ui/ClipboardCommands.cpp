@@ -1,5 +1,6 @@
 #include "tools/ui/ClipboardCommands.h"
 
+#include "workspace/JobRunner.h"
 #include "workspace/MainContext.h"
 #include "pictures/PictureReader.h"
 #include "platform/QtBridge.h"
@@ -53,37 +54,70 @@ void ClipboardCommands::actClipboardCopyFilenameExecute()
 void ClipboardCommands::actClipboardCopyImageExecute()
 {
     const int row = main_.selectedRow();
-    if (row < 0)
+    if (row < 0 || copyJob_.running())
         return;
     const QString path = pathToQ(main_.fileList().fullPath(row));
-    if (!QFileInfo(path).isFile())
-        return;
-    QString error;
-    const QImage picture = loadPicture(path, &error);
-    if (picture.isNull()) {
-        main_.dialogs().showMessage(error);
-        return;
-    }
-    auto data = std::make_unique<QMimeData>();
-    data->setImageData(picture);
-    // The file itself too, so a file manager can paste it.
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    data->setUrls({url});
-    data->setData("x-special/gnome-copied-files", "copy\n" + url.toEncoded());
-    QGuiApplication::clipboard()->setMimeData(data.release());
-    main_.setStatus("Copied " + path + " to the clipboard as an image");
+    struct Read {
+        bool isFile = false;
+        QImage picture;
+        QString error;
+    };
+    auto read = std::make_shared<Read>();
+    JobSpec spec;
+    spec.name = QStringLiteral("Copy to Clipboard");
+    spec.hold = JobHold::Nothing;
+    spec.work = [path, read](JobControl& job) {
+        job.at(pathFromQ(path));
+        Read r;
+        r.isFile = QFileInfo(path).isFile();
+        if (r.isFile)
+            r.picture = loadPicture(path, &r.error);
+        job.post([read, r = std::move(r)]() mutable { *read = std::move(r); });
+    };
+    spec.done = [this, path, read](bool stopped) {
+        if (stopped || !read->isFile)
+            return;
+        if (read->picture.isNull()) {
+            main_.dialogs().showMessage(read->error);
+            return;
+        }
+        auto data = std::make_unique<QMimeData>();
+        data->setImageData(read->picture);
+        // The file itself too, so a file manager can paste it.
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        data->setUrls({url});
+        data->setData("x-special/gnome-copied-files", "copy\n" + url.toEncoded());
+        QGuiApplication::clipboard()->setMimeData(data.release());
+        main_.setStatus("Copied " + path + " to the clipboard as an image");
+    };
+    copyJob_.start(main_.jobs(), std::move(spec));
 }
 
 void ClipboardCommands::popWallpaperClick(int tag)
 {
     const int row = main_.selectedRow();
-    if (row < 0)
+    if (row < 0 || wallpaperJob_.running())
         return;
-    try {
-        setWallpaper_(main_.fileList().fullPath(row), WallpaperStyleOfTag(tag));
-    } catch (const std::exception& error) {
-        main_.dialogs().showMessage(toQ(error.what()));
-    }
+    auto failure = std::make_shared<QString>();
+    JobSpec spec;
+    spec.name = QStringLiteral("Set Wallpaper");
+    spec.hold = JobHold::Nothing;
+    spec.work = [setter = setWallpaper_, path = main_.fileList().fullPath(row), style = WallpaperStyleOfTag(tag),
+                 failure](JobControl& job) {
+        job.at(path);
+        QString error;
+        try {
+            setter(path, style);
+        } catch (const std::exception& e) {
+            error = toQ(e.what());
+        }
+        job.post([failure, error] { *failure = error; });
+    };
+    spec.done = [this, failure](bool) {
+        if (!failure->isEmpty())
+            main_.dialogs().showMessage(*failure);
+    };
+    wallpaperJob_.start(main_.jobs(), std::move(spec));
 }
 
 } // namespace kalmora

@@ -2,6 +2,8 @@
 // Handing the current picture to the desktop: its path or the picture itself to the
 // clipboard, and the picture as the wallpaper in one of five styles.
 
+#include "workspace/OwnedJob.h"
+
 #include <QObject>
 #include <functional>
 #include <string>
@@ -39,6 +41,8 @@ public slots:
 private:
     MainContext& main_;
     WallpaperSetter setWallpaper_;
+    // The picture is read and the desktop's tool waited for off the window's thread.
+    OwnedJob copyJob_, wallpaperJob_;
 };
 
 } // namespace kalmora

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ protected:
     void TearDown() override { EXPECT_TRUE(main_.script().allAnswered()); }
 
     std::string path(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
+    // The picture and the wallpaper tool are read and run as jobs.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !main_.jobs().anyRunning(); }, 10000)); }
 
     QTemporaryDir dir_;
     FakeMainContext main_;
@@ -62,6 +65,7 @@ TEST_F(ClipboardCommandsTest, CopyImagePutsThePictureAndTheFileOnTheClipboard)
     main_.setFiles({path("p.png")});
     main_.selectRow(0, true);
     commands_.actClipboardCopyImageExecute();
+    settle();
 
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data->hasImage());
@@ -79,9 +83,11 @@ TEST_F(ClipboardCommandsTest, CopyImageOfAMissingOrBrokenFileKeepsTheClipboard)
     main_.setFiles({path("missing.png"), path("broken.png")});
     main_.selectRow(0, true);
     commands_.actClipboardCopyImageExecute();  // missing: nothing at all
+    settle();
     main_.selectRow(1, true);
     main_.script().expectMessage();
     commands_.actClipboardCopyImageExecute();
+    settle();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     EXPECT_TRUE(main_.statusLines.isEmpty());
 }
@@ -119,6 +125,7 @@ TEST_F(ClipboardCommandsTest, TheFiveWallpaperEntriesAndTheirArgumentLists)
         EXPECT_EQ(entry.tag, int(i));
         runner.calls.clear();
         commands_.popWallpaperClick(entry.tag);
+        settle();
         EXPECT_EQ(runner.calls, QList<QStringList>{(QStringList{"feh", expected[i].second, file})});
     }
     EXPECT_EQ(ClipboardCommands::WallpaperStyleOfTag(7), 6);  // any other tag is Fit
@@ -132,4 +139,5 @@ TEST_F(ClipboardCommandsTest, AWallpaperFailureIsReported)
     commands_.setWallpaperSetter([](const std::string&, int) { throw std::runtime_error("feh failed"); });
     main_.script().expectMessage("feh failed");
     commands_.popWallpaperClick(3);
+    settle();
 }
