@@ -268,15 +268,8 @@ bool AtomicFileWriter::write(std::string_view bytes, std::string* error)
 {
     if (!file_)
         return setError(error, given_, EBADF);
-    while (!bytes.empty()) {
-        const ssize_t w = ::write(file_.get(), bytes.data(), bytes.size());
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno, error);
-        }
-        bytes.remove_prefix(size_t(w));
-    }
+    if (const int err = WriteAll(file_.get(), bytes))
+        return fail(err, error);
     return true;
 }
 

@@ -21,6 +21,20 @@ int UniqueFd::close()
     return ::close(std::exchange(fd_, -1));
 }
 
+int WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    return 0;
+}
+
 bool IsMissingFileError(int errorNumber) { return errorNumber == ENOENT || errorNumber == ENOTDIR; }
 
 UniqueFd OpenRegularFileForReading(const std::string& path, std::string* error, int* errorNumber, struct stat* info)

@@ -3,6 +3,7 @@
 // or found by name for reading.
 
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <utility>
 
@@ -43,6 +44,9 @@ private:
 // a pipe, device or socket. *info receives the file's status on success.
 UniqueFd OpenRegularFileForReading(const std::string& path, std::string* error, int* errorNumber = nullptr,
                                    struct stat* info = nullptr);
+
+// Writes all of bytes, past short writes and interruptions; 0, else the errno.
+int WriteAll(int fd, std::string_view bytes);
 
 // True for the errno values that mean "there is no such file".
 bool IsMissingFileError(int errorNumber);

@@ -122,16 +122,9 @@ bool JournalWriter::append(const JournalRecord& record, std::string& error)
         return false;
     }
     const std::string bytes = encode(record);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = systemMessage("Cannot write", path_, errno);
-            return false;
-        }
-        done += size_t(n);
+    if (const int err = WriteAll(fd_.get(), bytes)) {
+        error = systemMessage("Cannot write", path_, err);
+        return false;
     }
     return true;
 }

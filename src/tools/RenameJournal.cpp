@@ -110,16 +110,9 @@ bool RenameJournal::append(const std::string& bytes, std::string& error)
     }
     // Straight to the system, unbuffered: what is written here outlives a crash of the
     // program. A sync per rename would cost more than the rename itself.
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = systemMessage("Cannot write", file_, errno);
-            return false;
-        }
-        done += size_t(n);
+    if (const int err = WriteAll(fd_, bytes)) {
+        error = systemMessage("Cannot write", file_, err);
+        return false;
     }
     return true;
 }
