@@ -21,20 +21,62 @@ BoxShrink::BoxShrink(QSize picture, int factor, bool alpha)
 {
 }
 
+namespace {
+
+// Walks the row block by block, each block's pixels summed apart: no division nor test per
+// pixel, which would cost more than the sums themselves.
+template <int BytesPerPixel>
+void addRow(uint32_t* sum, int inBlock, int factor, const uint8_t* pixels, int count, bool alpha)
+{
+    while (count > 0) {
+        const int n = std::min(factor - inBlock, count);
+        uint32_t r = 0, g = 0, b = 0, a = 0;
+        for (int i = 0; i < n; ++i, pixels += BytesPerPixel) {
+            r += pixels[0];
+            if constexpr (BytesPerPixel > 1) {
+                g += pixels[1];
+                b += pixels[2];
+            }
+            if constexpr (BytesPerPixel == 4)
+                a += pixels[3];
+        }
+        if constexpr (BytesPerPixel == 1)
+            g = b = r;
+        sum[0] += r;
+        sum[1] += g;
+        sum[2] += b;
+        if constexpr (BytesPerPixel == 4)
+            sum[3] += a;
+        else if (alpha)
+            sum[3] += 255u * uint32_t(n);
+        count -= n;
+        inBlock = 0;
+        sum += 4;
+    }
+}
+
+} // namespace
+
 void BoxShrink::add(int x, int y, const uint8_t* pixels, int count, int bytesPerPixel)
 {
     if (y < 0 || y >= picture_.height() || x < 0)
         return;
     count = std::min(count, picture_.width() - x);
-    uint32_t* row = sums_.data() + size_t(y / factor_) * size_t(size_.width()) * 4;
-    const bool hasAlpha = bytesPerPixel == 4;
-    added_ += qint64(std::max(0, count));
-    for (int i = 0; i < count; ++i, pixels += bytesPerPixel) {
-        uint32_t* sum = row + size_t((x + i) / factor_) * 4;
-        sum[0] += pixels[0];
-        sum[1] += pixels[1];
-        sum[2] += pixels[2];
-        sum[3] += hasAlpha ? pixels[3] : 255;
+    if (count <= 0)
+        return;
+    uint32_t* sum = sums_.data() + (size_t(y / factor_) * size_t(size_.width()) + size_t(x / factor_)) * 4;
+    const int inBlock = x % factor_;
+    added_ += count;
+    switch (bytesPerPixel) {
+    case 1:
+        addRow<1>(sum, inBlock, factor_, pixels, count, alpha_);
+        break;
+    case 3:
+        addRow<3>(sum, inBlock, factor_, pixels, count, alpha_);
+        break;
+    default:
+        addRow<4>(sum, inBlock, factor_, pixels, count, alpha_);
+        break;
     }
 }
 

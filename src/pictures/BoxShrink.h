@@ -17,7 +17,8 @@ public:
 
     BoxShrink(QSize picture, int factor, bool alpha);
 
-    // count pixels of 8-bit R, G, B (and A when bytesPerPixel is 4) from (x, y) on.
+    // count pixels of 8-bit grey (bytesPerPixel 1), or R, G, B (and A when bytesPerPixel is 4),
+    // from (x, y) on.
     void add(int x, int y, const uint8_t* pixels, int count, int bytesPerPixel);
     // The reduced picture, RGB32 or ARGB32, each side the picture's divided by the factor
     // and rounded up (the last blocks average what they hold).

@@ -85,8 +85,10 @@ bool readCmyk(const QByteArray& bytes, int box, CmykSamples& out)
     return true;
 }
 
+} // namespace
+
 // EXIF orientation 1..8 as a mirror, a flip and a quarter turn clockwise, applied in that order.
-QImage upright(const QImage& image, int orientation)
+QImage uprightImage(const QImage& image, int orientation)
 {
     static const bool mirror[] = {false, false, true, true, false, false, false, true, true};
     static const bool flip[] = {false, false, false, true, true, true, false, false, true};
@@ -96,8 +98,6 @@ QImage upright(const QImage& image, int orientation)
     QImage out = image.mirrored(mirror[orientation], flip[orientation]);
     return quarter[orientation] ? out.transformed(QTransform().rotate(90)) : out;
 }
-
-} // namespace
 
 DecodedPicture decodeJpeg(const QByteArray& bytes, const DecodeRequest& request)
 {
@@ -116,7 +116,7 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, const DecodeRequest& request)
     QImage image(samples.size, QImage::Format_RGB32);
     if (image.isNull() || !convertCmykToSrgb(reinterpret_cast<const uchar*>(samples.bytes.constData()), image, out.icc, samples.inverted))
         return decodeWithToolkit(bytes, request, "jpeg");
-    out.image = upright(image, header.orientation);
+    out.image = uprightImage(image, header.orientation);
     return out;
 }
 
