@@ -1,12 +1,16 @@
 // JPEG through the toolkit's reader, except a CMYK JPEG carrying its colour profile: the
 // reader turns CMYK into RGB by a formula that knows no inks, so such a picture is decoded
 // here, by libjpeg at the reduced size asked for, and its profile applied to the CMYK samples.
+// A colour (YCbCr) JPEG made small for a thumbnail is decoded here too, by libjpeg at the
+// reduced size straight into 32-bit pixels: the toolkit's reader converts and scales it once
+// more on the way.
 
 #include "pictures/PictureFormats.h"
 
 #include "pictures/ColourProfile.h"
 #include "pictures/ThumbLayout.h"
 
+#include <QSysInfo>
 #include <QTransform>
 
 #include <csetjmp>
@@ -87,6 +91,51 @@ bool readCmyk(const QByteArray& bytes, int box, CmykSamples& out)
 
 } // namespace
 
+struct ScaledPixels {
+    QImage image;       // RGB32, stored sides, reduced
+    QSize stored;
+};
+
+// Only plain data lives in this function's frame (the picture lives in out): libjpeg leaves
+// it by longjmp on an error.
+bool readScaledColour(const QByteArray& bytes, int box, ScaledPixels& out)
+{
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = leaveOnError;
+    errors.manager.output_message = keepQuiet;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.num_components != 3 || info.jpeg_color_space != JCS_YCbCr || !withinDecodeLimit(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    out.stored = QSize(int(info.image_width), int(info.image_height));
+    // Qt's 32-bit pixels are B, G, R, X in memory on little-endian machines.
+    info.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    info.scale_num = unsigned(scaleEighths(out.stored, box));
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    out.image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+    if (out.image.isNull()) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.image.scanLine(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 // EXIF orientation 1..8 as a mirror, a flip and a quarter turn clockwise, applied in that order.
 QImage uprightImage(const QImage& image, int orientation)
 {
@@ -106,10 +155,19 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, const DecodeRequest& request)
     CmykSamples samples;
     // The profile's colour space, at bytes 16 to 19 of its header.
     const bool cmykProfile = icc.size() >= 132 && icc.compare(16, 4, "CMYK") == 0;
+    const PictureHeader header = readPictureHeader(data, size_t(bytes.size()));
+    ScaledPixels scaled;
+    if (request.pixels && request.box > 0 && !cmykProfile && header.kind == PictureKind::Jpeg
+        && readScaledColour(bytes, request.box, scaled)) {
+        DecodedPicture out;
+        out.shownSize = header.orientation >= 5 ? scaled.stored.transposed() : scaled.stored;
+        out.icc = std::move(icc);
+        out.image = uprightImage(scaled.image, header.orientation);
+        return out;
+    }
     if (!request.pixels || !cmykProfile || !readCmyk(bytes, request.box, samples))
         return decodeWithToolkit(bytes, request, "jpeg");
     DecodedPicture out;
-    const PictureHeader header = readPictureHeader(data, size_t(bytes.size()));
     const bool turned = header.orientation >= 5;
     out.shownSize = turned ? samples.stored.transposed() : samples.stored;
     out.icc = std::move(icc);

@@ -345,9 +345,9 @@ bool saveTiff(const QString& path, const TiffPageSpec& whole, const QImage& copy
 
 } // namespace
 
-// Thumbnails decoded at reduced size (libjxl's 1:8 stage and rows averaged as they come,
-// libheif's buffer averaged down, libwebp's scaling, a TIFF's reduced copy) show the same
-// picture, upright, as the whole one fitted.
+// Thumbnails decoded at reduced size (libjxl's and libheif's buffers averaged down, libwebp's
+// scaling, libjpeg's scaled decoding of a turned and of a progressive JPEG, a TIFF's reduced
+// copy) show the same picture, upright, as the whole one fitted.
 TEST_F(PictureFormatsTest, ReducedDecodesShowWhatTheWholePictureShows)
 {
     // Sides no whole factor divides: the last blocks of a reduced decode hold fewer pixels.
@@ -372,6 +372,8 @@ TEST_F(PictureFormatsTest, ReducedDecodesShowWhatTheWholePictureShows)
         {"l.jxl", "cjxl", {png, "OUT", "-d", "0"}, {650, 490}, false},
         {"t.jxl", "cjxl", {turnedJpeg, "OUT"}, {490, 650}, false},
         {"q.webp", "convert", {png, "-quality", "90", "OUT"}, {650, 490}, false},
+        {"t.jpg", "cp", {turnedJpeg, "OUT"}, {490, 650}, false},
+        {"p.jpg", "convert", {png, "-interlace", "JPEG", "-sampling-factor", "2x2", "-quality", "90", "OUT"}, {650, 490}, false},
         {"r.tif", "convert", {png, tiffSmall, "-define", "tiff:subfiletype=REDUCEDIMAGE", "OUT"}, {650, 490}, true},
     };
     for (const Case& c : cases) {
