@@ -52,8 +52,11 @@ int scaleEighths(QSize stored, int box)
     return 8;
 }
 
-// Only plain data lives in this function's frame: libjpeg leaves it by longjmp on an error.
-bool readCmyk(const QByteArray& bytes, int box, CmykSamples& out)
+// Opens the JPEG and reads its header, then lets read decode. libjpeg leaves by longjmp on an
+// error, past read's frame too: read keeps only plain data there, what it makes goes to
+// objects of the caller's. False when read refuses the picture or libjpeg fails.
+template <typename Read>
+bool readJpeg(const QByteArray& bytes, Read read)
 {
     jpeg_decompress_struct info;
     JpegErrors errors;
@@ -67,74 +70,62 @@ bool readCmyk(const QByteArray& bytes, int box, CmykSamples& out)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    const bool cmyk = info.num_components == 4 && (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK);
-    if (!cmyk || !withinDecodeLimit(info.image_width, info.image_height)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    out.stored = QSize(int(info.image_width), int(info.image_height));
-    info.out_color_space = JCS_CMYK;
-    info.scale_num = unsigned(scaleEighths(out.stored, box));
-    info.scale_denom = 8;
-    jpeg_start_decompress(&info);
-    out.size = QSize(int(info.output_width), int(info.output_height));
-    out.bytes.resize(qsizetype(out.size.width()) * out.size.height() * 4);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(out.bytes.data()) + size_t(info.output_scanline) * size_t(out.size.width()) * 4;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    out.inverted = info.saw_Adobe_marker;
-    jpeg_finish_decompress(&info);
+    const bool ok = withinDecodeLimit(info.image_width, info.image_height) && read(info);
     jpeg_destroy_decompress(&info);
-    return true;
+    return ok;
 }
 
-} // namespace
+bool readCmyk(const QByteArray& bytes, int box, CmykSamples& out)
+{
+    return readJpeg(bytes, [box, &out](jpeg_decompress_struct& info) {
+        if (info.num_components != 4 || (info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK))
+            return false;
+        out.stored = QSize(int(info.image_width), int(info.image_height));
+        info.out_color_space = JCS_CMYK;
+        info.scale_num = unsigned(scaleEighths(out.stored, box));
+        info.scale_denom = 8;
+        jpeg_start_decompress(&info);
+        out.size = QSize(int(info.output_width), int(info.output_height));
+        out.bytes.resize(qsizetype(out.size.width()) * out.size.height() * 4);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(out.bytes.data()) + size_t(info.output_scanline) * size_t(out.size.width()) * 4;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        out.inverted = info.saw_Adobe_marker;
+        jpeg_finish_decompress(&info);
+        return true;
+    });
+}
 
 struct ScaledPixels {
     QImage image;       // RGB32, stored sides, reduced
     QSize stored;
 };
 
-// Only plain data lives in this function's frame (the picture lives in out): libjpeg leaves
-// it by longjmp on an error.
 bool readScaledColour(const QByteArray& bytes, int box, ScaledPixels& out)
 {
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = leaveOnError;
-    errors.manager.output_message = keepQuiet;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    if (info.num_components != 3 || info.jpeg_color_space != JCS_YCbCr || !withinDecodeLimit(info.image_width, info.image_height)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    out.stored = QSize(int(info.image_width), int(info.image_height));
-    // Qt's 32-bit pixels are B, G, R, X in memory on little-endian machines.
-    info.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    info.scale_num = unsigned(scaleEighths(out.stored, box));
-    info.scale_denom = 8;
-    jpeg_start_decompress(&info);
-    out.image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
-    if (out.image.isNull()) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.image.scanLine(int(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
+    return readJpeg(bytes, [box, &out](jpeg_decompress_struct& info) {
+        if (info.num_components != 3 || info.jpeg_color_space != JCS_YCbCr)
+            return false;
+        out.stored = QSize(int(info.image_width), int(info.image_height));
+        // Qt's 32-bit pixels are B, G, R, X in memory on little-endian machines.
+        info.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+        info.scale_num = unsigned(scaleEighths(out.stored, box));
+        info.scale_denom = 8;
+        jpeg_start_decompress(&info);
+        out.image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+        if (out.image.isNull())
+            return false;
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = out.image.scanLine(int(info.output_scanline));
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        return true;
+    });
 }
+
+} // namespace
 
 // EXIF orientation 1..8 as a mirror, a flip and a quarter turn clockwise, applied in that order.
 QImage uprightImage(const QImage& image, int orientation)

@@ -282,6 +282,27 @@ QImage quartersPicture(QSize size)
     return image;
 }
 
+// The whole picture at path has the shown size; its thumbnail fitted into 64 too, and it shows
+// each quarter's colour and alpha as expected does (the whole picture when null).
+void expectThumbnailShows(const QString& path, QSize shown, QImage expected = {})
+{
+    QString error;
+    const QImage whole = loadPicture(path, &error);
+    ASSERT_EQ(whole.size(), shown) << error.toStdString();
+    const FittedPicture thumb = loadPictureWithin(path, 64);
+    EXPECT_EQ(thumb.shownSize, shown);
+    ASSERT_EQ(thumb.image.size(), FitWithin(shown.width(), shown.height(), 64, 64)) << thumb.error.toStdString();
+    if (expected.isNull())
+        expected = whole;
+    // The middle of each quarter.
+    for (const QPointF at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QRgb want = expected.pixel(int(at.x() * expected.width()), int(at.y() * expected.height()));
+        const QRgb got = thumb.image.pixel(int(at.x() * thumb.image.width()), int(at.y() * thumb.image.height()));
+        EXPECT_TRUE(near(got, want, 8) && std::abs(qAlpha(got) - qAlpha(want)) <= 8)
+            << at.x() << "," << at.y() << std::hex << " got " << got << " want " << want;
+    }
+}
+
 struct TiffPageSpec {
     QImage image;          // stored as it is, turned by the orientation tag when shown
     int samples = 3;       // 1 grey, 3 RGB, 4 RGB with straight alpha
@@ -387,19 +408,7 @@ TEST_F(PictureFormatsTest, ReducedDecodesShowWhatTheWholePictureShows)
         args.replaceInStrings("OUT", path);
         QString said;
         ASSERT_TRUE(runTool(c.tool, args, &said)) << said.toStdString();
-        QString error;
-        const QImage whole = loadPicture(path, &error);
-        ASSERT_EQ(whole.size(), c.shown) << error.toStdString();
-        const FittedPicture thumb = loadPictureWithin(path, 64);
-        EXPECT_EQ(thumb.shownSize, c.shown);
-        ASSERT_EQ(thumb.image.size(), FitWithin(c.shown.width(), c.shown.height(), 64, 64)) << thumb.error.toStdString();
-        const QImage expected = c.fromReducedCopy ? quarters.rgbSwapped() : whole;
-        // The middle of each quarter.
-        for (const QPointF at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
-            const QRgb want = expected.pixel(int(at.x() * expected.width()), int(at.y() * expected.height()));
-            const QRgb got = thumb.image.pixel(int(at.x() * thumb.image.width()), int(at.y() * thumb.image.height()));
-            EXPECT_TRUE(near(got, want, 8)) << at.x() << "," << at.y() << std::hex << " got " << got << " want " << want;
-        }
+        expectThumbnailShows(path, c.shown, c.fromReducedCopy ? quarters.rgbSwapped() : QImage());
     }
 }
 
@@ -435,17 +444,11 @@ TEST_F(PictureFormatsTest, TiffThumbnailsShowWhatTheWholePictureShows)
         SCOPED_TRACE(c.name);
         const QString path = dir_.filePath(QStringLiteral("%1.tif").arg(QString::fromLatin1(c.name).replace(' ', '-')));
         ASSERT_TRUE(saveTiff(path, c.page, c.withCopy ? copy : QImage()));
-        QString error;
-        const QImage whole = loadPicture(path, &error);
-        ASSERT_EQ(whole.size(), c.shown) << error.toStdString();
-        const FittedPicture thumb = loadPictureWithin(path, 64);
-        EXPECT_EQ(thumb.shownSize, c.shown);
-        ASSERT_EQ(thumb.image.size(), FitWithin(c.shown.width(), c.shown.height(), 64, 64)) << thumb.error.toStdString();
         EXPECT_EQ(readPictureSize(path), c.shown);
         // The copy's colours, turned as the whole is. Straight alpha is compared with the
         // picture itself: the toolkit's reader hands such a TIFF's colours over premultiplied
         // in a picture that says they are not (too dark where it is see-through).
-        QImage expected = c.page.samples == 4 ? uprightImage(c.page.image, c.page.orientation) : whole;
+        QImage expected = c.page.samples == 4 ? uprightImage(c.page.image, c.page.orientation) : QImage();
         if (c.withCopy) {
             TiffPageSpec reduced = c.page;
             reduced.image = copy;
@@ -453,12 +456,7 @@ TEST_F(PictureFormatsTest, TiffThumbnailsShowWhatTheWholePictureShows)
             ASSERT_TRUE(saveTiff(alone, reduced));
             expected = loadPicture(alone);
         }
-        for (const QPointF at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
-            const QRgb want = expected.pixel(int(at.x() * expected.width()), int(at.y() * expected.height()));
-            const QRgb got = thumb.image.pixel(int(at.x() * thumb.image.width()), int(at.y() * thumb.image.height()));
-            EXPECT_TRUE(near(got, want, 8) && std::abs(qAlpha(got) - qAlpha(want)) <= 8)
-                << at.x() << "," << at.y() << std::hex << " got " << got << " want " << want;
-        }
+        expectThumbnailShows(path, c.shown, expected);
     }
 }
 
