@@ -129,7 +129,7 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
             if (shrink) {
                 const int bytesPerPixel = info.alpha_bits > 0 ? 4 : 3;
                 for (int y = 0; y < decoded.height(); ++y)
-                    shrink->add(0, y, decoded.constScanLine(y), decoded.width(), bytesPerPixel);
+                    shrink->addRow(y, decoded.constScanLine(y), bytesPerPixel);
                 out.image = shrink->image();
             } else {
                 out.image = decoded.convertToFormat(info.alpha_bits > 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -167,7 +167,7 @@ QImage shrunkTiff(const QByteArray& bytes, int box, QSize* shown)
         if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), strip.data(), want) != want)
             return {};
         for (uint32_t r = 0; r < rows; ++r)
-            shrink.add(0, int(y + r), strip.data() + size_t(r) * size_t(rowBytes), read.width, bytesPerPixel);
+            shrink.addRow(int(y + r), strip.data() + size_t(r) * size_t(rowBytes), bytesPerPixel);
     }
     *shown = whole.orientation >= 5 ? QSize(whole.height, whole.width) : QSize(whole.width, whole.height);
     return uprightImage(shrink.image(), read.orientation);
