@@ -7,5 +7,8 @@ pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 # CMYK JPEGs with a colour profile: the toolkit's reader gives no CMYK samples to apply it to.
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+# TIFF thumbnails strip by strip: the toolkit's reader decodes and scales the whole page.
+pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 add_library(kalmora_picture_libs INTERFACE)
-target_link_libraries(kalmora_picture_libs INTERFACE PkgConfig::HEIF PkgConfig::JXL PkgConfig::LIBRAW PkgConfig::LCMS2 PkgConfig::JPEG)
+target_link_libraries(kalmora_picture_libs INTERFACE PkgConfig::HEIF PkgConfig::JXL PkgConfig::LIBRAW PkgConfig::LCMS2 PkgConfig::JPEG
+                      PkgConfig::TIFF)

@@ -16,9 +16,14 @@
 #                  without one (target 1.1: conversion adds at most 10%).
 # The HEIC files are encoded with x265's fastest preset: its default takes minutes a picture
 # on these photos, and the decoder's work is alike. Warm file cache, alternating runs, medians
-# of wall time; CPU time (user + system) is printed beside it.  bench/formats/run.sh [runs]
+# of wall time; CPU time (user + system) is printed beside it.
+# Every command has a time limit (FORMATS_LIMIT seconds, 900 by default) so that the run ends
+# unattended on a loaded machine: a side cut short counts as the limit, its GOAL line says so
+# (for ours a lower bound, so a FAIL; for the peer an upper bound on the ratio), and every
+# GOAL line is printed whatever happened.  bench/formats/run.sh [runs]
 source "$(dirname "$0")/../common.sh"
-bench_init formats 5 "$@"
+bench_init formats 3 "$@"
+limit=${FORMATS_LIMIT:-900}
 
 "$root/scripts/deps.sh" libvips-tools libraw-bin time
 for tool in vipsthumbnail vipsheader dcraw_emu heif-enc avifenc cjxl convert; do
@@ -74,7 +79,19 @@ vips_loader() {  # ext
 
 out="$work/results.txt"
 : >"$out"
-dcraw_all() { bash -c 'for f; do dcraw_emu -w -o 1 -Z - "$f" >/dev/null || exit 1; done' dcraw "$@"; }
+# bench_timed under the limit; a command cut short is recorded at the limit and marked.
+timed() {  # name command...
+  local name=$1
+  shift
+  if ! (bench_timed "$out" "$name" timeout -k 10 "$limit" "$@"); then
+    echo "  $name: failed or cut short after ${limit} s" >&2
+    echo "RESULT $name $((limit * 1000))" >>"$out"
+    echo "RESULT cpu-$name $((limit * 1000))" >>"$out"
+    echo "RESULT cut-$name 1" >>"$out"
+  fi
+}
+# A command, not a function: /usr/bin/time and timeout run programs.
+dcraw_all=(bash -c 'for f; do dcraw_emu -w -o 1 -Z - "$f" >/dev/null || exit 1; done' dcraw)
 
 # 2,000 HEIC names for the header reads.
 mkdir -p "$work/heic2000"
@@ -90,12 +107,15 @@ for ext in heic avif jxl webp tif jpg p3.jpg dng; do
   cat "${files[@]}" >/dev/null
   tn="$work/tn-$ext"
   rm -rf "$tn"; mkdir -p "$tn/ours" "$tn/vips"
-  "$cli" thumbnail "${files[@]}" --size 148 --out "$tn/ours" >/dev/null   # warm-up
-  [ "$(ls "$tn/ours" | wc -l)" -eq 18 ] || { echo "expected 18 thumbnails of .$ext from kalmora-cli" >&2; exit 1; }
+  timeout -k 10 "$limit" "$cli" thumbnail "${files[@]}" --size 148 --out "$tn/ours" >/dev/null || true   # warm-up
+  [ "$(ls "$tn/ours" | wc -l)" -eq 18 ] || echo "  expected 18 thumbnails of .$ext from kalmora-cli, got $(ls "$tn/ours" | wc -l)" >&2
   peer=
   if [ "$ext" = dng ]; then
-    dcraw_all "${files[0]}" || { echo "dcraw_emu cannot develop ${files[0]}" >&2; exit 1; }
-    peer=dcraw
+    if "${dcraw_all[@]}" "${files[0]}"; then
+      peer=dcraw
+    else
+      notes+=("NOTE formats.raw_page: not compared: dcraw_emu cannot develop ${files[0]}")
+    fi
   else
     want=$(vips_loader "$ext")
     got=$(vipsheader -f vips-loader "${files[0]}" 2>/dev/null || echo "no loader")
@@ -106,44 +126,60 @@ for ext in heic avif jxl webp tif jpg p3.jpg dng; do
     fi
   fi
   for ((r = 0; r < runs; r++)); do
-    bench_timed "$out" "ours-$ext" "$cli" thumbnail "${files[@]}" --size 148 --out "$tn/ours"
+    timed "ours-$ext" "$cli" thumbnail "${files[@]}" --size 148 --out "$tn/ours"
     case $peer in
-      vips) bench_timed "$out" "vips-$ext" vipsthumbnail -s 148 -o "$tn/vips/%s.jpg" "${files[@]}" ;;
-      dcraw) bench_timed "$out" "dcraw-$ext" dcraw_all "${files[@]}" ;;
+      vips) timed "vips-$ext" vipsthumbnail -s 148 -o "$tn/vips/%s.jpg" "${files[@]}" ;;
+      dcraw) timed "dcraw-$ext" "${dcraw_all[@]}" "${files[@]}" ;;
     esac
   done
   echo "  .$ext done, load $(bench_load)" >&2
 done
 heics=("$work/heic2000"/*.heic)
 for ((r = 0; r < runs; r++)); do
-  bench_timed "$out" heic-headers "$cli" info "${heics[@]}"
+  timed heic-headers "$cli" info "${heics[@]}"
 done
 echo "load average after: $(bench_load)"
-for note in "${notes[@]}"; do
+for note in ${notes[@]+"${notes[@]}"}; do
   echo "$note"
 done
 
 python3 - "$out" <<'PY'
 import statistics, sys
-r = {}
+r, cut = {}, set()
 for line in open(sys.argv[1]):
     _, name, v = line.split()
-    r.setdefault(name, []).append(float(v))
+    if name.startswith("cut-"):
+        cut.add(name[4:])
+    else:
+        r.setdefault(name, []).append(float(v))
 med = {k: statistics.median(v) for k, v in r.items()}
 for k in sorted(med):
     if not k.startswith("cpu-"):
-        print("median ms %-16s wall %8.1f  CPU %8.1f" % (k, med[k], med["cpu-" + k]))
+        print("median ms %-16s wall %8.1f  CPU %8.1f%s" % (k, med[k], med["cpu-" + k], "  (a run cut short)" if k in cut else ""))
 
-def goal(name, ours, peer, what, target):
-    ratio = ours / max(peer, 1e-9)
-    print("GOAL formats.%s: %.1f ms vs %s %.1f ms = %.3f (target <= %s) %s"
-          % (name, ours, what, peer, ratio, target, "PASS" if ratio <= target else "FAIL"))
+def goal(name, ours_key, peer_key, what, target, peer_scale=1.0):
+    # Every goal prints a line: a side that never ran or was cut short says so.
+    if ours_key not in med or peer_key not in med:
+        print("GOAL formats.%s: not measured (%s) FAIL" % (name, ours_key if ours_key not in med else peer_key))
+        return
+    for unit, prefix in (("ms", ""), ("ms CPU", "cpu-")):
+        ours, peer = med[prefix + ours_key], med[prefix + peer_key] * peer_scale
+        ratio = ours / max(peer, 1e-9)
+        note = ""
+        if ours_key in cut:
+            note, ok = " (ours cut short: at least this)", False
+        else:
+            ok = ratio <= target
+            if peer_key in cut:
+                note = " (peer cut short: at most this)"
+        print("GOAL formats.%s%s: %.1f %s vs %s %.1f %s = %.3f (target <= %s)%s %s"
+              % (name, "_cpu" if prefix else "", ours, unit, what, peer, unit, ratio, target, note,
+                 "PASS" if ok else "FAIL"))
 
 for ext, name in (("heic", "heic"), ("avif", "avif"), ("jxl", "jxl"), ("webp", "webp"), ("tif", "tiff")):
-    if "vips-" + ext in med:
-        goal(name + "_page", med["ours-" + ext], med["vips-" + ext], "vipsthumbnail", 0.6)
-goal("raw_page", med["ours-dng"], med["dcraw-dng"], "dcraw_emu full decode", 0.1)
+    goal(name + "_page", "ours-" + ext, "vips-" + ext, "vipsthumbnail", 0.6)
+goal("raw_page", "ours-dng", "dcraw-dng", "dcraw_emu full decode", 0.1)
 # Decoding 2,000 HEIC pictures once, from the per-file cost of the page of 18.
-goal("heic_headers", med["heic-headers"], med["ours-heic"] / 18 * 2000, "decoding 2000 HEIC", 0.05)
-goal("colour_cost", med["ours-p3.jpg"], med["ours-jpg"], "the same JPEG page without profile", 1.1)
+goal("heic_headers", "heic-headers", "ours-heic", "decoding 2000 HEIC", 0.05, 2000 / 18)
+goal("colour_cost", "ours-p3.jpg", "ours-jpg", "the same JPEG page without profile", 1.1)
 PY

@@ -17,10 +17,14 @@ public:
 
     BoxShrink(QSize picture, int factor, bool alpha);
 
-    // count pixels of 8-bit R, G, B (and A when bytesPerPixel is 4) from (x, y) on.
+    // count pixels of 8-bit grey (bytesPerPixel 1), or R, G, B (and A when bytesPerPixel is 4),
+    // from (x, y) on.
     void add(int x, int y, const uint8_t* pixels, int count, int bytesPerPixel);
     // The reduced picture, RGB32 or ARGB32, each side the picture's divided by the factor
     // and rounded up (the last blocks average what they hold).
+    // A whole row of the picture, rows given top to bottom: summed down each column first,
+    // which vectorises, and across once per block of rows. Not to be mixed with add().
+    void addRow(int y, const uint8_t* pixels, int bytesPerPixel);
     QImage image() const;
     QSize size() const { return size_; }
     // Whether every pixel of the picture has been added (once each, as decoders give them).
@@ -33,6 +37,8 @@ private:
     int factor_;
     bool alpha_;
     std::vector<uint32_t> sums_;   // R, G, B, A per reduced pixel
+    std::vector<uint32_t> columns_;   // addRow: each sample summed down the rows of a block
+    void foldColumns(int y, int bytesPerPixel);
     qint64 added_ = 0;
 };
 

@@ -106,7 +106,7 @@ DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request)
         if (factor >= 2) {
             BoxShrink shrink(QSize(w, h), factor, alpha);
             for (int y = 0; y < h; ++y)
-                shrink.add(0, y, plane + size_t(y) * size_t(stride), w, alpha ? 4 : 3);
+                shrink.addRow(y, plane + size_t(y) * size_t(stride), alpha ? 4 : 3);
             out.image = shrink.image();
             if (out.image.isNull())
                 return failed(out, "Out of memory");

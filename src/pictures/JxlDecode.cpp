@@ -46,11 +46,6 @@ int countFrames(const uint8_t* data, size_t size)
     }
 }
 
-void shrinkRows(void* opaque, size_t x, size_t y, size_t count, const void* pixels)
-{
-    static_cast<BoxShrink*>(opaque)->add(int(x), int(y), static_cast<const uint8_t*>(pixels), int(count), 4);
-}
-
 } // namespace
 
 DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
@@ -63,8 +58,6 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
     int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING;
     if (request.pixels)
         events |= JXL_DEC_FULL_IMAGE;
-    if (request.pixels && request.box > 0)
-        events |= JXL_DEC_FRAME_PROGRESSION;
     if (JxlDecoderSubscribeEvents(dec, events) != JXL_DEC_SUCCESS)
         return failed(out, "JPEG XL decoder unavailable");
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -72,12 +65,12 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
     JxlDecoderCloseInput(dec);
     const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     JxlBasicInfo info{};
-    QImage rgba;
-    // A small picture is averaged down as libjxl hands over its rows, and taken from the
-    // 1:8 (DC) stage when that is large enough: libjxl 0.7 still renders that stage at full
-    // size, but skips the fine detail, which costs most.
+    // libjxl 0.7 decodes at full size only. Its rows are taken into one buffer, without alpha
+    // when there is none: measured, handing them over row by row (an image-out callback) and
+    // stopping at the 1:8 (DC) stage both cost more, in libjxl's own buffers and in rendering
+    // the DC stage at full size. A small picture is then averaged down from that buffer.
+    QImage decoded;
     std::unique_ptr<BoxShrink> shrink;
-    bool fromDc = false;
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(dec);
         switch (status) {
@@ -93,10 +86,8 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
             if (request.pixels && request.box > 0) {
                 const QSize fit = FitWithin(out.shownSize.width(), out.shownSize.height(), request.box, request.box);
                 const int factor = BoxShrink::factorFor(out.shownSize, fit.expandedTo(QSize(1, 1)));
-                if (factor >= 2) {
+                if (factor >= 2)
                     shrink = std::make_unique<BoxShrink>(out.shownSize, factor, info.alpha_bits > 0);
-                    fromDc = factor >= 8;
-                }
             }
             break;
         }
@@ -120,34 +111,29 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request)
             break;
         }
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
-            if (shrink) {
-                if (JxlDecoderSetImageOutCallback(dec, &format, shrinkRows, shrink.get()) != JXL_DEC_SUCCESS)
-                    return failed(out, "Damaged JPEG XL picture");
-                break;
-            }
+            const bool alpha = info.alpha_bits > 0;
+            // Rows aligned as the toolkit's are, to 4 bytes.
+            const JxlPixelFormat pixels{alpha ? 4u : 3u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 4};
+            decoded = QImage(out.shownSize, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
             size_t need = 0;
-            if (JxlDecoderImageOutBufferSize(dec, &format, &need) != JXL_DEC_SUCCESS)
+            if (JxlDecoderImageOutBufferSize(dec, &pixels, &need) != JXL_DEC_SUCCESS)
                 return failed(out, "Damaged JPEG XL picture");
-            rgba = QImage(out.shownSize, QImage::Format_RGBA8888);
-            if (rgba.isNull() || size_t(rgba.sizeInBytes()) != need)
+            if (decoded.isNull() || size_t(decoded.sizeInBytes()) != need)
                 return failed(out, "Out of memory");
-            if (JxlDecoderSetImageOutBuffer(dec, &format, rgba.bits(), need) != JXL_DEC_SUCCESS)
+            if (JxlDecoderSetImageOutBuffer(dec, &pixels, decoded.bits(), need) != JXL_DEC_SUCCESS)
                 return failed(out, "Damaged JPEG XL picture");
             break;
         }
-        case JXL_DEC_FRAME_PROGRESSION:
-            if (fromDc && shrink && JxlDecoderFlushImage(dec) == JXL_DEC_SUCCESS && shrink->complete()) {
-                out.image = shrink->image();
-                return out;
-            }
-            // Not the whole picture at that stage: decoded to the end after all.
-            if (shrink)
-                shrink->clear();
-            break;
         case JXL_DEC_FULL_IMAGE:
             // The first frame is the still picture.
-            out.image = shrink ? shrink->image()
-                               : rgba.convertToFormat(info.alpha_bits > 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            if (shrink) {
+                const int bytesPerPixel = info.alpha_bits > 0 ? 4 : 3;
+                for (int y = 0; y < decoded.height(); ++y)
+                    shrink->addRow(y, decoded.constScanLine(y), bytesPerPixel);
+                out.image = shrink->image();
+            } else {
+                out.image = decoded.convertToFormat(info.alpha_bits > 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            }
             return out;
         case JXL_DEC_SUCCESS:
             if (request.pixels && out.image.isNull())

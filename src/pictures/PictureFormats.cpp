@@ -38,7 +38,6 @@ DecodedPicture decodePngPicture(const QByteArray& bytes, const DecodeRequest& re
 }
 DecodedPicture decodeGif(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "gif"); }
 DecodedPicture decodeBmp(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "bmp"); }
-DecodedPicture decodeTiff(const QByteArray& b, const DecodeRequest& r) { return decodeWithToolkit(b, r, "tiff"); }
 
 // Smooth scaling of palette and one-bit pictures stays in their own format and dithers;
 // 32 bits keep the colours.
@@ -118,29 +117,37 @@ QSize gifScreenOr(const QByteArray& bytes, const char* format, QSize size)
     return {width ? width : size.width(), height ? height : size.height()};
 }
 
-// Scanners and cameras may put reduced-size copies of a TIFF's picture after it: the
-// smallest one still large enough for the box, of the same shape and turn, spares decoding
-// the whole. Its page number, 0 when there is none.
-int reducedTiffPage(const QByteArray& bytes, int box)
+} // namespace
+
+int smallestReducedCopy(const TiffPage& whole, const std::vector<TiffPage>& copies, int box)
 {
-    const std::vector<TiffPage> pages = tiffPages(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
-    if (pages.size() < 2 || pages[0].width <= 0 || pages[0].height <= 0)
-        return 0;
-    const TiffPage& whole = pages[0];
+    if (whole.width <= 0 || whole.height <= 0)
+        return -1;
     const QSize fit = FitWithin(whole.width, whole.height, box, box);
-    int best = 0;
-    for (size_t i = 1; i < pages.size(); ++i) {
-        const TiffPage& p = pages[i];
+    int best = -1;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const TiffPage& p = copies[i];
         const double shape = double(p.width) * whole.height - double(p.height) * whole.width;
         const bool sameShape = p.height > 0 && std::abs(shape) <= 0.02 * double(p.height) * whole.width;
         if (p.reduced && sameShape && p.orientation == whole.orientation && p.width < whole.width
-            && p.width >= fit.width() && p.height >= fit.height() && (best == 0 || p.width < pages[size_t(best)].width))
+            && p.width >= fit.width() && p.height >= fit.height() && (best < 0 || p.width < copies[size_t(best)].width))
             best = int(i);
     }
     return best;
 }
 
-} // namespace
+int reducedTiffPage(const QByteArray& bytes, int box, TiffPage* chosen)
+{
+    std::vector<TiffPage> pages = tiffPages(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    if (pages.size() < 2)
+        return 0;
+    const TiffPage whole = pages[0];
+    pages.erase(pages.begin());
+    const int copy = smallestReducedCopy(whole, pages, box);
+    if (chosen && copy >= 0)
+        *chosen = pages[size_t(copy)];
+    return copy + 1;
+}
 
 DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& request, const char* format)
 {

@@ -56,8 +56,19 @@ DecodedPicture decodeWebp(const QByteArray& bytes, const DecodeRequest& request)
 DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request);
 DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request);
 DecodedPicture decodeRaw(const QByteArray& bytes, const DecodeRequest& request);
+DecodedPicture decodeTiff(const QByteArray& bytes, const DecodeRequest& request);
 // A camera RAW file's shown size, read by LibRaw from the file without loading all of it.
 QSize readRawSize(const QString& path, QString* error);
+
+// Scanners and cameras may put reduced-size copies of a TIFF's picture beside it: of the
+// copies, the smallest one of the whole's shape and turn still large enough for the box;
+// -1 when none is. The page of the file's chain to decode for the box, 0 when none is smaller
+// (chosen receives that page when there is one).
+int smallestReducedCopy(const TiffPage& whole, const std::vector<TiffPage>& copies, int box);
+int reducedTiffPage(const QByteArray& bytes, int box, TiffPage* chosen = nullptr);
+
+// EXIF orientation 1..8 applied: the stored picture turned to be shown.
+QImage uprightImage(const QImage& image, int orientation);
 
 // Animated GIF and WebP: every frame, upright and in sRGB, with its delay in milliseconds.
 struct AnimationFrame {

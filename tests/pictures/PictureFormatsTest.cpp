@@ -1,4 +1,5 @@
 #include "pictures/FileTypes.h"
+#include "pictures/PictureFormats.h"
 #include "pictures/PictureHeaders.h"
 #include "pictures/PictureReader.h"
 #include "pictures/ThumbnailCache.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+#include <tiffio.h>
 
 using namespace kalmora;
 using namespace kalmora::test;
@@ -280,11 +282,93 @@ QImage quartersPicture(QSize size)
     return image;
 }
 
+// The whole picture at path has the shown size; its thumbnail fitted into 64 too, and it shows
+// each quarter's colour and alpha as expected does (the whole picture when null).
+void expectThumbnailShows(const QString& path, QSize shown, QImage expected = {})
+{
+    QString error;
+    const QImage whole = loadPicture(path, &error);
+    ASSERT_EQ(whole.size(), shown) << error.toStdString();
+    const FittedPicture thumb = loadPictureWithin(path, 64);
+    EXPECT_EQ(thumb.shownSize, shown);
+    ASSERT_EQ(thumb.image.size(), FitWithin(shown.width(), shown.height(), 64, 64)) << thumb.error.toStdString();
+    if (expected.isNull())
+        expected = whole;
+    // The middle of each quarter.
+    for (const QPointF at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QRgb want = expected.pixel(int(at.x() * expected.width()), int(at.y() * expected.height()));
+        const QRgb got = thumb.image.pixel(int(at.x() * thumb.image.width()), int(at.y() * thumb.image.height()));
+        EXPECT_TRUE(near(got, want, 8) && std::abs(qAlpha(got) - qAlpha(want)) <= 8)
+            << at.x() << "," << at.y() << std::hex << " got " << got << " want " << want;
+    }
+}
+
+struct TiffPageSpec {
+    QImage image;          // stored as it is, turned by the orientation tag when shown
+    int samples = 3;       // 1 grey, 3 RGB, 4 RGB with straight alpha
+    int orientation = 1;
+    bool planes = false;   // each sample in a plane of its own
+};
+
+void writeTiffPage(TIFF* tif, const TiffPageSpec& page, bool reduced)
+{
+    const QImage image = page.image.convertToFormat(QImage::Format_ARGB32);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, page.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, page.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, page.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, page.orientation);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 7);   // the last strip holds fewer rows
+    if (reduced)
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    if (page.samples == 4) {
+        const uint16_t straight = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &straight);
+    }
+    const auto sample = [](QRgb c, int s) { return uint8_t(s == 0 ? qRed(c) : s == 1 ? qGreen(c) : s == 2 ? qBlue(c) : qAlpha(c)); };
+    std::vector<uint8_t> row(size_t(image.width()) * size_t(page.samples));
+    for (int plane = 0; plane < (page.planes ? page.samples : 1); ++plane)
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            size_t at = 0;
+            for (int x = 0; x < image.width(); ++x)
+                for (int s = 0; s < page.samples; ++s)
+                    if (!page.planes || s == plane)
+                        row[at++] = page.samples == 1 ? uint8_t(qGray(line[x])) : sample(line[x], s);
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), uint16_t(plane));
+        }
+    TIFFWriteDirectory(tif);
+}
+
+// A TIFF of one picture and, when copy is given, a reduced copy of it in a SubIFD.
+bool saveTiff(const QString& path, const TiffPageSpec& whole, const QImage& copy = {})
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    if (!copy.isNull()) {
+        toff_t placeholder = 0;
+        TIFFSetField(tif, TIFFTAG_SUBIFD, 1, &placeholder);
+    }
+    writeTiffPage(tif, whole, false);
+    if (!copy.isNull()) {
+        TiffPageSpec reduced = whole;
+        reduced.image = copy;
+        writeTiffPage(tif, reduced, true);
+    }
+    TIFFClose(tif);
+    return true;
+}
+
 } // namespace
 
-// Thumbnails decoded at reduced size (libjxl's 1:8 stage and rows averaged as they come,
-// libheif's buffer averaged down, libwebp's scaling, a TIFF's reduced copy) show the same
-// picture, upright, as the whole one fitted.
+// Thumbnails decoded at reduced size (libjxl's and libheif's buffers averaged down, libwebp's
+// scaling, libjpeg's scaled decoding of a turned and of a progressive JPEG, a TIFF's reduced
+// copy) show the same picture, upright, as the whole one fitted.
 TEST_F(PictureFormatsTest, ReducedDecodesShowWhatTheWholePictureShows)
 {
     // Sides no whole factor divides: the last blocks of a reduced decode hold fewer pixels.
@@ -309,6 +393,8 @@ TEST_F(PictureFormatsTest, ReducedDecodesShowWhatTheWholePictureShows)
         {"l.jxl", "cjxl", {png, "OUT", "-d", "0"}, {650, 490}, false},
         {"t.jxl", "cjxl", {turnedJpeg, "OUT"}, {490, 650}, false},
         {"q.webp", "convert", {png, "-quality", "90", "OUT"}, {650, 490}, false},
+        {"t.jpg", "cp", {turnedJpeg, "OUT"}, {490, 650}, false},
+        {"p.jpg", "convert", {png, "-interlace", "JPEG", "-sampling-factor", "2x2", "-quality", "90", "OUT"}, {650, 490}, false},
         {"r.tif", "convert", {png, tiffSmall, "-define", "tiff:subfiletype=REDUCEDIMAGE", "OUT"}, {650, 490}, true},
     };
     for (const Case& c : cases) {
@@ -322,19 +408,55 @@ TEST_F(PictureFormatsTest, ReducedDecodesShowWhatTheWholePictureShows)
         args.replaceInStrings("OUT", path);
         QString said;
         ASSERT_TRUE(runTool(c.tool, args, &said)) << said.toStdString();
-        QString error;
-        const QImage whole = loadPicture(path, &error);
-        ASSERT_EQ(whole.size(), c.shown) << error.toStdString();
-        const FittedPicture thumb = loadPictureWithin(path, 64);
-        EXPECT_EQ(thumb.shownSize, c.shown);
-        ASSERT_EQ(thumb.image.size(), FitWithin(c.shown.width(), c.shown.height(), 64, 64)) << thumb.error.toStdString();
-        const QImage expected = c.fromReducedCopy ? quarters.rgbSwapped() : whole;
-        // The middle of each quarter.
-        for (const QPointF at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
-            const QRgb want = expected.pixel(int(at.x() * expected.width()), int(at.y() * expected.height()));
-            const QRgb got = thumb.image.pixel(int(at.x() * thumb.image.width()), int(at.y() * thumb.image.height()));
-            EXPECT_TRUE(near(got, want, 8)) << at.x() << "," << at.y() << std::hex << " got " << got << " want " << want;
+        expectThumbnailShows(path, c.shown, c.fromReducedCopy ? quarters.rgbSwapped() : QImage());
+    }
+}
+
+// A TIFF thumbnail is averaged down strip by strip, from a reduced copy in a SubIFD when
+// there is one; it shows what the whole picture shows, upright, alpha and grey kept. A layout
+// read by the toolkit instead (separate planes) gives the same.
+TEST_F(PictureFormatsTest, TiffThumbnailsShowWhatTheWholePictureShows)
+{
+    QImage quarters = quartersPicture({650, 490}).convertToFormat(QImage::Format_ARGB32);
+    QImage seeThrough = quarters;
+    for (int y = 0; y < seeThrough.height(); ++y)
+        for (int x = 0; x < seeThrough.width(); ++x) {
+            const QRgb c = seeThrough.pixel(x, y);
+            seeThrough.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), x < seeThrough.width() / 2 ? 250 : 90));
         }
+    const QImage copy = quartersPicture({163, 123}).rgbSwapped();
+    struct Case {
+        const char* name;
+        TiffPageSpec page;
+        QSize shown;
+        bool withCopy;
+    };
+    const Case cases[] = {
+        {"rgb", {quarters, 3, 1, false}, {650, 490}, false},
+        {"rgb turned", {quarters, 3, 6, false}, {490, 650}, false},
+        {"grey turned", {quarters, 1, 8, false}, {490, 650}, false},
+        {"alpha", {seeThrough, 4, 3, false}, {650, 490}, false},
+        {"planes", {quarters, 3, 1, true}, {650, 490}, false},
+        {"reduced copy", {quarters, 3, 1, false}, {650, 490}, true},
+        {"reduced copy turned", {quarters, 3, 6, false}, {490, 650}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir_.filePath(QStringLiteral("%1.tif").arg(QString::fromLatin1(c.name).replace(' ', '-')));
+        ASSERT_TRUE(saveTiff(path, c.page, c.withCopy ? copy : QImage()));
+        EXPECT_EQ(readPictureSize(path), c.shown);
+        // The copy's colours, turned as the whole is. Straight alpha is compared with the
+        // picture itself: the toolkit's reader hands such a TIFF's colours over premultiplied
+        // in a picture that says they are not (too dark where it is see-through).
+        QImage expected = c.page.samples == 4 ? uprightImage(c.page.image, c.page.orientation) : QImage();
+        if (c.withCopy) {
+            TiffPageSpec reduced = c.page;
+            reduced.image = copy;
+            const QString alone = dir_.filePath("copy-alone.tif");
+            ASSERT_TRUE(saveTiff(alone, reduced));
+            expected = loadPicture(alone);
+        }
+        expectThumbnailShows(path, c.shown, expected);
     }
 }
 
