@@ -210,6 +210,8 @@ public:
                     return false;
             } else if (kind == Kind::File && passes(name)) {
                 list_.push_back(folder + std::string(name));
+                if (watch_ && watch_->found)
+                    watch_->found(list_);
             }
         }
         return true;

@@ -48,6 +48,8 @@ bool FindFiles(const std::string& folder, std::vector<std::string>& list, const 
 // entries, keeps what it found and returns true.
 struct WalkWatch {
     std::function<void(const std::string& folder)> entering;
+    // After each file found, with the list so far: a long listing can hand on its first part.
+    std::function<void(const std::vector<std::string>& list)> found;
     const std::atomic<bool>* stop = nullptr;
     bool stopped() const { return stop && stop->load(); }
 };

@@ -39,11 +39,32 @@ void TfrmMain::ListFolder(const std::string& folder)
     spec.hold = JobHold::Listing;
     spec.work = [this, folder, outcome](JobControl& job) {
         job.at(folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder);
-        std::vector<std::string> files;
-        std::string error;
-        const bool listed = listFolderPictures(folder, files, &error);
         std::string tagError;
         const TagLookup tags = loadTagLookup(&tagError);
+        // The first rows go as soon as they are read: a long folder shows its first picture
+        // while the rest of it is still being read.
+        int early = 0;
+        WalkWatch watch;
+        watch.stop = job.stopFlag();
+        watch.found = [&](const std::vector<std::string>& found) {
+            if (early > 0 || found.size() < kFirstBatch)
+                return;
+            std::vector<FileRow> rows;
+            for (const std::string& path : found)
+                rows.push_back(makeListedRow(path, 0, tags));
+            early = int(rows.size());
+            job.post([this, rows = std::move(rows)]() mutable { addListedRows(std::move(rows), -1); });
+        };
+        std::vector<std::string> files;
+        std::string error;
+        const bool listed = listFolderPictures(folder, files, &error, &watch);
+        if (!listed && early > 0) {
+            early = 0;
+            job.post([this] {  // a listing cut short is no listing: its first rows go too
+                list_.clear();
+                listShownFirst_ = false;
+            });
+        }
         const int n = int(files.size());
         job.post([this, n, listed, error, tagError, outcome] {
             outcome->listed = listed;
@@ -58,8 +79,8 @@ void TfrmMain::ListFolder(const std::string& folder)
         std::vector<FileRow> batch;
         QElapsedTimer sinceBatch;
         sinceBatch.start();
-        bool first = true;
-        for (int i = 0; i < n && !job.stopRequested(); ++i) {
+        bool first = early == 0;
+        for (int i = early; i < n && !job.stopRequested(); ++i) {
             // The listing told each entry's kind: no second look at the files.
             batch.push_back(makeListedRow(files[size_t(i)], 0, tags));
             if ((first && batch.size() >= kFirstBatch) || sinceBatch.elapsed() >= kBatchIntervalMs || i == n - 1) {
@@ -101,8 +122,10 @@ void TfrmMain::afterListing(std::function<void()> then)
 void TfrmMain::addListedRows(std::vector<FileRow> rows, int lastIndex)
 {
     list_.appendRows(std::move(rows));
-    pbar_->setValue(lastIndex);
-    setStatus(QString("Processing file... %1").arg(lastIndex));
+    if (lastIndex >= 0) {
+        pbar_->setValue(lastIndex);
+        setStatus(QString("Processing file... %1").arg(lastIndex));
+    }
     if (!listShownFirst_ && !list_.isEmpty()) {
         // The first picture shows while the rest of the folder still comes.
         listShownFirst_ = true;

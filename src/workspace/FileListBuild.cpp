@@ -4,7 +4,10 @@
 #include "foundation/FileUtils.h"
 #include "pictures/FileTypes.h"
 
+#include <cerrno>
+#include <dirent.h>
 #include <filesystem>
+#include <system_error>
 
 namespace kalmora {
 
@@ -42,17 +45,21 @@ FileRow makeListedRow(const std::string& path, int icon, const TagLookup& tags)
     return row;
 }
 
-bool listFolderPictures(const std::string& folder, std::vector<std::string>& files, std::string* error)
+bool listFolderPictures(const std::string& folder, std::vector<std::string>& files, std::string* error,
+                        const WalkWatch* watch)
 {
     // The finder counts an unreadable folder as an empty one; the user is to hear of it.
-    std::error_code ec;
-    std::filesystem::directory_iterator probe(folder, ec);
-    if (ec) {
+    // Only opened, not read: on a network drive a read can cost the whole listing twice.
+    DIR* probe = ::opendir(folder.c_str());
+    if (!probe) {
         if (error)
-            *error = ec.message();
+            *error = std::generic_category().message(errno);
         return false;
     }
-    if (!FindFiles(folder, files, PictureFilter, false)) {
+    ::closedir(probe);
+    const bool listed = watch ? FindFiles(folder, files, PictureFilter, false, *watch)
+                              : FindFiles(folder, files, PictureFilter, false);
+    if (!listed) {
         if (error)
             *error = "the folder could not be listed";
         return false;

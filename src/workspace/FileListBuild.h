@@ -2,6 +2,7 @@
 // Making FileList rows from paths: the existing regular files, their type text and
 // their tags from the tag registry, read once per list.
 
+#include "foundation/FileUtils.h"
 #include "workspace/FileList.h"
 #include "tags/TagRegistry.h"
 
@@ -22,7 +23,8 @@ FileRow makeListedRow(const std::string& path, int icon, const TagLookup& tags);
 
 // Appends the supported pictures of a folder (not its subfolders) to files. False with
 // the system's reason in error when the folder cannot be read: missing, not a folder,
-// or not ours to read; an empty folder is no error.
-bool listFolderPictures(const std::string& folder, std::vector<std::string>& files, std::string* error = nullptr);
+// or not ours to read; an empty folder is no error. A watch sees the walk as it goes.
+bool listFolderPictures(const std::string& folder, std::vector<std::string>& files, std::string* error = nullptr,
+                        const WalkWatch* watch = nullptr);
 
 } // namespace kalmora

@@ -85,7 +85,10 @@ JobRunner::JobRunner(MainContext& main, QObject* parent) : JobRunner(parent) { m
 JobRunner::JobRunner(QObject* parent) : QObject(parent)
 {
     ticker_.setInterval(50);
-    connect(&ticker_, &QTimer::timeout, this, &JobRunner::tick);
+    connect(&ticker_, &QTimer::timeout, this, [this] {
+        tick();
+        letGoStuck();
+    });
 }
 
 JobRunner::~JobRunner()
@@ -180,6 +183,7 @@ void JobRunner::stop(JobId id)
         it->second->spec.onStop();
     if (main_ && !it->second->spec.name.isEmpty())
         main_->setStatus(QStringLiteral("Stopping %1...").arg(it->second->spec.name));
+    letGoStuck();
 }
 
 void JobRunner::stopAll()
@@ -302,6 +306,26 @@ void JobRunner::tick()
         main_->setStatus(statusBefore_);
     emit notRespondingChanged(QString::fromStdString(notResponding_));
     emit jobsChanged();
+}
+
+void JobRunner::letGoStuck()
+{
+    const std::int64_t now = nowMs();
+    std::vector<JobId> stuck;
+    for (const auto& [id, job] : jobs_)
+        if (job->stopped && job->spec.hold == JobHold::List && !job->spec.waitOnStop && !job->draining
+            && now - job->shared->beat >= silenceLimitMs_)
+            stuck.push_back(id);
+    for (const JobId id : stuck) {
+        drain(id);  // what came before the stall applies (and a worker that just ended finishes)
+        const auto it = jobs_.find(id);
+        if (it == jobs_.end() || it->second->draining)
+            continue;
+        std::function<void(bool)> done = std::move(it->second->spec.done);
+        abandon(id);
+        if (done)
+            done(true);
+    }
 }
 
 const std::vector<ActionId>& JobRunner::heldActions()

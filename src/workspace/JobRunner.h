@@ -75,6 +75,12 @@ struct JobSpec {
     // Reading that nobody waits for: Stop drops it at once (done(true) follows right away),
     // even while its worker is stuck in the kernel.
     bool dropOnStop = false;
+    // A stopped List job whose worker waits on a file system that is not responding is let
+    // go (at Stop, or when the silence is reached after it): what it posted so far applies,
+    // done(true) follows and the window is free again; whatever the worker does later is
+    // dropped. Set this for a job whose done shares state with its worker: Stop then waits
+    // for the worker, however long that takes.
+    bool waitOnStop = false;
 };
 
 class JobRunner : public QObject {
@@ -134,6 +140,7 @@ private:
     void drain(JobId id);
     void finish(JobId id);
     void tick();
+    void letGoStuck();
     void holdControls(bool actions, bool widgets);
 
     MainContext* main_ = nullptr;

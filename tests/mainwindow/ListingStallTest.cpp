@@ -220,6 +220,71 @@ TEST_F(ListingStallTest, AListBuildWaitsOnAWorkerAndStopEndsIt)
     EXPECT_EQ(built, 1);
 }
 
+// Stop on a copy stuck on a file that is not responding gives the window back at once: another
+// folder lists while the worker still waits, and what the worker does later changes nothing
+// on show. A move waits for its file, since its end closes the journal the worker writes to.
+TEST_F(ListingStallTest, StopLetsGoOfACopyStuckOnASilentFileButAMoveFinishesItsFile)
+{
+    StallMount mount(remote.path());
+    KALMORA_NEED_MOUNT(mount);
+    TfrmMain& w = start();
+    w.jobs().setSilenceLimit(200);
+    struct Case {
+        ActionId action;
+        bool asks;
+        bool waitsForFile;
+        std::string before, after;  // the files worked on before the stalled b.png, and not
+        QStringList left;           // the rows once the worker ended
+    } cases[] = {
+        {ActionId::actListViewCopyTo, false, false, "a.png", "c.png", {"here.png"}},
+        // Moves go from the last row up.
+        {ActionId::actListViewMoveTo, true, true, "c.png", "a.png", {"a.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.action));
+        TempFolder target;
+        const std::vector<std::string> paths = {mount.path("slow/a.png"), mount.path("slow/b.png"),
+                                                mount.path("slow/c.png")};
+        w.BuildFileList(&paths, 0, true);
+        ASSERT_TRUE(waitFor([&] { return names().size() == 3 && !w.jobs().busy(); }));
+        for (int row = 0; row < 3; ++row)
+            w.setRowSelected(row, true);
+        if (c.asks)
+            dialogs.answerQuestion(true);
+        dialogs.answerFolder(pathToQ(target.path()));
+        mount.fs().hold(Op::Open, "slow/b.png");
+        w.action(c.action)->trigger();
+        WindowProbe probe;
+        ASSERT_TRUE(waitFor([&] { return w.jobs().notResponding() == mount.path("slow/b.png"); }));
+        EXPECT_FALSE(w.browserPanel()->isEnabled());
+        w.stopJobButton()->click();
+        if (c.waitsForFile) {
+            QTest::qWait(300);
+            EXPECT_TRUE(w.jobs().busy());
+            mount.fs().release();
+            ASSERT_TRUE(waitFor([&] { return !w.jobs().busy(); }));
+        } else {
+            EXPECT_FALSE(w.jobs().busy());
+            EXPECT_TRUE(w.browserPanel()->isEnabled());
+            EXPECT_EQ(w.statusText(), "Copy operation stopped");
+            browse(w, picsFolder());
+            EXPECT_EQ(names(), QStringList{"here.png"});
+            mount.fs().release();
+        }
+        ASSERT_TRUE(waitFor([] { return JobRunner::liveWorkers() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(names(), c.left);
+        // The file before the stall is done, the stalled one whole, the one after untouched.
+        EXPECT_TRUE(QFile::exists(pathToQ(target.path(c.before))));
+        EXPECT_EQ(QImage(pathToQ(target.path("b.png"))).size(), QSize(4, 3));
+        EXPECT_FALSE(QFile::exists(pathToQ(target.path(c.after))));
+        EXPECT_LT(probe.longestGapMs(), kLongestGapMs);
+        for (const char* name : {"a.png", "b.png", "c.png"})
+            if (!QFile::exists(pathToQ(remote.path(std::string("slow/") + name))))
+                makePicture(pathToQ(remote.path(std::string("slow/") + name)), 4, 3);
+    }
+}
+
 // The list view's picture size: a click on a silent file is superseded by the next click,
 // whose size shows; the first one's answer, when it comes, is dropped.
 TEST_F(ListingStallTest, AClickedRowsSizeComesFromAWorkerAndTheLatestClickWins)

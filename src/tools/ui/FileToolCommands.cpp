@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <iterator>
 #include <set>
 
 namespace kalmora {
@@ -54,22 +55,41 @@ FileToolCommands::FileToolCommands(MainContext& main, QObject* parent)
 
 FileToolCommands::~FileToolCommands() = default;
 
+void FileToolCommands::Run::add(Run&& file)
+{
+    mode = file.mode;
+    std::move(file.failures.begin(), file.failures.end(), std::back_inserter(failures));
+    std::move(file.gone.begin(), file.gone.end(), std::back_inserter(gone));
+    std::move(file.moves.begin(), file.moves.end(), std::back_inserter(moves));
+    skipped += file.skipped;
+    last = std::move(file.last);
+    worked += file.worked;
+    if (tagError.empty())
+        tagError = std::move(file.tagError);
+}
+
 void FileToolCommands::runOnFiles(const QString& name, std::vector<std::string> paths, int progressLast, FileStep step,
-                                  std::function<void(const Run& run, bool stopped)> finish)
+                                  std::function<void(const Run& run, bool stopped)> finish, bool waitOnStop)
 {
     auto outcome = std::make_shared<Run>();
     JobSpec spec;
     spec.name = name;
     spec.progressMax = progressLast;
+    spec.waitOnStop = waitOnStop;
+    // Each file's outcome is handed over as it is done: a run let go while stuck on a file
+    // still reports, and takes off the list, the files done before it.
     spec.work = [paths = std::move(paths), step = std::move(step), outcome](JobControl& job) {
-        Run run;
+        ReplaceMode mode = ReplaceMode::Ask;
         for (size_t k = 0; k < paths.size() && !job.stopRequested(); ++k) {
             job.at(paths[k]);
-            step(job, paths[k], run);
-            ++run.worked;
+            Run file;
+            file.mode = mode;
+            step(job, paths[k], file);
+            file.worked = 1;
+            mode = file.mode;
+            job.post([outcome, file = std::move(file)]() mutable { outcome->add(std::move(file)); });
             job.setProgress(int(k));
         }
-        job.post([outcome, run = std::move(run)]() mutable { *outcome = std::move(run); });
     };
     spec.done = [this, outcome, finish = std::move(finish)](bool stopped) {
         finish(*outcome, stopped);
@@ -270,6 +290,7 @@ void FileToolCommands::actListViewMoveToExecute()
     std::vector<std::string> paths = selectedPathsLastFirst();
     const int last = int(paths.size()) - 1;
     std::shared_ptr<TaggedMoves> tagged = startTaggedMoves();
+    // The worker notes each file's tags in the journal that the end closes: Stop waits for it.
     runOnFiles("Move To", std::move(paths), last, moveStep(pathFromQ(folder), true, tagged),
                [this, tagged](const Run& run, bool stopped) {
                    removeRowsOf(run.gone);
@@ -277,7 +298,7 @@ void FileToolCommands::actListViewMoveToExecute()
                    main_.filesChanged({run.moves, {}});
                    main_.setStatus(endOfRun("Move", stopped, 0, run.failures.size(), false));
                    reportFailures("These files could not be moved:", run.failures);
-               });
+               }, true);
 }
 
 void FileToolCommands::actListViewDeleteSelectedExecute()
@@ -378,7 +399,7 @@ void FileToolCommands::actGalleryMoveToExecute()
         removeRowsOf({path});
         main_.filesChanged({run.moves, {}});
         showAfterRemoval(p, true);
-    });
+    }, true);
 }
 
 void FileToolCommands::showAfterRemoval(int p, bool moved)

@@ -63,14 +63,16 @@ private:
         FileOpResult last;  // of the last file worked on
         int worked = 0;     // files worked on before the end or Stop
         std::string tagError;  // the first failure to carry a moved file's tags
+        void add(Run&& file);  // one more file's outcome
     };
     // One file's work, on the worker.
     using FileStep = std::function<void(JobControl& job, const std::string& path, Run& run)>;
 
     // Works on the paths in order as a job; finish runs on the window's thread at its end.
     // progressLast < 0 keeps the bar hidden.
+    // waitOnStop: Stop waits for the file at hand however long it takes (see JobSpec).
     void runOnFiles(const QString& name, std::vector<std::string> paths, int progressLast, FileStep step,
-                    std::function<void(const Run& run, bool stopped)> finish);
+                    std::function<void(const Run& run, bool stopped)> finish, bool waitOnStop = false);
     // The steps into folder; tellEach names each file done on the status line. A copy asks
     // on the window's thread about a different file at the target unless run.mode says.
     FileStep copyStep(const std::string& folder, bool tellEach);
