@@ -96,7 +96,7 @@ private:
     PrefetchCache* prefetch_;
     QObject* viewerOpener_;   // the viewer's picture is asked for apart from the page's own
     QImage picture_;
-    QSize shownSize_;
+    QSize shownSize_{0, 0};
     QSize box_;               // what picture_ was decoded into
     int shownIndex_ = -1;
     int direction_ = 1;

@@ -96,6 +96,7 @@ void TfrmViewer::setList(PrefetchCache* cache, QStringList paths, int index)
     cache_ = cache;
     paths_ = std::move(paths);
     index_ = index;
+    aimAround();
 }
 
 void TfrmViewer::showPicture(const PictureHandle& picture, int index)
@@ -133,10 +134,17 @@ void TfrmViewer::request()
     // A key pressed while the picture is read supersedes it: the one before stays on show.
     const int index = index_;
     cache_->show(this, paths_[index], box(), [this, index](PictureHandle picture) { showPicture(picture, index); });
+    aimAround();
+}
+
+void TfrmViewer::aimAround()
+{
+    if (!cache_ || index_ < 0 || index_ >= paths_.size())
+        return;
     QStringList around;
-    for (const int i : PrefetchCache::around(index, int(paths_.size()), direction_))
+    for (const int i : PrefetchCache::around(index_, int(paths_.size()), direction_))
         around << paths_[i];
-    cache_->aim(around, pictureBox(parentWidget()));
+    cache_->aim(around, box());
 }
 
 void TfrmViewer::imgViewerClick()

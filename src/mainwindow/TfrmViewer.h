@@ -50,6 +50,7 @@ protected:
 
 private:
     void request();
+    void aimAround();
     QSize box() const;
 
     QScrollArea* scroll_;
