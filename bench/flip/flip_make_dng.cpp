@@ -2,13 +2,13 @@
 // camera does: flip_make_dng <source picture> <out.dng>
 #include "support/MiniDng.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: flip_make_dng <picture> <out.dng>\n");
         return 2;

@@ -30,12 +30,14 @@ make_dng=$(find "$build" -type f -name flip_make_dng -perm -u+x | head -1)
 
 # Four distinct photo-like pictures of 6000x4000 (smooth shapes and fine grain, so they
 # compress as photos do), each under 25 names per format: the decoders work as hard on a
-# copy as on another photo.
+# copy as on another photo. HEIC and DNG take one (making 24 MP ones takes minutes here).
 make_set() {  # format extension
   local dir="$data/$1"
   [ -f "$dir/p099.$2" ] && return 0
   mkdir -p "$dir" "$data/src"
-  for k in 0 1 2 3; do
+  local kinds=4
+  [ "$1" != jpeg ] && kinds=1
+  for ((k = 0; k < kinds; k++)); do
     local src="$data/src/photo$k.jpg"
     if [ ! -f "$src" ]; then
       local low=()
@@ -51,14 +53,15 @@ make_set() {  # format extension
       vips copy "$data/src/u8$k.v" "$src[Q=90]"
     fi
     local one="$dir/one$k.$2"
-    case $1 in
+    [ -f "$one" ] || case $1 in
       jpeg) cp "$src" "$one" ;;
       heic) heif-enc -q 80 -o "$one" "$src" >/dev/null ;;
       dng) "$make_dng" "$src" "$one" ;;
     esac
+    [ -f "$one" ] || return 1
   done
   for ((i = 0; i < count; i++)); do
-    cp "$dir/one$((i % 4)).$2" "$dir/$(printf 'p%03d' $i).$2"
+    cp "$dir/one$((i % kinds)).$2" "$dir/$(printf 'p%03d' $i).$2"
   done
   rm -f "$dir"/one*
 }
@@ -131,6 +134,8 @@ for f in "${formats[@]}"; do
     sleep 1
     # The Next button's key gives the gallery the focus (and steps once); then the arrow held.
     echo "PHASE gallery" >>"$probe"
+    # No window manager: the window is given the keyboard by hand.
+    for w in $(xdotool search --onlyvisible --pid "$app"); do xdotool windowfocus --sync "$w" || true; done
     xdotool key alt+n
     gallery_peak=$(press_held)
     echo "RESULT $name gallery-rss $gallery_peak" >>"$out"

@@ -113,8 +113,8 @@ void PrefetchCache::show(QObject* owner, const QString& path, QSize box, std::fu
     // decode); one being decoded answers when it lands.
     if (entries_.count(key))
         check(key);
-    else if (!decoding_.count(key))
-        decode(key);
+    else
+        pump();
 }
 
 void PrefetchCache::check(const Key& key)
@@ -139,8 +139,7 @@ void PrefetchCache::check(const Key& key)
         // Changed or gone since it was read: what is held is no longer the file.
         if (it != entries_.end())
             entries_.erase(it);
-        if (!decoding_.count(key))
-            decode(key);
+        pump();
     };
     checking_[key] = jobs_.start(std::move(spec));
 }
@@ -164,7 +163,8 @@ void PrefetchCache::decode(const Key& key)
     };
     spec.done = [this, key, result](bool stopped) {
         decoding_.erase(key);
-        if (!stopped && result->picture)
+        // Keys pressed meanwhile may have moved on past it: then it is not kept.
+        if (!stopped && result->picture && (onShow(key) || aimedAt(key)))
             decoded(key, std::move(result->picture), result->stamp);
         pump();
     };
@@ -219,33 +219,29 @@ void PrefetchCache::aim(const QStringList& paths, QSize box)
 {
     aimed_ = paths;
     aimBox_ = box;
-    const std::vector<Key> keys = aimedKeys();
-    const auto aimedAt = [&keys](const Key& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
-    // Pictures far from the current one are dropped, and so are their decodes.
+    // Pictures far from the current one are dropped. A decode of one runs on (a worker cannot
+    // be interrupted, and starting more beside it would only crowd the cores) but is not kept.
     for (auto it = entries_.begin(); it != entries_.end();)
         it = aimedAt(it->first) || onShow(it->first) ? std::next(it) : entries_.erase(it);
-    for (auto it = decoding_.begin(); it != decoding_.end();) {
-        if (aimedAt(it->first) || onShow(it->first)) {
-            ++it;
-            continue;
-        }
-        jobs_.abandon(it->second);
-        it = decoding_.erase(it);
-    }
     pump();
 }
 
+bool PrefetchCache::aimedAt(const Key& key) const { return aimed_.contains(key.path) && key.box == aimBox_; }
+
 void PrefetchCache::pump()
 {
-    // Nearest first, while what the nearer ones take leaves room for one more.
+    // Decodes run a few at a time however fast keys come: what is on show first (one beyond
+    // the window's share, so it never waits for two pictures ahead), then the window nearest
+    // first, while what the nearer ones take leaves room for one more.
+    for (auto p = pending_.rbegin(); p != pending_.rend(); ++p)
+        if (p->owner && !entries_.count(p->key) && !checking_.count(p->key) && !decoding_.count(p->key)
+            && int(decoding_.size()) <= kParallel)
+            decode(p->key);
     qint64 room = budget_;
     for (const auto& [key, entry] : entries_)
         if (onShow(key))
             room -= entry.picture->bytes();
-    int running = 0;
-    for (const auto& [key, job] : decoding_)
-        if (!onShow(key))
-            ++running;
+    int running = int(decoding_.size());
     for (const Key& key : aimedKeys()) {
         if (onShow(key))
             continue;

@@ -46,7 +46,8 @@ class PrefetchCache : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultMB = 256;
-    // Decodes of the window ahead that run at once: the machine's cores, not the pool's threads.
+    // Decodes that run at once, those of pictures no longer wanted included: the machine's
+    // cores, not the pool's threads.
     static constexpr int kParallel = 2;
 
     explicit PrefetchCache(JobRunner& jobs, QObject* parent = nullptr);
@@ -110,6 +111,7 @@ private:
     void pump();
     void evict();
     bool onShow(const Key& key) const;
+    bool aimedAt(const Key& key) const;
     std::vector<Key> aimedKeys() const;
 
     JobRunner& jobs_;
