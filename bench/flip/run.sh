@@ -177,6 +177,11 @@ for fmt in ("jpeg", "heic", "dng"):
         print("GOAL flip.%s: not measured (no pictures or no frames) FAIL" % fmt)
         continue
     for view in ("gallery", "viewer"):
+        keys = min(r.get((fmt, view + "-keys"), [0]))
+        if keys < 90:
+            # The key did not reach the view: no figure of flipping to stand on.
+            print("GOAL flip.%s_%s: not measured (%d of 99 keys handled) FAIL" % (fmt, view, keys))
+            continue
         p95 = max(r[(fmt, view + "-p95")])
         goal("%s_%s_key_to_frame_p95" % (fmt, view), "%.1f ms" % p95, "limit 16 ms", p95 / 16, "<= 1", p95 <= 16)
         behind = max(r[(fmt, view + "-behind")])
