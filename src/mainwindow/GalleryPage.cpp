@@ -362,6 +362,13 @@ void GalleryPage::refit()
     decode(pathToQ(row.fullPath()), pathToQ(row.fileName), shownIndex_);
 }
 
+void GalleryPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown, the page takes the keys: the arrows step through the pictures at once.
+    scroll_->setFocus(Qt::OtherFocusReason);
+}
+
 bool GalleryPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize && !prefetch_->waiting(this))

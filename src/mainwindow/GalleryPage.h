@@ -78,6 +78,7 @@ private:
     void refit();
     void stepTo(int index);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     MainContext& main_;
     QLabel* lblHeader_;
