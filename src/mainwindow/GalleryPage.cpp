@@ -1,6 +1,7 @@
 #include "mainwindow/GalleryPage.h"
 
 #include "mainwindow/PictureAnimator.h"
+#include "workspace/FlipProbe.h"
 #include "workspace/JobRunner.h"
 
 #include "mainwindow/TfrmViewer.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -20,12 +20,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace kalmora {
 
@@ -42,10 +42,12 @@ public:
         setToolTip(QStringLiteral("Click to open in viewer"));
     }
 
-    void setPicture(const QImage& image)
+    // index: the list's picture now on show, for the flip probe (-1: a frame of the same one).
+    void setPicture(const QImage& image, int index = -1)
     {
         pixmap_ = QPixmap::fromImage(image);
         scaled_ = {};
+        probed_ = index;
         update();
     }
 
@@ -83,6 +85,8 @@ protected:
         } else {
             painter.drawPixmap((width() - target.width()) / 2, (height() - target.height()) / 2, pixmap_);
         }
+        if (probed_ >= 0)
+            FlipProbe::frame(std::exchange(probed_, -1));
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -95,6 +99,7 @@ private:
     QPixmap pixmap_;
     QPixmap scaled_;
     Mode mode_ = Mode::Fit;
+    int probed_ = -1;
 };
 
 namespace {
@@ -193,15 +198,22 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
 
     connect(btnBack_, &QPushButton::clicked, this, &GalleryPage::btnBackClick);
     connect(btnNext_, &QPushButton::clicked, this, &GalleryPage::btnNextClick);
+    // The arrow and page keys step while the page or a control on it has the focus; a held
+    // key repeats.
+    for (const auto& [keys, step] : {std::pair{QList<QKeySequence>{Qt::Key_Right, Qt::Key_PageDown}, &GalleryPage::btnNextClick},
+                                     std::pair{QList<QKeySequence>{Qt::Key_Left, Qt::Key_PageUp}, &GalleryPage::btnBackClick}})
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, step);
+        }
+    prefetch_ = new PrefetchCache(main_.jobs(), this);
+    viewerOpener_ = new QObject(this);
+    scroll_->viewport()->installEventFilter(this);
     applyLayout();
 }
 
-GalleryPage::~GalleryPage()
-{
-    for (const std::uint64_t job : {decodeJob_, viewerJob_})
-        if (job)
-            main_.jobs().abandon(job);
-}
+GalleryPage::~GalleryPage() = default;
 
 QAction* GalleryPage::addZoomEntry(const QString& caption, int tag)
 {
@@ -251,19 +263,28 @@ void GalleryPage::applyLayout()
         scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         imgGallery_->setMode(GalleryImage::Mode::Zoom);
         imgGallery_->setMinimumSize(0, 0);
-        imgGallery_->resize(zoomedSize(picture_.size(), zoomTag_));
+        imgGallery_->resize(zoomedSize(shownSize_, zoomTag_));
         return;
     }
     const bool fit = stretchChecked();
     imgGallery_->setMode(fit ? GalleryImage::Mode::Fit : GalleryImage::Mode::Real);
-    imgGallery_->setMinimumSize(fit ? QSize(0, 0) : picture_.size());
+    imgGallery_->setMinimumSize(fit ? QSize(0, 0) : shownSize_.expandedTo(QSize(0, 0)));
     scroll_->setAlignment(Qt::AlignCenter);
     scroll_->setWidgetResizable(true);
 }
 
 void GalleryPage::loadPictureDirect(const QString& path)
 {
-    decode(path, {});
+    decode(path, {}, -1);
+}
+
+QSize GalleryPage::pictureBox() const
+{
+    // Fitted to the page: decoded at the page's size. Real size and the zoom entries need
+    // the whole picture.
+    if (zoomTag_ >= 0 || imgGallery_->mode() != GalleryImage::Mode::Fit)
+        return {};
+    return scroll_->viewport()->size().expandedTo(QSize(1, 1));
 }
 
 void GalleryPage::DisplayPicture(int index)
@@ -274,77 +295,117 @@ void GalleryPage::DisplayPicture(int index)
     const FileRow& row = list.row(index);
     main_.selectRow(index, true);
     lblGallery_->setText(QStringLiteral("Image (%1 of %2)").arg(index + 1).arg(list.count()));
-    decode(pathToQ(row.fullPath()), pathToQ(row.fileName));
+    // The direction of travel: a step to a neighbour turns it, a jump keeps it.
+    const int count = list.count();
+    if (shownIndex_ >= 0 && count > 2) {
+        if (index == (shownIndex_ + 1) % count)
+            direction_ = 1;
+        else if (index == (shownIndex_ + count - 1) % count)
+            direction_ = -1;
+    }
+    FlipProbe::ask(index);
+    decode(pathToQ(row.fullPath()), pathToQ(row.fileName), index);
 }
 
-void GalleryPage::decode(const QString& path, const QString& name)
+void GalleryPage::decode(const QString& path, const QString& name, int index)
 {
-    // Read on a worker; the picture before stays until this one is ready, and a later
-    // choice supersedes it.
-    if (decodeJob_)
-        main_.jobs().abandon(std::exchange(decodeJob_, 0));
-    struct Decoded {
-        QImage image;
-        std::vector<AnimationFrame> frames;
-    };
-    auto decoded = std::make_shared<Decoded>();
-    JobSpec spec;
-    spec.hold = JobHold::Nothing;
-    spec.dropOnStop = true;
-    spec.work = [path, decoded](JobControl& job) {
-        job.at(pathFromQ(path));
-        Decoded result{loadPicture(path), {}};
-        if (!result.image.isNull())
-            result.frames = PictureAnimator::framesOf(path);
-        job.post([decoded, result = std::move(result)]() mutable { *decoded = std::move(result); });
-    };
-    spec.done = [this, decoded, name](bool) {
-        decodeJob_ = 0;
-        const bool shown = !decoded->image.isNull();
-        if (name.isEmpty()) {  // straight from a file: the captions stay, and so does a failure
-            if (shown) {
-                picture_ = std::move(decoded->image);
-                imgGallery_->setPicture(picture_);
-                applyLayout();
-            }
-        } else {
-            showDecoded(std::move(decoded->image), name);
+    // The picture before stays until this one is ready, and a later choice supersedes it: a
+    // key pressed while one is read skips ahead instead of queueing every step.
+    prefetch_->setBudgetMB(main_.state().FPrefetchMB);
+    const QSize box = pictureBox();
+    prefetch_->show(this, path, box, [this, name, index, box](PictureHandle picture) {
+        if (!picture->image.isNull())
+            box_ = box;
+        if (!name.isEmpty()) {
+            showDecoded(picture, name, index);
+        } else if (!picture->image.isNull()) {  // straight from a file: the captions stay, and so does a failure
+            picture_ = picture->image;
+            shownSize_ = picture->shownSize;
+            imgGallery_->setPicture(picture_);
+            applyLayout();
         }
-        if (shown)
-            animator_->play(std::move(decoded->frames), [this](const QImage& frame) { imgGallery_->setPicture(frame); });
-    };
-    decodeJob_ = main_.jobs().start(std::move(spec));
+        if (!picture->image.isNull())
+            animator_->play(picture->frames, [this](const QImage& frame) { imgGallery_->setPicture(frame); });
+    });
+    if (index >= 0)
+        aimAround(index);
 }
 
-void GalleryPage::showDecoded(QImage image, const QString& name)
+void GalleryPage::aimAround(int index)
+{
+    const FileList& list = main_.fileList();
+    QStringList paths;
+    for (const int i : PrefetchCache::around(index, list.count(), direction_))
+        paths << pathToQ(list.fullPath(i));
+    prefetch_->aim(paths, pictureBox());
+}
+
+void GalleryPage::prefetchAround(int index)
+{
+    if (main_.fileList().validIndex(index)) {
+        prefetch_->setBudgetMB(main_.state().FPrefetchMB);
+        aimAround(index);
+    }
+}
+
+void GalleryPage::refit()
+{
+    // The page grew past the size its picture was decoded for: read it again for the new size.
+    if (shownIndex_ < 0 || box_.isEmpty() || !main_.fileList().validIndex(shownIndex_))
+        return;
+    const QSize box = pictureBox();
+    if (box.isEmpty() || (box.width() <= box_.width() && box.height() <= box_.height()))
+        return;
+    if (picture_.size() == shownSize_)
+        return;  // already whole
+    const FileRow& row = main_.fileList().row(shownIndex_);
+    decode(pathToQ(row.fullPath()), pathToQ(row.fileName), shownIndex_);
+}
+
+void GalleryPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown, the page takes the keys: the arrows step through the pictures at once.
+    scroll_->setFocus(Qt::OtherFocusReason);
+}
+
+bool GalleryPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && !prefetch_->waiting(this))
+        refit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void GalleryPage::showDecoded(const PictureHandle& picture, const QString& name, int index)
 {
     // A picture that cannot be loaded leaves the previous one on show.
-    if (!image.isNull()) {
-        picture_ = std::move(image);
-        imgGallery_->setPicture(picture_);
+    if (!picture->image.isNull()) {
+        picture_ = picture->image;
+        shownSize_ = picture->shownSize;
+        shownIndex_ = index;
+        imgGallery_->setPicture(picture_, index);
         applyLayout();
     }
-    lblHeader_->setText(name + QStringLiteral(" (%1 x %2) pixels").arg(picture_.width()).arg(picture_.height()));
+    lblHeader_->setText(name + QStringLiteral(" (%1 x %2) pixels").arg(shownSize_.width()).arg(shownSize_.height()));
 }
 
 void GalleryPage::btnBackClick()
 {
     WindowState& s = main_.state();
-    if (s.FCurrentIndex > 0)
-        --s.FCurrentIndex;
-    else
-        s.FCurrentIndex = main_.fileList().count() - 1;
-    DisplayPicture(s.FCurrentIndex);
+    stepTo(s.FCurrentIndex > 0 ? s.FCurrentIndex - 1 : main_.fileList().count() - 1);
 }
 
 void GalleryPage::btnNextClick()
 {
     WindowState& s = main_.state();
-    if (s.FCurrentIndex < main_.fileList().count() - 1)
-        ++s.FCurrentIndex;
-    else
-        s.FCurrentIndex = 0;
-    DisplayPicture(s.FCurrentIndex);
+    stepTo(s.FCurrentIndex < main_.fileList().count() - 1 ? s.FCurrentIndex + 1 : 0);
+}
+
+void GalleryPage::stepTo(int index)
+{
+    main_.state().FCurrentIndex = index;
+    FlipProbe::key(index);
+    DisplayPicture(index);
 }
 
 void GalleryPage::actGalleryStretchExecute()
@@ -361,8 +422,8 @@ void GalleryPage::actGalleryStretchExecute()
 void GalleryPage::mnuGalleryZoomClick(int tag)
 {
     setStretchChecked(false);
+    zoomTag_ = tag;   // first: the zoomed picture is read whole
     DisplayPicture(main_.state().FCurrentIndex);
-    zoomTag_ = tag;
     for (QAction* a : zoomGroup_->actions())
         a->setChecked(a->data().toInt() == tag);
     applyLayout();
@@ -374,35 +435,29 @@ void GalleryPage::imgGalleryDblClick()
     const int row = main_.selectedRow();
     if (!main_.fileList().validIndex(row))
         return;
-    // Read on a worker: the gallery goes on showing its picture until the viewer's is ready,
-    // and a later click supersedes it.
-    if (viewerJob_)
-        main_.jobs().abandon(std::exchange(viewerJob_, 0));
-    auto picture = std::make_shared<std::optional<TfrmViewer::Picture>>();
+    // The gallery goes on showing its picture until the viewer's is ready (decoded ahead when
+    // the viewer was open before), and a later click supersedes it.
     const QString path = pathToQ(main_.fileList().fullPath(row));
-    JobSpec spec;
-    spec.hold = JobHold::Nothing;
-    spec.dropOnStop = true;
-    spec.work = [path, picture](JobControl& job) {
-        job.at(pathFromQ(path));
-        if (!QFileInfo(path).isFile())
-            return;  // gone meanwhile: no viewer
-        job.post([picture, read = TfrmViewer::read(path)]() mutable { *picture = std::move(read); });
-    };
-    spec.done = [this, picture](bool stopped) {
-        viewerJob_ = 0;
-        if (stopped || !picture->has_value())
-            return;
-        TfrmViewer::Picture& read = **picture;
-        if (read.image.isNull()) {
-            main_.dialogs().showMessage(read.error);
-            return;
-        }
-        TfrmViewer viewer(main_.window());
-        viewer.showPicture(std::move(read));
-        main_.dialogs().exec(viewer);
-    };
-    viewerJob_ = main_.jobs().start(std::move(spec));
+    prefetch_->show(viewerOpener_, path, TfrmViewer::pictureBox(main_.window()),
+                    [this, row](PictureHandle picture) { openViewer(picture, row); });
+}
+
+void GalleryPage::openViewer(const PictureHandle& picture, int index)
+{
+    if (picture->missing)
+        return;  // gone meanwhile: no viewer
+    if (picture->image.isNull()) {
+        main_.dialogs().showMessage(picture->error);
+        return;
+    }
+    TfrmViewer viewer(main_.window());
+    QStringList paths;
+    const FileList& list = main_.fileList();
+    for (int i = 0; i < list.count(); ++i)
+        paths << pathToQ(list.fullPath(i));
+    viewer.setList(prefetch_, std::move(paths), index);
+    viewer.showPicture(picture, index);
+    main_.dialogs().exec(viewer);
 }
 
 } // namespace kalmora

@@ -309,6 +309,11 @@ QWidget* TfrmMain::buildViewArea()
     thumbs_->setObjectName("pgThumbs");
     nbViewStyle_->addWidget(gallery_);
     nbViewStyle_->addWidget(thumbs_);
+    // Handed over to the gallery, the user is about to step: its neighbours are read ahead.
+    connect(nbViewStyle_, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page == int(ViewPage::Gallery))
+            gallery_->prefetchAround(state_.FCurrentIndex);
+    });
     for (int i = 3; i < 8; ++i) {
         auto* empty = new QWidget;
         empty->setObjectName(QString("pgView%1").arg(i));

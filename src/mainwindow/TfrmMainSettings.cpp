@@ -69,6 +69,7 @@ void TfrmMain::LoadSettings()
     browser_->dirListPanel()->restore(st);
     state_.FThumbSize = st.thumbSize;
     state_.FUseSharedCache = st.useSharedCache;
+    state_.FPrefetchMB = st.prefetchMB;
     savedPanelWidth_ = st.browsePanelWidth;
     sptMain_->setSizes({savedPanelWidth_, std::max(1, sptMain_->width() - savedPanelWidth_)});
     showViewPage(ViewPage(st.viewPage));
@@ -120,6 +121,7 @@ void TfrmMain::SaveSettings()
     browser_->dirListPanel()->store(st);
     st.thumbSize = state_.FThumbSize;
     st.useSharedCache = state_.FUseSharedCache;
+    st.prefetchMB = state_.FPrefetchMB;
     st.browsePanelWidth = browserPanelWidth();
     st.galleryStretch = action(ActionId::actGalleryStretch)->isChecked();
     std::string error;

@@ -1,7 +1,7 @@
 #include "mainwindow/TfrmViewer.h"
 
 #include "mainwindow/PictureAnimator.h"
-#include "pictures/PictureReader.h"
+#include "workspace/FlipProbe.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kalmora {
@@ -41,6 +42,7 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QDialog(parent, Qt::Window | Qt::Frame
     imgViewer_->setCursor(Qt::PointingHandCursor);
     imgViewer_->installEventFilter(this);
     scroll_->setWidget(imgViewer_);
+    scroll_->setWidgetResizable(false);
     animator_ = new PictureAnimator(this);
     layout->addWidget(scroll_, 1);
 
@@ -57,6 +59,15 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QDialog(parent, Qt::Window | Qt::Frame
     layout->addWidget(buttons);
     connect(btnClose_, &QPushButton::clicked, this, &QDialog::accept);
 
+    // Shortcuts come before the scroll box and the button see the key; a held key repeats.
+    const auto bind = [this](QList<QKeySequence> keys, auto slot) {
+        for (const QKeySequence& key : keys)
+            connect(new QShortcut(key, this), &QShortcut::activated, this, slot);
+    };
+    bind({Qt::Key_Right, Qt::Key_Down, Qt::Key_PageDown}, [this] { step(1); });
+    bind({Qt::Key_Left, Qt::Key_Up, Qt::Key_PageUp}, [this] { step(-1); });
+    bind({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)}, [this] { toggleRealSize(); });
+
     // Top left of the screen the parent is on, covering it.
     QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (screen)
@@ -64,20 +75,76 @@ TfrmViewer::TfrmViewer(QWidget* parent) : QDialog(parent, Qt::Window | Qt::Frame
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-TfrmViewer::Picture TfrmViewer::read(const QString& path)
+TfrmViewer::~TfrmViewer()
 {
-    Picture picture;
-    picture.image = kalmora::loadPicture(path, &picture.error, PictureDetail::Full);
-    if (!picture.image.isNull())
-        picture.frames = PictureAnimator::framesOf(path);
-    return picture;
+    if (cache_)
+        cache_->cancel(this);
 }
 
-void TfrmViewer::showPicture(Picture picture)
+QSize TfrmViewer::pictureBox(QWidget* parent)
 {
-    imgViewer_->setPixmap(QPixmap::fromImage(picture.image));
-    imgViewer_->resize(picture.image.size());
-    animator_->play(std::move(picture.frames), [this](const QImage& frame) { imgViewer_->setPixmap(QPixmap::fromImage(frame)); });
+    // The screen less the button panel below the picture.
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    return (area - QSize(0, 40)).expandedTo(QSize(1, 1));
+}
+
+QSize TfrmViewer::box() const { return realSize_ ? QSize() : pictureBox(parentWidget()); }
+
+void TfrmViewer::setList(PrefetchCache* cache, QStringList paths, int index)
+{
+    cache_ = cache;
+    paths_ = std::move(paths);
+    index_ = index;
+    aimAround();
+}
+
+void TfrmViewer::showPicture(const PictureHandle& picture, int index)
+{
+    if (picture->image.isNull())
+        return;  // the picture before stays
+    shownIndex_ = index;
+    probed_ = index;
+    imgViewer_->setPixmap(QPixmap::fromImage(picture->image));
+    imgViewer_->resize(picture->image.size());
+    animator_->play(picture->frames, [this](const QImage& frame) { imgViewer_->setPixmap(QPixmap::fromImage(frame)); });
+}
+
+void TfrmViewer::step(int direction)
+{
+    const int count = int(paths_.size());
+    if (!cache_ || count == 0)
+        return;
+    direction_ = direction < 0 ? -1 : 1;
+    index_ = ((index_ + direction_) % count + count) % count;
+    FlipProbe::key(index_);
+    request();
+}
+
+void TfrmViewer::toggleRealSize()
+{
+    realSize_ = !realSize_;
+    request();
+}
+
+void TfrmViewer::request()
+{
+    if (!cache_ || index_ < 0 || index_ >= paths_.size())
+        return;
+    // A key pressed while the picture is read supersedes it: the one before stays on show.
+    const int index = index_;
+    cache_->show(this, paths_[index], box(), [this, index](PictureHandle picture) { showPicture(picture, index); });
+    aimAround();
+}
+
+void TfrmViewer::aimAround()
+{
+    if (!cache_ || index_ < 0 || index_ >= paths_.size())
+        return;
+    QStringList around;
+    for (const int i : PrefetchCache::around(index_, int(paths_.size()), direction_))
+        around << paths_[i];
+    cache_->aim(around, box());
 }
 
 void TfrmViewer::imgViewerClick()
@@ -89,6 +156,12 @@ bool TfrmViewer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == imgViewer_ && event->type() == QEvent::MouseButtonDblClick) {
         imgViewerClick();
+        return true;
+    }
+    if (watched == imgViewer_ && event->type() == QEvent::Paint && probed_ >= 0) {
+        // Noted once the label has drawn the new picture.
+        static_cast<QObject*>(imgViewer_)->event(event);   // the label draws first
+        FlipProbe::frame(std::exchange(probed_, -1));
         return true;
     }
     return QDialog::eventFilter(watched, event);

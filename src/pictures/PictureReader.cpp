@@ -147,12 +147,18 @@ QImage loadPicture(const QString& path, QString* error, PictureDetail detail)
 
 FittedPicture loadPictureWithin(const QString& path, int box)
 {
+    return loadPictureWithin(path, QSize(box, box));
+}
+
+FittedPicture loadPictureWithin(const QString& path, QSize box)
+{
+    box = box.expandedTo(QSize(1, 1));
     FittedPicture out;
     Source source;
     if (!openSource(path, source, &out.error))
         return out;
     DecodeRequest request;
-    request.box = std::max(1, box);
+    request.box = std::max(box.width(), box.height());
     DecodedPicture picture = source.decode(request);
     if (picture.image.isNull()) {
         out.error = picture.error;
@@ -160,8 +166,8 @@ FittedPicture loadPictureWithin(const QString& path, int box)
         return out;
     }
     const QSize shown = picture.shownSize.isValid() ? picture.shownSize : picture.image.size();
-    const QSize fit = shown.width() > box || shown.height() > box
-        ? FitWithin(shown.width(), shown.height(), box, box).expandedTo(QSize(1, 1))
+    const QSize fit = shown.width() > box.width() || shown.height() > box.height()
+        ? FitWithin(shown.width(), shown.height(), box.width(), box.height()).expandedTo(QSize(1, 1))
         : shown;
     QImage image = std::move(picture.image);
     if (image.size() != fit)

@@ -36,6 +36,8 @@ struct FittedPicture {
     bool undecodable = false;  // opened as a known format but its content could not be decoded
 };
 FittedPicture loadPictureWithin(const QString& path, int box);
+// The same fitted into a width x height box (a screen or a view), never enlarged.
+FittedPicture loadPictureWithin(const QString& path, QSize box);
 
 // What a script wants to know of a picture without seeing it.
 struct PictureInfo {

@@ -46,6 +46,7 @@ bool Settings::load(const std::string& file, const std::string& defaultPath, std
             std::clamp(int(ini.ReadInteger("Settings", "BrowsePanelWidth", kMinPanelWidth)), kMinPanelWidth, kMaxPanelWidth);
         galleryStretch = ini.ReadBool("Gallery", "Stretch", true);
         useSharedCache = ini.ReadBool("Thumbnails", "UseSharedCache", true);
+        prefetchMB = std::clamp(int(ini.ReadInteger("Viewer", "PrefetchMB", 256)), kMinPrefetchMB, kMaxPrefetchMB);
         return true;  // nothing changed: closing the store writes nothing
     } catch (const std::exception& e) {
         *this = Settings();
@@ -87,6 +88,7 @@ void Settings::writeTo(TBigIniFile& ini) const
     ini.WriteInteger("Settings", "BrowsePanelWidth", browsePanelWidth);
     ini.WriteBool("Gallery", "Stretch", galleryStretch);
     ini.WriteBool("Thumbnails", "UseSharedCache", useSharedCache);
+    ini.WriteInteger("Viewer", "PrefetchMB", prefetchMB);
 }
 
 } // namespace kalmora

@@ -30,6 +30,8 @@ struct Settings {
     int browsePanelWidth = kMinPanelWidth; // Settings/BrowsePanelWidth
     bool galleryStretch = true;            // Gallery/Stretch
     bool useSharedCache = true;            // Thumbnails/UseSharedCache: the desktop's thumbnail cache
+    static constexpr int kMinPrefetchMB = 16, kMaxPrefetchMB = 4096;
+    int prefetchMB = 256;                  // Viewer/PrefetchMB: pictures decoded ahead of the key
 
     // Reads the file (a missing one gives the defaults; browserPath defaults to
     // defaultPath). False with the reason in error when the file cannot be read; the

@@ -18,6 +18,7 @@ struct WindowState {
     int FThumbPageStart = 0;             // FileList index of the first thumbnail of the page
     bool FUseRelativePaths = false;      // collection option
     bool FUseSharedCache = true;         // thumbnails read from and written to the desktop's cache
+    int FPrefetchMB = 256;               // memory for the pictures the gallery and viewer decode ahead
 };
 
 } // namespace kalmora

@@ -6,6 +6,7 @@
 #include "support/StallMount.h"
 #include "support/TempFiles.h"
 #include "support/WindowProbe.h"
+#include "pictures/ThumbLayout.h"
 
 #include <QAction>
 #include <QDialog>
@@ -194,9 +195,15 @@ TEST_F(GalleryPageTest, ClickOpensTheViewerAndEscapeClosesIt)
             seen = dialog.windowTitle();
             EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
             EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(199, 216, 237));
-            EXPECT_EQ(viewer->imgViewer()->pixmap().size(), QSize(1000, 600));
+            // Fitted to the screen, never enlarged; Ctrl with plus/equals shows the real size.
+            const QSize box = TfrmViewer::pictureBox(main.window());
+            const QSize fitted = FitWithin(1000, 600, std::min(1000, box.width()), std::min(600, box.height()));
+            EXPECT_EQ(viewer->imgViewer()->pixmap().size(), fitted);
             EXPECT_TRUE(viewer->btnClose()->isDefault());
             dialog.show();
+            viewer->toggleRealSize();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer->decoding(); }, 5000));
+            EXPECT_EQ(viewer->imgViewer()->pixmap().size(), QSize(1000, 600));
             QTest::keyClick(&dialog, Qt::Key_Escape);
             EXPECT_FALSE(dialog.isVisible());
             return dialog.result();
@@ -270,6 +277,9 @@ TEST_F(GalleryPageTest, APictureOnASilentDriveLeavesThePreviousOneUntilItComes)
     KALMORA_NEED_MOUNT(mount);
     main.setFiles({main.fileList().fullPath(0), mount.path("far.png")});
     show(0);
+    // Nothing answered: the picture may have been decoded ahead, but whether the file is still
+    // the same is asked of the drive.
+    mount.fs().hold(test::StallFs::Op::Stat);
     mount.fs().hold(test::StallFs::Op::Open);
     test::WindowProbe probe;
     page->DisplayPicture(1);
@@ -285,6 +295,7 @@ TEST_F(GalleryPageTest, APictureOnASilentDriveLeavesThePreviousOneUntilItComes)
 
     // The viewer of it, while the drive is silent again: nothing opens and the window runs on;
     // answering, the viewer comes with the picture.
+    mount.fs().hold(test::StallFs::Op::Stat);
     mount.fs().hold(test::StallFs::Op::Open);
     QSize viewed;
     main.script().answerDialog([&](QDialog& dialog) {
@@ -293,7 +304,10 @@ TEST_F(GalleryPageTest, APictureOnASilentDriveLeavesThePreviousOneUntilItComes)
     });
     test::WindowProbe viewerProbe;
     page->imgGalleryDblClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(test::StallFs::Op::Open) > 0; }, 5000));
+    const auto asked = [&] {
+        return mount.fs().waiting(test::StallFs::Op::Stat) + mount.fs().waiting(test::StallFs::Op::Open) > 0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(asked, 5000));
     QTest::qWait(200);
     EXPECT_TRUE(page->openingViewer());
     EXPECT_FALSE(main.script().allAnswered());
@@ -301,4 +315,136 @@ TEST_F(GalleryPageTest, APictureOnASilentDriveLeavesThePreviousOneUntilItComes)
     mount.fs().release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 5000));
     EXPECT_EQ(viewed, QSize(64, 48));
+}
+
+namespace {
+
+// Pictures larger than the page, so that what is decoded ahead is smaller than the picture.
+class GalleryPrefetchTest : public GalleryPageTest {
+protected:
+    void SetUp() override
+    {
+        GalleryPageTest::SetUp();
+        std::vector<std::string> paths;
+        for (int i = 0; i < 4; ++i) {
+            QImage image(1600, 1200, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 80, 255, 200));
+            const QString path = dir.filePath(QStringLiteral("big%1.jpg").arg(i));
+            ASSERT_TRUE(image.save(path));
+            paths.push_back(path.toStdString());
+        }
+        main.setFiles(paths);
+        page->show();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    }
+    QString path(int i) { return QString::fromStdString(main.fileList().fullPath(i)); }
+    void waitAhead(QSize box, std::initializer_list<int> indices)
+    {
+        for (int i : indices)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page->prefetch().holds(path(i), box); }, 10000)) << i;
+    }
+    void press(QWidget* target, Qt::Key key)
+    {
+        target->setFocus();
+        QTest::keyClick(target, key);
+    }
+};
+
+} // namespace
+
+TEST_F(GalleryPrefetchTest, AKeyShowsThePictureDecodedAheadAndZoomReadsTheWholeOnce)
+{
+    show(0);
+    const QSize box = page->pictureBox();
+    EXPECT_EQ(page->pictureSize(), QSize(1600, 1200));
+    EXPECT_LE(page->decodedSize().width(), box.width());
+    EXPECT_LE(page->decodedSize().height(), box.height());
+    waitAhead(box, {1, 2, 3});
+
+    // Stepping on: the picture comes from the cache, no decode; the window re-aims ahead.
+    int decodes = page->prefetch().decodesStarted();
+    press(page->imgGallery(), Qt::Key_Right);
+    settle();
+    EXPECT_EQ(page->shownIndex(), 1);
+    EXPECT_EQ(page->header(), "big1.jpg (1600 x 1200) pixels");
+    EXPECT_EQ(page->prefetch().decodesStarted(), decodes);
+    // Turning back: 0 is ahead now, and was kept as the one behind.
+    press(page->imgGallery(), Qt::Key_Left);
+    settle();
+    EXPECT_EQ(page->shownIndex(), 0);
+    EXPECT_EQ(page->prefetch().decodesStarted(), decodes);
+
+    // Real size needs the whole picture (and its neighbours whole, for the next key): read
+    // once, kept while on show.
+    page->mnuGalleryZoomClick(0);
+    settle();
+    EXPECT_EQ(page->decodedSize(), QSize(1600, 1200));
+    EXPECT_EQ(page->imgGallery()->size(), QSize(1600, 1200));
+    EXPECT_TRUE(page->prefetch().holds(path(0), {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->prefetch().busy(); }, 10000));
+    decodes = page->prefetch().decodesStarted();
+    page->mnuGalleryZoomClick(0);
+    settle();
+    EXPECT_EQ(page->prefetch().decodesStarted(), decodes);
+}
+
+TEST_F(GalleryPrefetchTest, KeysPressedWhileReadingSkipAheadAndAFailureDoesNotStall)
+{
+    QFile bad(dir.filePath("broken.jpg"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    main.setFiles({path(0).toStdString(), bad.fileName().toStdString(), path(2).toStdString(), path(3).toStdString()});
+    show(0);
+    // Three presses at once: the last one wins, the picture before stays until it is there.
+    for (int i = 0; i < 3; ++i)
+        press(page->imgGallery(), Qt::Key_Right);
+    EXPECT_EQ(page->shownIndex(), 0);
+    settle();
+    EXPECT_EQ(page->shownIndex(), 3);
+    EXPECT_EQ(page->positionLabel(), "Image (4 of 4)");
+
+    // The broken picture: its caption with the picture before kept, and the next key goes on.
+    show(0);
+    press(page->imgGallery(), Qt::Key_Right);
+    settle();
+    EXPECT_EQ(page->header(), "broken.jpg (1600 x 1200) pixels");
+    EXPECT_EQ(page->shownIndex(), 0);
+    press(page->imgGallery(), Qt::Key_Right);
+    settle();
+    EXPECT_EQ(page->shownIndex(), 2);
+    EXPECT_EQ(page->header(), "big2.jpg (1600 x 1200) pixels");
+}
+
+TEST_F(GalleryPrefetchTest, TheViewerSharesTheGallerysCache)
+{
+    show(0);
+    const QSize viewerBox = TfrmViewer::pictureBox(main.window());
+    int decodes = 0;
+    bool stepped = false;
+    main.script().answerDialog([&](QDialog& dialog) {
+        auto& viewer = static_cast<TfrmViewer&>(dialog);
+        dialog.show();
+        // The viewer decodes its neighbours into the gallery's cache, and steps onto them.
+        waitAhead(viewerBox, {1, 2, 3});
+        decodes = page->prefetch().decodesStarted();
+        press(&viewer, Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.decoding(); }, 5000));
+        EXPECT_EQ(viewer.shownIndex(), 1);
+        EXPECT_EQ(page->prefetch().decodesStarted(), decodes);
+        stepped = true;
+        return int(QDialog::Accepted);
+    });
+    page->imgGalleryDblClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 10000));
+    EXPECT_TRUE(stepped);
+
+    // Opened again on the same picture: what the first viewer left is used, not read again.
+    main.selectRow(1, true);
+    decodes = page->prefetch().decodesStarted();
+    main.script().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    page->imgGalleryDblClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 10000));
+    EXPECT_EQ(page->prefetch().decodesStarted(), decodes);
 }

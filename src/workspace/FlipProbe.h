@@ -1,0 +1,16 @@
+#pragma once
+// Key-to-picture timing for the flip benchmark. With KALMORA_FLIP_PROBE naming a file, the
+// gallery and the viewer note each key that flips to another picture and each frame that
+// shows a new one, with the wall clock in microseconds. Off, a note costs one test of a flag.
+
+namespace kalmora::FlipProbe {
+
+bool enabled();
+// A view asked for the picture at index of the list (a key or anything else).
+void ask(int index);
+// A key asked for the picture at index of the list.
+void key(int index);
+// A frame with the picture at index has been painted.
+void frame(int index);
+
+} // namespace kalmora::FlipProbe

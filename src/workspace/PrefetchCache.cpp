@@ -1,0 +1,309 @@
+#include "workspace/PrefetchCache.h"
+
+#include "foundation/FileDescriptor.h"
+#include "pictures/PictureReader.h"
+#include "platform/QtBridge.h"
+#include "workspace/JobRunner.h"
+#include "workspace/Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace kalmora {
+
+qint64 PrefetchedPicture::bytes() const
+{
+    qint64 sum = image.sizeInBytes();
+    for (const AnimationFrame& frame : frames)
+        sum += frame.image.sizeInBytes();
+    return sum;
+}
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st {};
+    FileStamp stamp;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+namespace {
+
+// Runs on the pool: the file as it is now, read into the box (or whole).
+PictureHandle readPicture(const QString& path, QSize box, const FileStamp& stamp)
+{
+    auto picture = std::make_shared<PrefetchedPicture>();
+    if (!stamp.exists) {
+        picture->missing = true;
+        picture->error = QStringLiteral("Cannot open file %1").arg(path);
+        return picture;
+    }
+    if (box.isEmpty()) {
+        picture->image = loadPicture(path, &picture->error, PictureDetail::Full);
+        picture->shownSize = picture->image.size();
+    } else {
+        FittedPicture fitted = loadPictureWithin(path, box);
+        picture->image = std::move(fitted.image);
+        picture->shownSize = fitted.shownSize;
+        picture->error = std::move(fitted.error);
+    }
+    // Only the formats that animate are read a second time, for their frames.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!picture->image.isNull() && (suffix == QLatin1String("gif") || suffix == QLatin1String("webp"))) {
+        std::vector<AnimationFrame> frames = loadAnimation(path);
+        if (frames.size() > 1)
+            picture->frames = std::move(frames);
+    }
+    if (picture->image.isNull() && picture->error.isEmpty())
+        picture->error = QStringLiteral("Cannot read the picture");
+    return picture;
+}
+
+} // namespace
+
+PrefetchCache::PrefetchCache(JobRunner& jobs, QObject* parent) : QObject(parent), jobs_(jobs) {}
+
+PrefetchCache::~PrefetchCache()
+{
+    for (const auto* jobs : {&decoding_, &checking_})
+        for (const auto& [key, job] : *jobs)
+            jobs_.abandon(job);
+}
+
+void PrefetchCache::setBudgetMB(int mb)
+{
+    budget_ = qint64(std::clamp(mb, Settings::kMinPrefetchMB, Settings::kMaxPrefetchMB)) * 1024 * 1024;
+    evict();
+}
+
+qint64 PrefetchCache::heldBytes() const
+{
+    qint64 sum = 0;
+    for (const auto& [key, entry] : entries_)
+        sum += entry.picture->bytes();
+    return sum;
+}
+
+bool PrefetchCache::holds(const QString& path, QSize box) const { return entries_.count(Key{path, box}) > 0; }
+
+bool PrefetchCache::waiting(QObject* owner) const
+{
+    return std::any_of(pending_.begin(), pending_.end(), [owner](const Pending& p) { return p.owner == owner; });
+}
+
+void PrefetchCache::cancel(QObject* owner)
+{
+    pending_.remove_if([owner](const Pending& p) { return p.owner == owner || !p.owner; });
+}
+
+void PrefetchCache::show(QObject* owner, const QString& path, QSize box, std::function<void(PictureHandle)> shown)
+{
+    cancel(owner);
+    const Key key{path, box};
+    pending_.push_back(Pending{owner, key, std::move(shown), ++clock_});
+    std::erase_if(shownBy_, [owner](const Shown& s) { return !s.owner || s.owner == owner; });
+    shownBy_.push_back(Shown{owner, key});
+    // A held picture is handed out once the file is seen unchanged (a stat on the pool, no
+    // decode); one being decoded answers when it lands.
+    if (entries_.count(key))
+        check(key);
+    else
+        pump();
+}
+
+void PrefetchCache::check(const Key& key)
+{
+    if (checking_.count(key))
+        return;
+    auto stamp = std::make_shared<FileStamp>();
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [path = key.path, stamp](JobControl& job) {
+        job.at(pathFromQ(path));
+        *stamp = stampOf(path);
+    };
+    spec.done = [this, key, stamp](bool) {
+        checking_.erase(key);
+        const auto it = entries_.find(key);
+        if (it != entries_.end() && it->second.stamp == *stamp) {
+            answer(key);
+            return;
+        }
+        // Changed or gone since it was read: what is held is no longer the file.
+        if (it != entries_.end())
+            entries_.erase(it);
+        pump();
+    };
+    checking_[key] = jobs_.start(std::move(spec));
+}
+
+void PrefetchCache::decode(const Key& key)
+{
+    ++decodesStarted_;
+    struct Result {
+        PictureHandle picture;
+        FileStamp stamp;
+    };
+    auto result = std::make_shared<Result>();
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [key, result](JobControl& job) {
+        job.at(pathFromQ(key.path));
+        // Stamped before reading: a change while we read makes the next look read it again.
+        result->stamp = stampOf(key.path);
+        result->picture = readPicture(key.path, key.box, result->stamp);
+    };
+    spec.done = [this, key, result](bool stopped) {
+        decoding_.erase(key);
+        // Keys pressed meanwhile may have moved on past it: then it is not kept.
+        if (!stopped && result->picture && (onShow(key) || aimedAt(key)))
+            decoded(key, std::move(result->picture), result->stamp);
+        pump();
+    };
+    decoding_[key] = jobs_.start(std::move(spec));
+}
+
+void PrefetchCache::decoded(const Key& key, PictureHandle picture, FileStamp stamp)
+{
+    lastBytes_ = std::max<qint64>(picture->bytes(), 1);
+    // A failure is remembered as one: asked again, the file is looked at and decoded only
+    // when it changed.
+    entries_[key] = Entry{std::move(picture), stamp, ++clock_};
+    answer(key);
+    evict();
+}
+
+void PrefetchCache::answer(const Key& key)
+{
+    const auto it = entries_.find(key);
+    if (it == entries_.end())
+        return;
+    it->second.used = ++clock_;
+    const PictureHandle picture = it->second.picture;
+    for (auto p = pending_.begin(); p != pending_.end();) {
+        if (p->key == key && p->owner) {
+            std::function<void(PictureHandle)> shown = std::move(p->shown);
+            p = pending_.erase(p);
+            shown(picture);  // may ask for the next picture: the list is walked afresh
+            return answer(key);
+        }
+        ++p;
+    }
+}
+
+bool PrefetchCache::onShow(const Key& key) const
+{
+    for (const Shown& shown : shownBy_)
+        if (shown.owner && shown.key == key)
+            return true;
+    return std::any_of(pending_.begin(), pending_.end(), [&key](const Pending& p) { return p.key == key; });
+}
+
+std::vector<PrefetchCache::Key> PrefetchCache::aimedKeys() const
+{
+    std::vector<Key> keys;
+    for (const QString& path : aimed_)
+        keys.push_back(Key{path, aimBox_});
+    return keys;
+}
+
+void PrefetchCache::aim(const QStringList& paths, QSize box)
+{
+    aimed_ = paths;
+    aimBox_ = box;
+    // Pictures far from the current one are dropped. A decode of one runs on (a worker cannot
+    // be interrupted, and starting more beside it would only crowd the cores) but is not kept.
+    for (auto it = entries_.begin(); it != entries_.end();)
+        it = aimedAt(it->first) || onShow(it->first) ? std::next(it) : entries_.erase(it);
+    pump();
+}
+
+bool PrefetchCache::aimedAt(const Key& key) const { return aimed_.contains(key.path) && key.box == aimBox_; }
+
+void PrefetchCache::pump()
+{
+    // Decodes run a few at a time however fast keys come: what is on show first (one beyond
+    // the window's share, so it never waits for two pictures ahead), then the window nearest
+    // first, while what the nearer ones take leaves room for one more.
+    for (auto p = pending_.rbegin(); p != pending_.rend(); ++p)
+        if (p->owner && !entries_.count(p->key) && !checking_.count(p->key) && !decoding_.count(p->key)
+            && int(decoding_.size()) <= kParallel)
+            decode(p->key);
+    qint64 room = budget_;
+    for (const auto& [key, entry] : entries_)
+        if (onShow(key))
+            room -= entry.picture->bytes();
+    int running = int(decoding_.size());
+    for (const Key& key : aimedKeys()) {
+        if (onShow(key))
+            continue;
+        if (const auto it = entries_.find(key); it != entries_.end()) {
+            room -= it->second.picture->bytes();
+            continue;
+        }
+        room -= lastBytes_;
+        if (decoding_.count(key))
+            continue;
+        if (room < 0 || running >= kParallel)
+            return;
+        decode(key);
+        ++running;
+    }
+}
+
+void PrefetchCache::evict()
+{
+    // Over budget: first what is no longer aimed at, least recently used first, then the
+    // far end of the window. What is on show stays.
+    const std::vector<Key> keys = aimedKeys();
+    const auto rank = [&keys](const Key& key) {
+        const auto at = std::find(keys.begin(), keys.end(), key);
+        return at == keys.end() ? -1 : int(at - keys.begin());
+    };
+    qint64 held = heldBytes();
+    while (held > budget_) {
+        auto victim = entries_.end();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (onShow(it->first))
+                continue;
+            if (victim == entries_.end())
+                victim = it;
+            const int r = rank(it->first), v = rank(victim->first);
+            const bool unaimedOlder = r < 0 && (v >= 0 || it->second.used < victim->second.used);
+            if (unaimedOlder || (r >= 0 && v >= 0 && r > v))
+                victim = it;
+        }
+        if (victim == entries_.end())
+            return;
+        held -= victim->second.picture->bytes();
+        entries_.erase(victim);
+    }
+}
+
+std::vector<int> PrefetchCache::around(int current, int count, int direction, int ahead, int behind)
+{
+    std::vector<int> out;
+    if (count <= 1)
+        return out;
+    const int step = direction < 0 ? -1 : 1;
+    const auto add = [&](int offset) {
+        const int index = ((current + offset) % count + count) % count;
+        if (index != current && std::find(out.begin(), out.end(), index) == out.end())
+            out.push_back(index);
+    };
+    for (int i = 1; i <= ahead; ++i)
+        add(i * step);
+    for (int i = 1; i <= behind; ++i)
+        add(-i * step);
+    return out;
+}
+
+} // namespace kalmora
