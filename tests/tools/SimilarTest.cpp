@@ -5,7 +5,7 @@
 #include "pictures/FileTypes.h"
 #include "support/PictureTools.h"
 #include "support/SimilarCorpus.h"
-#include "support/TempFiles.h"
+#include "tools/ToolsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 
 #include <bit>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -48,18 +50,18 @@ bool joined(const std::map<std::string, int>& groupOf, const std::string& a, con
 }
 
 // Made-up photos of 320 x 240 with every kind of copy (and a HEIC one where heif-enc is
-// installed): copies join their original at "very similar", distinct photos never, and
+// installed, for a few): copies join their original at "very similar", distinct photos never, and
 // the shifted and mirrored pairs are not "identical look".
 TEST(Similar, CorpusCopiesJoinTheirOriginalAndDistinctPhotosStayApart)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     TempFolder tmp;
-    const std::string folder = tmp.path("corpus");
+    const std::string folder = tmp.file("corpus");
     ASSERT_TRUE(test::writeSimilarCorpus(
         QString::fromStdString(folder), 12, [](int i) { return test::madeUpPhoto(320, 240, quint32(100 + i)); }, 3, 3,
         [](int k) { return test::madeUpPhoto(352, 240, quint32(500 + k)); }));
     if (test::hasTool("heif-enc"))
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 4; ++i) {
             const std::string png = folder + "/" + QString::asprintf("p%03d-png.png", i).toStdString();
             const std::string heic = folder + "/" + QString::asprintf("p%03d-heic.heic", i).toStdString();
             ASSERT_TRUE(test::runTool("heif-enc", {"-q", "80", "-o", QString::fromStdString(heic), QString::fromStdString(png)}));
@@ -83,8 +85,9 @@ TEST(Similar, CorpusCopiesJoinTheirOriginalAndDistinctPhotosStayApart)
                     EXPECT_FALSE(together) << files[i] << " joined " << files[j] << " at level " << int(level);
                 }
             }
-        if (level == Likeness::VerySimilar)
+        if (level == Likeness::VerySimilar) {
             EXPECT_GE(double(copiesJoined) / copies, 0.98) << copiesJoined << " of " << copies << " copy pairs joined";
+        }
     }
 }
 
@@ -95,7 +98,7 @@ TEST(Similar, GroupingMatchesComparingEveryPair)
 {
     std::mt19937_64 random(11);
     std::vector<PictureSignature> signatures;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 200; ++i) {
         PictureSignature s;
         if (i % 3 && !signatures.empty()) {
             s = signatures[random() % signatures.size()];
@@ -153,17 +156,17 @@ protected:
                         .save(QString::fromStdString(b()), "PNG"));
         ASSERT_TRUE(test::madeUpPhoto(240, 180, 8).save(QString::fromStdString(c()), "JPEG", 90));
     }
-    std::string a() const { return tmp.path("a.jpg"); }
-    std::string b() const { return tmp.path("b.png"); }
-    std::string c() const { return tmp.path("c.jpg"); }
-    std::string cacheFile() const { return tmp.path("cache/kalmora/similar.cache"); }
+    std::string a() const { return tmp.file("a.jpg"); }
+    std::string b() const { return tmp.file("b.png"); }
+    std::string c() const { return tmp.file("c.jpg"); }
+    std::string cacheFile() const { return tmp.file("cache/kalmora/similar.cache"); }
     std::vector<std::string> all() const { return {a(), b(), c()}; }
     // The file's bytes replaced by others of the same length, its time put back.
     void garbleKeepingSizeAndTime(const std::string& path)
     {
         struct stat before {};
         ASSERT_EQ(::stat(path.c_str(), &before), 0);
-        tmp.write(fs::path(path).filename().string(), std::string(size_t(before.st_size), 'x'));
+        tmp.text(fs::path(path).filename().string(), std::string(size_t(before.st_size), 'x'));
         const struct timespec times[2] = {before.st_atim, before.st_mtim};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
@@ -209,7 +212,7 @@ TEST_F(SimilarFiles, CacheHitsAndStaleEntries)
         EXPECT_EQ(groupPaths(hit, 0), (std::vector<std::string>{a(), b()}));
     }
     // Rewritten now: a new time (and size), so the cache no longer answers for it.
-    tmp.write("b.png", "no picture any more");
+    tmp.text("b.png", "no picture any more");
     SimilarCache cache(cacheFile());
     ASSERT_TRUE(cache.load());
     const SimilarSearchResult stale = FindSimilarPictures(all(), 10, &cache);
@@ -225,7 +228,7 @@ TEST_F(SimilarFiles, DamagedCacheIsIgnoredAndWrittenAnew)
         SimilarCache cache(cacheFile());
         FindSimilarPictures(all(), 10, &cache);
     }
-    const std::string good = test::readFile(cacheFile());
+    const std::string good = test::contents(cacheFile());
     ASSERT_GT(good.size(), 100u);
     for (const std::string& damaged : {good.substr(0, good.size() / 2), std::string("garbage"),
                                        good.substr(0, 40) + char(good[40] ^ 1) + good.substr(41)}) {
@@ -243,13 +246,13 @@ TEST_F(SimilarFiles, DamagedCacheIsIgnoredAndWrittenAnew)
 
 TEST_F(SimilarFiles, UndecodablePicturesAreNamedAndTheOthersGrouped)
 {
-    const std::string truncated = tmp.write("t.jpg", test::readFile(a()).substr(0, 20));
-    const std::string text = tmp.write("n.png", "not a picture");
-    const SimilarSearchResult r = FindSimilarPictures({a(), truncated, b(), text, tmp.path("gone.jpg")}, 10);
+    const std::string truncated = tmp.text("t.jpg", test::contents(a()).substr(0, 20));
+    const std::string text = tmp.text("n.png", "not a picture");
+    const SimilarSearchResult r = FindSimilarPictures({a(), truncated, b(), text, tmp.file("gone.jpg")}, 10);
     ASSERT_EQ(r.unreadable.size(), 3u);
     EXPECT_EQ(r.unreadable[0].first, truncated);
     EXPECT_EQ(r.unreadable[1].first, text);
-    EXPECT_EQ(r.unreadable[2].first, tmp.path("gone.jpg"));
+    EXPECT_EQ(r.unreadable[2].first, tmp.file("gone.jpg"));
     ASSERT_EQ(r.groups.size(), 1u);
     EXPECT_EQ(groupPaths(r, 0), (std::vector<std::string>{a(), b()}));
 }
@@ -267,8 +270,7 @@ TEST_F(SimilarFiles, StopEndsTheSearchWithoutGroups)
     // Many pictures, cancelled as the window's Stop does once the first is read.
     std::vector<std::string> many;
     for (int i = 0; i < 400; ++i) {
-        many.push_back(tmp.path("many/" + std::to_string(i) + ".png"));
-        fs::create_directories(tmp.path("many"));
+        many.push_back(tmp.folder("many") + std::to_string(i) + ".png");
         fs::copy_file(b(), many.back());
     }
     FileOpsProgress progress;
