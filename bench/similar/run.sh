@@ -4,7 +4,7 @@
 #   quality  a corpus from Debian's own photos (the desktop backgrounds of the lomiri and
 #            MATE packages): 100 distinct photos (the photos whole, then their quarters), each
 #            with copies resized to 50%, re-encoded at JPEG quality 60, as PNG, as HEIC
-#            (heif-enc), cropped by 3% at one edge and with new EXIF; 10 pairs of one scene
+#            (heif-enc; HEIC=N for the first N only), cropped by 3% at one edge and with new EXIF; 10 pairs of one scene
 #            10% apart and 10 pairs of a picture and its mirror image. The confusion figures
 #            of our three levels and of findimagedupes (its default threshold) over the same
 #            files: copy pairs joined and apart, distinct pairs joined, recall and precision.
@@ -18,6 +18,7 @@
 source "$(dirname "$0")/../common.sh"
 bench_init similar 3 "$@"
 BIG=${BIG:-2000}
+HEIC=${HEIC:-100}   # originals that get a HEIC copy: fewer when x265 is too slow on a busy machine
 
 "$root/scripts/deps.sh" findimagedupes lomiri-wallpapers-20.04 lomiri-wallpapers-16.04 mate-backgrounds time
 export QT_QPA_PLATFORM=offscreen
@@ -38,7 +39,7 @@ if [ ! -f "$corpus.made" ]; then
   rm -rf "$corpus"
   echo "making the corpus in $corpus"
   "$bench" corpus "$corpus" "${photos[@]}" 2>/dev/null
-  for png in "$corpus"/p*-png.png; do
+  for png in $(ls "$corpus"/p*-png.png | head -n "$HEIC"); do
     heif-enc -q 80 -o "${png%-png.png}-heic.heic" "$png" >/dev/null
   done
   touch "$corpus.made"
@@ -57,7 +58,11 @@ big="$work/big$BIG"
 if [ ! -f "$big.made" ]; then
   rm -rf "$big"
   echo "making $BIG pictures of 4000 x 3000 in $big (once)"
-  "$bench" big "$big" "$BIG" "${photos[@]}" 2>/dev/null
+  if [ -f "$work/big2000.made" ] && [ "$BIG" -lt 2000 ]; then
+    mkdir -p "$big" && ls "$work/big2000" | head -n "$BIG" | while read -r f; do ln "$work/big2000/$f" "$big/$f"; done
+  else
+    "$bench" big "$big" "$BIG" "${photos[@]}" 2>/dev/null
+  fi
   touch "$big.made"
 fi
 find "$big" -type f -exec cat {} + >/dev/null   # warm file cache

@@ -144,6 +144,7 @@ void SimilarCommands::actToolsSelectSimilarExecute()
             emit finished();
             return;
         }
+        main_.setStatus(QString("%1 groups of similar pictures found.").arg(found->groups.size()));
         TfrmDLGSimilar dialog(found->groups, main_.window());
         if (main_.dialogs().exec(dialog) == QDialog::Accepted) {
             std::unordered_multimap<std::string, int> rowOf;
@@ -161,8 +162,6 @@ void SimilarCommands::actToolsSelectSimilarExecute()
                 main_.state().FThumbsDirty = true;
                 main_.BuildThumbnailPage();
             }
-        } else {
-            main_.setStatus(QString("%1 groups of similar pictures found.").arg(found->groups.size()));
         }
         emit finished();
     };
