@@ -296,7 +296,9 @@ std::vector<std::vector<int>> GroupSignatures(const std::vector<PictureSignature
     Sets sets(n);
     for (int i = 0; i < int(n); ++i)
         index.candidates(signatures, i, [&](int j) {
-            if (sets.root(i) != sets.root(j) && SignatureDistance(signatures[size_t(i)], signatures[size_t(j)]) <= threshold)
+            // The hashes alone first: most candidates of a chunk are far apart on the others.
+            if (std::popcount(signatures[size_t(i)].hash ^ signatures[size_t(j)].hash) <= threshold &&
+                sets.root(i) != sets.root(j) && SignatureDistance(signatures[size_t(i)], signatures[size_t(j)]) <= threshold)
                 sets.join(i, j);
         });
     std::vector<std::vector<int>> byRoot(n);
