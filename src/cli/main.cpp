@@ -15,6 +15,8 @@
 #include "foundation/TextUtils.h"
 #include "pictures/FileTypes.h"
 #include "tools/Duplicates.h"
+#include "tools/Similar.h"
+#include "tools/SimilarCache.h"
 
 #include <QLoggingCategory>
 
@@ -52,6 +54,7 @@ const std::map<std::string, std::string> kHelp = {
          "  list FILE.Kalmora [CATEGORY]            the categories, or the entries of one\n"
          "  export-sets FILE.Kalmora OUTDIR ...     one set file per category\n"
          "  dupes DIR...                            the sets of identical pictures under the folders\n"
+         "  similar DIR... [--threshold N]          the groups of pictures that look alike\n"
          "  info PICTURE...                         type, shown size, frames and colour profile\n"
          "  thumbnail PICTURE... --size N --out DIR pictures fitted into N x N, as PNG files\n"
          "\n"
@@ -102,6 +105,19 @@ const std::map<std::string, std::string> kHelp = {
               "AVIF, JPEG XL and camera RAW).\n"
               "Prints one path a line, a blank line between two sets. Exit status: 0 done,\n"
               "1 some files could not be read (named on standard error), 2 error.\n"},
+    {"similar", "Usage: kalmora-cli similar DIR... [--threshold N] [--no-recurse] [--json]\n"
+                "\n"
+                "Lists the groups of pictures that look alike under the folders and their subfolders\n"
+                "(only the folders themselves with --no-recurse): the same photo resized, re-encoded,\n"
+                "converted to another format, cropped a little or with other metadata. Each picture\n"
+                "is compared by a signature of its reduced picture; the signatures are kept in\n"
+                "$XDG_CACHE_HOME/kalmora/similar.cache, so a second search reads only new or\n"
+                "changed files. --threshold N (0 to 20) is the largest distance within a group:\n"
+                "5 identical look, 10 very similar (the default), 16 similar.\n"
+                "Prints one path a line, the largest picture of a group first, a blank line between\n"
+                "two groups; with --json each group's pictures (size, bytes) and each pair's distance.\n"
+                "Exit status: 0 done, 1 some files could not be read or decoded (named on standard\n"
+                "error), 2 error.\n"},
     {"list", "Usage: kalmora-cli list FILE.Kalmora [CATEGORY] [--json]\n"
              "\n"
              "Without CATEGORY: the categories with their number of entries. With it: the\n"
@@ -164,7 +180,7 @@ bool parse(int argc, char** argv, Args& args, std::string* error)
 {
     static const std::set<std::string> kFlags = {"--json", "--help", "-h", "--move", "--by-name", "--per-category",
                                                  "--no-recurse", "--relink", "--dry-run", "--overwrite"};
-    static const std::set<std::string> kValued = {"--category", "--setlib", "--from", "--to"};
+    static const std::set<std::string> kValued = {"--category", "--setlib", "--from", "--to", "--threshold"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (kValued.count(a)) {
@@ -485,13 +501,10 @@ int runExportSets(const Args& args)
     return kOk;
 }
 
-int runDupes(const Args& args)
+// The pictures under the folders given (each file once, folders in the order given, each
+// folder's files sorted); kError after saying why when a folder cannot be listed.
+int picturesUnder(const Args& args, bool recurse, std::vector<std::string>& files)
 {
-    std::string error;
-    if (args.positional.empty() || !allowed(args, {"--no-recurse"}, {}, &error))
-        return fail(error.empty() ? "dupes takes one or more folders (see kalmora-cli dupes --help)" : error);
-    const bool recurse = !args.flags.count("--no-recurse");
-    std::vector<std::string> files;
     std::unordered_set<std::string> seen;  // a folder named twice lists its files once
     for (const std::string& given : args.positional) {
         const std::string folder = fullPath(given);
@@ -508,6 +521,37 @@ int runDupes(const Args& args)
             if (seen.insert(path).second)
                 files.push_back(std::move(path));
     }
+    return kOk;
+}
+
+std::string unreadableJson(const std::vector<std::pair<std::string, std::string>>& unreadable)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < unreadable.size(); ++i) {
+        out += i ? ",{\"path\":" : "{\"path\":";
+        out += json(unreadable[i].first);
+        out += ",\"reason\":";
+        out += json(unreadable[i].second);
+        out += "}";
+    }
+    return out + "]";
+}
+
+int reportUnreadable(const std::vector<std::pair<std::string, std::string>>& unreadable)
+{
+    for (const auto& [path, reason] : unreadable)
+        std::fprintf(stderr, "kalmora-cli: %s: %s\n", path.c_str(), reason.c_str());
+    return unreadable.empty() ? kOk : kProblems;
+}
+
+int runDupes(const Args& args)
+{
+    std::string error;
+    if (args.positional.empty() || !allowed(args, {"--no-recurse"}, {}, &error))
+        return fail(error.empty() ? "dupes takes one or more folders (see kalmora-cli dupes --help)" : error);
+    std::vector<std::string> files;
+    if (const int status = picturesUnder(args, !args.flags.count("--no-recurse"), files); status != kOk)
+        return status;
     // A picture that cannot be read is reported once, below, not by the decoder as well.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     const DuplicateSearchResult result = FindDuplicates(files);
@@ -519,11 +563,8 @@ int runDupes(const Args& args)
                 out += (i ? "," : "") + json(files[size_t(result.groups[g][i])]);
             out += "]";
         }
-        out += "],\"unreadable\":[";
-        for (size_t i = 0; i < result.unreadable.size(); ++i)
-            out += (i ? "," : "") + std::string("{\"path\":") + json(result.unreadable[i].first) +
-                   ",\"reason\":" + json(result.unreadable[i].second) + "}";
-        std::printf("%s]}\n", out.c_str());
+        out += "],\"unreadable\":" + unreadableJson(result.unreadable);
+        std::printf("%s}\n", out.c_str());
     } else {
         for (size_t g = 0; g < result.groups.size(); ++g) {
             if (g)
@@ -532,9 +573,66 @@ int runDupes(const Args& args)
                 std::printf("%s\n", files[size_t(row)].c_str());
         }
     }
-    for (const auto& [path, reason] : result.unreadable)
-        std::fprintf(stderr, "kalmora-cli: %s: %s\n", path.c_str(), reason.c_str());
-    return result.unreadable.empty() ? kOk : kProblems;
+    return reportUnreadable(result.unreadable);
+}
+
+int runSimilar(const Args& args)
+{
+    std::string error;
+    if (args.positional.empty() || !allowed(args, {"--no-recurse"}, {"--threshold"}, &error))
+        return fail(error.empty() ? "similar takes one or more folders (see kalmora-cli similar --help)" : error);
+    int threshold = LikenessThreshold(Likeness::VerySimilar);
+    if (const auto it = args.values.find("--threshold"); it != args.values.end()) {
+        char* end = nullptr;
+        const long value = std::strtol(it->second.c_str(), &end, 10);
+        if (it->second.empty() || *end || value < 0 || value > kMaxSimilarThreshold)
+            return fail("--threshold takes a whole number from 0 to " + std::to_string(kMaxSimilarThreshold));
+        threshold = int(value);
+    }
+    std::vector<std::string> files;
+    if (const int status = picturesUnder(args, !args.flags.count("--no-recurse"), files); status != kOk)
+        return status;
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+    SimilarCache cache;
+    cache.load();
+    const SimilarSearchResult result = FindSimilarPictures(files, threshold, &cache);
+    const auto& pictures = result.pictures;
+    if (args.flags.count("--json")) {
+        std::string out = "{\"threshold\":" + std::to_string(threshold) + ",\"groups\":[";
+        for (size_t g = 0; g < result.groups.size(); ++g) {
+            const SimilarGroup& group = result.groups[g];
+            out += g ? ",{\"pictures\":[" : "{\"pictures\":[";
+            for (size_t i = 0; i < group.members.size(); ++i) {
+                const SimilarPicture& p = pictures[size_t(group.members[i])];
+                out += i ? ",{\"path\":" : "{\"path\":";
+                out += json(p.path);
+                out += ",\"width\":" + std::to_string(p.signature.shownSize.width());
+                out += ",\"height\":" + std::to_string(p.signature.shownSize.height());
+                out += ",\"bytes\":" + std::to_string(p.bytes) + "}";
+            }
+            out += "],\"pairs\":[";
+            const auto pathOf = [&](int member) { return json(pictures[size_t(group.members[size_t(member)])].path); };
+            for (size_t i = 0; i < group.pairs.size(); ++i) {
+                const SimilarPair& pair = group.pairs[i];
+                out += i ? ",{\"a\":" : "{\"a\":";
+                out += pathOf(pair.a);
+                out += ",\"b\":";
+                out += pathOf(pair.b);
+                out += ",\"distance\":" + std::to_string(pair.distance) + "}";
+            }
+            out += "]}";
+        }
+        out += "],\"unreadable\":" + unreadableJson(result.unreadable);
+        std::printf("%s}\n", out.c_str());
+    } else {
+        for (size_t g = 0; g < result.groups.size(); ++g) {
+            if (g)
+                std::printf("\n");
+            for (int member : result.groups[g].members)
+                std::printf("%s\n", pictures[size_t(member)].path.c_str());
+        }
+    }
+    return reportUnreadable(result.unreadable);
 }
 
 } // namespace
@@ -577,6 +675,8 @@ int main(int argc, char** argv)
             return runExportSets(args);
         if (args.command == "dupes")
             return runDupes(args);
+        if (args.command == "similar")
+            return runSimilar(args);
     } catch (const std::exception& e) {
         if (args.positional.empty())
             return fail(e.what());

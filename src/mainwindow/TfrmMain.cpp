@@ -23,6 +23,7 @@
 #include "tools/ui/ClipboardCommands.h"
 #include "tools/ui/FileToolCommands.h"
 #include "tools/ui/SelectionCommands.h"
+#include "tools/ui/SimilarCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,6 +105,7 @@ TfrmMain::TfrmMain(const QStringList& args, Dialogs* dialogs, QWidget* parent) :
     listSources_ = std::make_unique<ListSourceCommands>(static_cast<MainContext&>(*this));
     fileTools_ = std::make_unique<FileToolCommands>(static_cast<MainContext&>(*this));
     selection_ = std::make_unique<SelectionCommands>(static_cast<MainContext&>(*this));
+    similar_ = std::make_unique<SimilarCommands>(static_cast<MainContext&>(*this));
     clipboard_ = std::make_unique<ClipboardCommands>(static_cast<MainContext&>(*this));
     sorvane_ = std::make_unique<SorvaneCommands>(static_cast<MainContext&>(*this), *coll_);
     tags_ = std::make_unique<TagCommands>(static_cast<MainContext&>(*this));

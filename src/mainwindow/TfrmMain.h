@@ -51,6 +51,7 @@ class ListViewPage;
 class Ribbon;
 class TagCommands;
 class SelectionCommands;
+class SimilarCommands;
 class ThumbnailPage;
 class WelcomePage;
 
@@ -259,6 +260,7 @@ private:
     std::unique_ptr<ListSourceCommands> listSources_;
     std::unique_ptr<FileToolCommands> fileTools_;
     std::unique_ptr<SelectionCommands> selection_;
+    std::unique_ptr<SimilarCommands> similar_;
     std::unique_ptr<ClipboardCommands> clipboard_;
     std::unique_ptr<SorvaneCommands> sorvane_;
     std::unique_ptr<TagCommands> tags_;

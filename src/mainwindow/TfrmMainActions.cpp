@@ -14,6 +14,7 @@
 #include "tools/ui/ClipboardCommands.h"
 #include "tools/ui/FileToolCommands.h"
 #include "tools/ui/SelectionCommands.h"
+#include "tools/ui/SimilarCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -157,6 +158,8 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actTagManager, "Tag Manager", "", "Tags", "", none, false, false, false},
         {ActionId::actToolsUndoRename, "Undo Last Rename", "", "Tools", "edit-undo",
          renamer(&RenamerCommands::actToolsUndoRenameExecute)},
+        {ActionId::actToolsSelectSimilar, "Select Similar", "", "Tools", "edit-find-replace",
+         [this] { similar_->actToolsSelectSimilarExecute(); }},
     };
 }
 
@@ -332,6 +335,9 @@ void TfrmMain::buildRibbon()
     pane = tbMain_->addPane(tools, "Tools");
     pane->addLargeButton(action(ActionId::actToolsRenamer));
     pane->addLargeButton(action(ActionId::actToolsUndoRename));
+    pane = tbMain_->addPane(tools, "Find");
+    pane->addLargeButton(action(ActionId::actListViewSelectDuplicates));
+    pane->addLargeButton(action(ActionId::actToolsSelectSimilar));
 }
 
 } // namespace kalmora

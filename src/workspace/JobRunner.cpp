@@ -336,7 +336,7 @@ const std::vector<ActionId>& JobRunner::heldActions()
         actListViewCopyTo, actListViewMoveTo, actListViewDeleteSelected, actListViewSelectedToList,
         actListViewSelectDuplicates, actGalleryCopyTo, actGalleryMoveTo, actGalleryDeleteCurrent, actThumbsCopyTo,
         actThumbsMoveTo, actThumbsDelete, actThumbsSelectDuplicates, actEditSelectAll, actEditSelectNone,
-        actEditSelectInvert, actEditSelectBy, actToolsRenamer,
+        actEditSelectInvert, actEditSelectBy, actToolsRenamer, actToolsSelectSimilar,
         // Other producers of a new working list.
         actCatView, actFavCollate, actToolsLoadSetFile, actToolsLoadsvBrowseAdd, actToolsLoadListFile};
     return ids;

@@ -1,7 +1,13 @@
 #include "collection/CollectionFile.h"
 #include "collection/ScanJournal.h"
 #include "collection/CollectionTestSupport.h"
+#include "support/ScopedEnv.h"
+#include "support/SimilarCorpus.h"
 #include "support/WriterProcesses.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QColor>
 #include <QImage>
@@ -114,7 +120,7 @@ TEST_F(CliTest, HelpForEachCommand)
 {
     const std::string overview = cli({"--help"}).out;
     EXPECT_NE(overview.find("Commands:"), std::string::npos);
-    for (const char* command : {"verify", "scan", "relink", "list", "export-sets", "dupes"}) {
+    for (const char* command : {"verify", "scan", "relink", "list", "export-sets", "dupes", "similar"}) {
         const CliRun r = cli({command, "--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind(std::string("Usage: kalmora-cli ") + command, 0), 0u) << r.out;
@@ -339,6 +345,57 @@ TEST_F(CliTest, DupesPrintsEachSetOfIdenticalPictures)
     r = cli({"dupes", q(dir + "/sub"), q(dir + "/sub/")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
+}
+
+// similar/: a.jpg, its half-size PNG copy in sub/, a distinct c.jpg and bad.jpg that is no
+// picture. The signature cache goes to the test's own cache folder.
+TEST_F(CliTest, SimilarPrintsGroupsWithDistancesAndNamesUndecodablePictures)
+{
+    const test::ScopedEnv cacheHome("XDG_CACHE_HOME", tmp.path("cache"));
+    const std::string dir = tmp.path("similar");
+    fs::create_directories(dir + "/sub");
+    const QImage photo = test::madeUpPhoto(240, 180, 21);
+    ASSERT_TRUE(photo.save(q(dir + "/a.jpg"), "JPEG", 90));
+    ASSERT_TRUE(photo.scaled(120, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(q(dir + "/sub/half.png")));
+    ASSERT_TRUE(test::madeUpPhoto(240, 180, 22).save(q(dir + "/c.jpg"), "JPEG", 90));
+    tmp.write("similar/bad.jpg", "not a picture");
+
+    CliRun r = cli({"similar", q(dir)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, dir + "/a.jpg\n" + dir + "/sub/half.png\n");
+    EXPECT_EQ(r.err.rfind("kalmora-cli: " + dir + "/bad.jpg: ", 0), 0u) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(tmp.path("cache/kalmora/similar.cache")));
+
+    fs::remove(dir + "/bad.jpg");
+    fs::copy_file(dir + "/c.jpg", dir + "/c-copy.jpg");
+    r = cli({"similar", q(dir), "--json", "--threshold", "5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(out["threshold"].toInt(), 5);
+    const QJsonArray groups = out["groups"].toArray();
+    ASSERT_EQ(groups.size(), 2) << r.out;
+    const QJsonArray pictures = groups[0].toObject()["pictures"].toArray();
+    ASSERT_EQ(pictures.size(), 2);
+    EXPECT_EQ(pictures[0].toObject()["path"].toString(), q(dir + "/a.jpg"));
+    EXPECT_EQ(pictures[0].toObject()["width"].toInt(), 240);
+    EXPECT_EQ(pictures[1].toObject()["path"].toString(), q(dir + "/sub/half.png"));
+    const QJsonObject pair = groups[0].toObject()["pairs"].toArray()[0].toObject();
+    EXPECT_EQ(pair["a"].toString(), q(dir + "/a.jpg"));
+    EXPECT_EQ(pair["b"].toString(), q(dir + "/sub/half.png"));
+    EXPECT_LE(pair["distance"].toInt(), 5);
+    EXPECT_EQ(groups[1].toObject()["pairs"].toArray()[0].toObject()["distance"].toInt(), 0);
+    EXPECT_TRUE(out["unreadable"].toArray().isEmpty());
+
+    // Only the folder itself: the half-size copy in sub/ is not looked at.
+    r = cli({"similar", q(dir), "--no-recurse"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, dir + "/c-copy.jpg\n" + dir + "/c.jpg\n");
+
+    for (const char* bad : {"21", "-1", "x"}) {
+        r = cli({"similar", q(dir), "--threshold", bad});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.err, "kalmora-cli: --threshold takes a whole number from 0 to 20\n");
+    }
 }
 
 // A scan with --move --relink killed after it moved gone.jpg, before the relink; one of the

@@ -23,6 +23,7 @@
 #include "tools/Renamer.h"
 #include "tools/ui/TfrmDLGRenamer.h"
 #include "tools/ui/TfrmDLGSelectBy.h"
+#include "tools/ui/TfrmDLGSimilar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -488,6 +489,15 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
          [](T& t, TfrmMain& w) {
              EXPECT_EQ(t.selected(), (std::vector<int>{0, 1}));
              EXPECT_EQ(w.statusText(), "Finished. (2) Results are selected");
+         }},
+        {ActionId::actToolsSelectSimilar, 1,
+         [](T&, ScriptedDialogs& d) {
+             d.answerDialog(expectDialog<TfrmDLGSimilarStrictness>([](TfrmDLGSimilarStrictness& s) { s.setStrictness(0); }));
+             d.answerDialog(expectDialog<TfrmDLGSimilar>([](TfrmDLGSimilar&) {}));
+         },
+         [](T& t, TfrmMain& w) {
+             EXPECT_EQ(t.selected(), std::vector<int>{1});
+             EXPECT_EQ(w.statusText(), "1 similar pictures selected in 1 groups.");
          }},
         {ActionId::actClipboardCopyFilename, 1, nothing,
          [](T& t, TfrmMain&) { EXPECT_EQ(QGuiApplication::clipboard()->text(), t.pic("a.png")); }},
