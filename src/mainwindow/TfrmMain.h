@@ -139,6 +139,8 @@ public:
 
     // List view.
     void lvListViewClick();
+    // The row the list view's header speaks of: the current row when selected, else the first selected.
+    int currentListRow() const;
     void lvListViewColumnClick(int column);
     void lvListViewDblClick();
     void btnViewStyle_FileListClick(int tag);
@@ -146,6 +148,11 @@ public:
     bool isBuildingList() const { return building_; }
     // Is a folder being listed into the list?
     bool isListing() const { return listJob_ != 0; }
+
+    // The list view's header and sort arrow keep to the rows.
+    void showListHeader(const std::string& path, const QString& text);
+    void followListHeader();
+    void forgetSortOrder();
 
     // Welcome page, help.
     void LoadHtmlPage(const QString& path);
@@ -268,7 +275,8 @@ private:
     ThumbnailPage* thumbs_ = nullptr;
 
     QString thumbListHeader_;  // the thumbnail page's header for the current list
-    int sortColumn_ = FileList::ColName;
+    std::string listHeaderPath_;  // the picture the list view's header names; empty at rest
+    int sortColumn_ = -1;         // the rows are in that column's order; -1 in the order they came
     int savedPanelWidth_ = 335;
     bool building_ = false;
     JobRunner::JobId listJob_ = 0;

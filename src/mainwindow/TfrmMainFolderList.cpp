@@ -77,7 +77,7 @@ void TfrmMain::ListFolder(const std::string& folder)
             dialogs_->showMessage(QString("Kalmora could not read the folder %1\n\n%2")
                                       .arg(pathToQ(folder), QString::fromLocal8Bit(outcome->error.c_str())));
         }
-        lblLVHeader_->setText("List View");
+        showListHeader({}, QStringLiteral("List View"));
         pbar_->setValue(0);
         // The first picture shows already, and the user may have gone on from it meanwhile.
         newListSteps(true, true, !listShownFirst_);

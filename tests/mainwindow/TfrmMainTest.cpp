@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -423,9 +424,80 @@ TEST_F(MainWindowTest, ClickShowsPictureSizeOncePerRow)
     w.selectRow(bad, true);
     w.lvListViewClick();
     ASSERT_TRUE(waitFor([&] { return w.statusText().contains("broken.jpg"); }));
-    EXPECT_EQ(w.listHeaderText(), "a.png (37 x 21)");  // an unreadable picture changes nothing
-    EXPECT_EQ(w.state().FLastInfoIndex, good);
+    EXPECT_EQ(w.listHeaderText(), "broken.jpg");  // named without a size, never the row before
+    EXPECT_EQ(w.state().FLastInfoIndex, -1);
     EXPECT_TRUE(w.statusText().contains("broken.jpg"));
+}
+
+// Whatever takes the named picture away or makes another row current puts the header at rest.
+TEST_F(MainWindowTest, ListHeaderNamesOnlyTheCurrentPicture)
+{
+    for (const char* n : {"a.png", "b.png", "c.png", "d.png", "e.png"})
+        makePicture(pic(n), 3, 2);
+    QTemporaryDir elsewhere;
+    TfrmMain& w = start({pics.path()});
+    w.lvListViewColumnClick(FileList::ColName);
+    const auto showSize = [&](const QString& name) {
+        w.selectRow(int(names().indexOf(name)), true);
+        w.lvListViewClick();
+        return waitFor([&] { return w.listHeaderText() == name + " (3 x 2)"; });
+    };
+    const auto waitForFiles = [&] { return waitFor([&] { return !w.jobs().busy(); }); };
+    const std::vector<std::string> textList = {pathFromQ(pic("d.png")), pathFromQ(pic("e.png"))};
+    const std::vector<std::string> nothing;
+    const struct {
+        const char* name;
+        const char* shown;                  // the picture clicked first
+        std::function<void()> change;
+    } cases[] = {
+        {"delete", "a.png",
+         [&] {
+             dialogs.answerQuestion(true);
+             w.action(ActionId::actListViewDeleteSelected)->trigger();
+             waitForFiles();
+         }},
+        {"move", "b.png",
+         [&] {
+             dialogs.answerQuestion(true);
+             dialogs.answerFolder(elsewhere.path());
+             w.action(ActionId::actListViewMoveTo)->trigger();
+             waitForFiles();
+         }},
+        {"another row", "c.png", [&] { w.selectRow(int(names().indexOf("d.png")), true); }},
+        {"no row", "c.png", [&] { w.ClearSelection(); }},
+        {"list load", "c.png",
+         [&] {
+             w.BuildFileList(&textList, 6, true);
+             waitForList();
+         }},
+        {"empty list", "d.png",
+         [&] {
+             w.BuildFileList(&nothing, 6, true);
+             waitForList();
+         }},
+    };
+    for (const auto& c : cases) {
+        if (w.fileList().isEmpty())
+            break;
+        ASSERT_TRUE(showSize(c.shown)) << c.name;
+        c.change();
+        EXPECT_EQ(w.listHeaderText(), "List View") << c.name;
+        EXPECT_EQ(w.state().FLastInfoIndex, -1) << c.name;
+    }
+    EXPECT_TRUE(w.fileList().isEmpty());
+    EXPECT_FALSE(QFile::exists(pic("a.png")));
+    EXPECT_TRUE(QFile::exists(elsewhere.path() + "/b.png"));
+
+    // A sort keeps the header on its picture, now at another row.
+    makePicture(pic("x.png"), 3, 2);
+    const std::vector<std::string> two = {pathFromQ(pic("x.png")), pathFromQ(pic("e.png"))};
+    w.BuildFileList(&two, 6, true);
+    waitForList();
+    ASSERT_TRUE(showSize("x.png"));
+    w.lvListViewColumnClick(FileList::ColName);
+    EXPECT_EQ(names(), (QStringList{"e.png", "x.png"}));
+    EXPECT_EQ(w.listHeaderText(), "x.png (3 x 2)");
+    EXPECT_EQ(w.state().FLastInfoIndex, 1);
 }
 
 TEST_F(MainWindowTest, FileNamesInCaptionsAreNotReadAsMarkup)
@@ -480,16 +552,40 @@ TEST_F(MainWindowTest, SortingFollowsTheHeaderRule)
     const std::vector<std::string> paths = {pathFromQ(pic("b.png")), pathFromQ(pic("a.jpg")), pathFromQ(pic("c.gif"))};
     w.BuildFileList(&paths, 0, true);
     waitForList();
+    const QHeaderView* header = w.findChild<QTableView*>("lvListView")->horizontalHeader();
+    const auto arrow = [header] { return header->isSortIndicatorShown() ? header->sortIndicatorSection() : -1; };
+    EXPECT_EQ(arrow(), -1);  // the rows are in the order they came: no arrow
+    EXPECT_EQ(w.sortColumn(), -1);
     w.setRowSelected(2, true);  // c.gif selected too: the selection moves with its row
-    w.lvListViewColumnClick(FileList::ColName);  // already the sort column: nothing happens
-    EXPECT_EQ(names(), (QStringList{"b.png", "a.jpg", "c.gif"}));
-    w.lvListViewColumnClick(FileList::ColType);
-    EXPECT_EQ(names(), (QStringList{"c.gif", "a.jpg", "b.png"}));  // Compuserve, JPEG, Portable
-    w.lvListViewColumnClick(FileList::ColType);
-    EXPECT_EQ(names(), (QStringList{"c.gif", "a.jpg", "b.png"}));
-    w.lvListViewColumnClick(FileList::ColName);
-    EXPECT_EQ(names(), (QStringList{"a.jpg", "b.png", "c.gif"}));
+    const struct {
+        int column;
+        QStringList rows;
+    } clicks[] = {
+        {FileList::ColName, {"a.jpg", "b.png", "c.gif"}},  // the first click sorts
+        {FileList::ColType, {"c.gif", "a.jpg", "b.png"}},  // Compuserve, JPEG, Portable
+        {FileList::ColType, {"c.gif", "a.jpg", "b.png"}},  // ascending only
+        {FileList::ColName, {"a.jpg", "b.png", "c.gif"}},
+    };
+    for (const auto& c : clicks) {
+        w.lvListViewColumnClick(c.column);
+        EXPECT_EQ(names(), c.rows) << c.column;
+        EXPECT_EQ(arrow(), c.column);
+    }
     EXPECT_EQ(w.selectedRows(), (std::vector<int>{1, 2}));
+
+    // Rows added out of order, or a new list, take the arrow away; a click on the same header sorts them.
+    FileRow late;
+    late.fileName = "0.png";
+    late.folder = picsFolder();
+    w.fileList().append(late);
+    EXPECT_EQ(arrow(), -1);
+    w.lvListViewColumnClick(FileList::ColName);
+    EXPECT_EQ(names().first(), "0.png");
+    EXPECT_EQ(arrow(), FileList::ColName);
+    w.BuildFileList(&paths, 0, true);
+    waitForList();
+    EXPECT_EQ(arrow(), -1);
+    EXPECT_EQ(names(), (QStringList{"b.png", "a.jpg", "c.gif"}));
 }
 
 TEST_F(MainWindowTest, ASecondListBuildIsRefusedWhileTheFirstRuns)

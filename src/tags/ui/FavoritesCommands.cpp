@@ -65,6 +65,13 @@ void FavoritesCommands::appendFavorites(const std::vector<std::string>& folders)
 
 void FavoritesCommands::addFolder(const std::string& folder)
 {
+    if (!FitsFavorites(folder)) {
+        main_.dialogs().showMessage(QStringLiteral("The path of this folder is too long to be kept in the favorites "
+                                                   "(%1 bytes at most):\n%2")
+                                        .arg(kMaxFavoriteText)
+                                        .arg(pathToQ(folder)));
+        return;
+    }
     if (AddFavorite(favorites_, folder) >= 0)
         appendFavoriteRow(favorites_.back());
     main_.SaveSettings();
