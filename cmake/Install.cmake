@@ -13,6 +13,8 @@ install(FILES ${_data}/${KALMORA_APP_ID}.mime.xml DESTINATION ${CMAKE_INSTALL_DA
         RENAME ${KALMORA_APP_ID}.xml)
 configure_file(${_data}/${KALMORA_APP_ID}.metainfo.xml ${CMAKE_BINARY_DIR}/${KALMORA_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${KALMORA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Debian wants the terms beside every package's documentation.
+install(FILES ${_data}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalmora)
 install(FILES ${_data}/icons/kalmora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${KALMORA_APP_ID}.svg)
 foreach(size 16 24 32 48 64 128 256 512)

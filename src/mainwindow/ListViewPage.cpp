@@ -27,7 +27,7 @@ ListViewPage::ListViewPage(MainContext& main, FileList& list, QWidget* parent) :
     tbListView->setIconSize(QSize(22, 22));
     tbListView->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const ActionId id : {ActionId::actListViewCopyTo, ActionId::actListViewMoveTo, ActionId::actListViewSelectedToList,
-                              ActionId::actListViewSelectDuplicates, ActionId::actListViewDeleteSelected})
+                              ActionId::actListViewSelectDuplicates, ActionId::actFileTrash, ActionId::actListViewDeleteSelected})
         tbListView->addAction(main.action(id));
     btnPopup = new QToolButton(tbListView);
     btnPopup->setObjectName("btnPopup");

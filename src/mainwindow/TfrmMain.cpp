@@ -218,6 +218,12 @@ void TfrmMain::finishStartUp()
 {
     if (closing_)
         return;
+    // The listing's closing words tell someone who has just started the program nothing.
+    if (statusText() == QLatin1String("Completed Collation")) {
+        const int n = list_.count();
+        setStatus(QString("Ready: %1 in %2")
+                      .arg(n == 1 ? QString("1 picture") : QString("%1 pictures").arg(n), pathToQ(browserFolder())));
+    }
     started_ = true;
     emit startedUp();
 }

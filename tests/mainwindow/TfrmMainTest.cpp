@@ -3,6 +3,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
+#include "mainwindow/KeysPage.h"
 #include "mainwindow/TfrmMain.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "platform/QtBridge.h"
@@ -52,6 +53,7 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesEveryKey)
     EXPECT_EQ(w.browserPanel()->root(), "/");
     EXPECT_EQ(w.browserPanel()->path(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"at-home.png"});  // the start lists the restored folder
+    EXPECT_EQ(w.statusText(), "Ready: 1 picture in " + home.path() + "/");
     EXPECT_EQ(w.viewPage(), ViewPage::List);
     EXPECT_EQ(w.state().FThumbSize, 150);
     EXPECT_FALSE(w.state().FUseRelativePaths);
@@ -458,8 +460,8 @@ TEST_F(MainWindowTest, ListHeaderNamesOnlyTheCurrentPicture)
          }},
         {"move", "b.png",
          [&] {
-             dialogs.answerQuestion(true);
              dialogs.answerFolder(elsewhere.path());
+             dialogs.answerQuestion(true);
              w.action(ActionId::actListViewMoveTo)->trigger();
              waitForFiles();
          }},
@@ -782,6 +784,7 @@ TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
     dialogs.expectMessage("Path invalid, going to default!");
     w.NavigateToPath(gone);
     waitForList();
+    EXPECT_TRUE(dialogs.shown().last().contains(pathToQ(gone) + " is not a folder"));  // names the path
     EXPECT_EQ(w.browserPanel()->root(), "/");
     EXPECT_EQ(w.browserPanel()->path(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"h.png"});
@@ -839,6 +842,29 @@ TEST_F(MainWindowTest, RibbonHasTheThreeTabsAndTheirPanes)
         EXPECT_EQ(captions, panes[t]);
     }
     EXPECT_EQ(r->height(), 112);
+}
+
+// help/Keys.html is the page made from the action table: a shortcut added, changed or
+// dropped shows here. KALMORA_WRITE_KEYS_PAGE=1 writes the page afresh.
+TEST_F(MainWindowTest, TheHelpsKeysPageIsMadeFromTheActionTable)
+{
+    TfrmMain& w = start();
+    const QString page = KeysPageHtml(w.actionTable());
+    const QString file = qEnvironmentVariable("KALMORA_SOURCE_DIR") + "/help/Keys.html";
+    if (qEnvironmentVariableIntValue("KALMORA_WRITE_KEYS_PAGE")) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(page.toUtf8());
+    }
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+    EXPECT_EQ(QString::fromUtf8(in.readAll()), page) << "help/Keys.html differs from the action table";
+    int shortcuts = 0;
+    for (const ActionDef& def : w.actionTable())
+        shortcuts += *def.shortcut && def.visible ? 1 : 0;
+    EXPECT_EQ(page.count("</td></tr>\n") - 1, shortcuts);  // one row per shortcut below the heading row
+    for (const char* key : {"<td>Del</td><td>Move to Trash", "<td>Shift+Del</td><td>Delete Selected"})
+        EXPECT_TRUE(page.contains(key)) << key;
 }
 
 } // namespace

@@ -150,6 +150,10 @@ TfrmDLGAbout::TfrmDLGAbout(QWidget* owner, const std::string& programFile)
     vlApp->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vlApp->horizontalHeader()->resizeSection(0, 128);
     vlApp->horizontalHeader()->setStretchLastSection(true);
+    // Long values (Description, Comments, paths) wrap onto more lines instead of ending in "...".
+    vlApp->setWordWrap(true);
+    vlApp->setTextElideMode(Qt::ElideNone);
+    connect(vlApp->horizontalHeader(), &QHeaderView::sectionResized, vlApp, &QTableView::resizeRowsToContents);
     for (int r = 0; r < int(std::size(kRows)); ++r) {
         vlApp->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(kRows[r])));
         vlApp->setItem(r, 1, new QTableWidgetItem);

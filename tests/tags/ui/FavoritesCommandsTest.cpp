@@ -77,7 +77,6 @@ TEST_F(FavoritesCommandsTest, AFolderTooLongForTheSettingsIsRefused)
     EXPECT_EQ(favs.favorites(), std::vector<std::string>{longest});
     EXPECT_EQ(main.settingsSaves, 1);
     EXPECT_TRUE(main.script().shown().last().contains(QString::fromStdString(over)));
-
 }
 
 TEST_F(FavoritesCommandsTest, DeleteAsksAndOpenGoesToTheBrowser)
@@ -90,6 +89,8 @@ TEST_F(FavoritesCommandsTest, DeleteAsksAndOpenGoesToTheBrowser)
     favs.lvFavs()->setCurrentRow(0);
     main.script().answerQuestion(false);
     favs.actFavDeleteExecute();
+    EXPECT_EQ(main.script().shown().last(),
+              "Are You Sure?\n\nRemove /a/ from the favorites (the folder and its pictures stay).");
     EXPECT_EQ(main.settingsSaves, 0);
     EXPECT_TRUE(main.navigated.empty());
 
