@@ -218,12 +218,6 @@ void TfrmMain::finishStartUp()
 {
     if (closing_)
         return;
-    // The listing's closing words tell someone who has just started the program nothing.
-    if (statusText() == QLatin1String("Completed Collation")) {
-        const int n = list_.count();
-        setStatus(QString("Ready: %1 in %2")
-                      .arg(n == 1 ? QString("1 picture") : QString("%1 pictures").arg(n), pathToQ(browserFolder())));
-    }
     started_ = true;
     emit startedUp();
 }
@@ -307,10 +301,12 @@ QWidget* TfrmMain::buildViewArea()
     connect(listPage_->btnPopup, &QToolButton::clicked, this, &TfrmMain::btnPopupClick);
     connect(lvListView_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmMain::lvListViewColumnClick);
     connect(lvListView_, &QTableView::clicked, this, [this] { lvListViewClick(); });
-    // A new list, or rows added to it, are in their source's order again; the header keeps to
+    // The arrow stays only while the rows are in its column's order (rows taken out keep it,
+    // a new list or added rows seldom do); the header keeps to
     // the picture still current, whatever removed or reselected rows.
     connect(&list_, &QAbstractItemModel::modelReset, this, [this] {
-        forgetSortOrder();
+        if (sortColumn_ >= 0 && !list_.isSortedBy(sortColumn_))
+            forgetSortOrder();
         followListHeader();
     });
     connect(&list_, &QAbstractItemModel::rowsInserted, this, &TfrmMain::forgetSortOrder);

@@ -282,6 +282,7 @@ private:
     JobRunner::JobId listJob_ = 0;
     JobRunner::JobId headerJob_ = 0;  // the list view's size of the clicked picture
     bool listShownFirst_ = false;
+    bool firstListing_ = true;  // the start-up's listing, which says what it found
     std::vector<std::function<void()>> afterListing_;
     bool closing_ = false;
     bool started_ = false;

@@ -584,6 +584,10 @@ TEST_F(MainWindowTest, SortingFollowsTheHeaderRule)
     w.lvListViewColumnClick(FileList::ColName);
     EXPECT_EQ(names().first(), "0.png");
     EXPECT_EQ(arrow(), FileList::ColName);
+    // Rows taken out (a delete, a move) leave the rest in order: the arrow stays.
+    std::vector<FileRow> rest(w.fileList().rows().begin() + 1, w.fileList().rows().end());
+    w.fileList().setRows(std::move(rest));
+    EXPECT_EQ(arrow(), FileList::ColName);
     w.BuildFileList(&paths, 0, true);
     waitForList();
     EXPECT_EQ(arrow(), -1);
