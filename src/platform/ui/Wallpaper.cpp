@@ -74,8 +74,11 @@ public:
     QByteArray run(const QString& program, const QStringList& arguments)
     {
         const CommandResult result = runner_.run(program, arguments);
-        // Without a session bus gsettings "succeeds" into memory, and nothing changes.
-        if (program == QLatin1String("gsettings") && result.errorText.contains(QLatin1String("'memory' GSettings backend")))
+        // Without a session bus gsettings exits 0 all the same, having written to memory or
+        // failed to reach dconf: nothing changed.
+        if (program == QLatin1String("gsettings")
+            && (result.errorText.contains(QLatin1String("'memory' GSettings backend"))
+                || result.errorText.contains(QLatin1String("failed to commit changes to dconf"))))
             throw std::runtime_error(fromQ(QString("Could not set the wallpaper with %1: the desktop's settings "
                                                    "cannot be reached (no session bus), the change would not be kept")
                                                .arg(name_)));

@@ -181,30 +181,38 @@ TEST_F(WallpaperTest, FailuresAreReportedNamingTheBackend)
 // A desktop whose setting cannot be changed says why, and the next way that works is taken.
 TEST_F(WallpaperTest, ADesktopThatCannotBeChangedFallsBackAndSaysWhy)
 {
-    // gsettings without a session bus writes to memory and exits 0: that is no success.
+    // gsettings without a session bus writes to memory, or fails to reach dconf, and exits 0
+    // all the same: that is no success.
     class NoSessionBus : public FakeRunner {
     public:
-        using FakeRunner::FakeRunner;
+        NoSessionBus(std::set<QString> installed, QString said) : FakeRunner(std::move(installed)), said_(std::move(said)) {}
         CommandResult run(const QString& program, const QStringList& arguments) override
         {
             CommandResult result = FakeRunner::run(program, arguments);
             if (program == "gsettings")
-                result.errorText = "GLib-GIO-Message: 12:00:00.000: Using the 'memory' GSettings backend.  Your "
-                                   "settings will not be saved or shared with other applications.\n";
+                result.errorText = said_;
             return result;
         }
+
+    private:
+        QString said_;
     };
+    const char* memory = "GLib-GIO-Message: 12:00:00.000: Using the 'memory' GSettings backend.  Your settings "
+                         "will not be saved or shared with other applications.\n";
+    const char* dconf = "(process:12009): dconf-WARNING **: 17:44:58.281: failed to commit changes to dconf: Failed "
+                        "to execute child process \u201cdbus-launch\u201d (No such file or directory)\n";
     const struct {
         const char* desktop;
-        const char* failing;  // the desktop's own program, failing with "No such schema"; null for the bus case
+        const char* failing;  // the desktop's own program, failing with "No such schema"; null for the bus cases
+        const char* said;     // what gsettings says on its error output in the bus cases
         const char* why;
-    } cases[] = {{"GNOME", nullptr, "no session bus"}, {"XFCE", "xfconf-query", "No such schema"},
-                 {"KDE", "qdbus", "No such schema"}};
+    } cases[] = {{"GNOME", nullptr, memory, "no session bus"}, {"GNOME", nullptr, dconf, "no session bus"},
+                 {"XFCE", "xfconf-query", nullptr, "No such schema"}, {"KDE", "qdbus", nullptr, "No such schema"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.desktop);
         std::unique_ptr<FakeRunner> runner = c.failing
             ? std::make_unique<FakeRunner>(std::set<QString>{"xfconf-query", "qdbus", "feh"})
-            : std::make_unique<NoSessionBus>(std::set<QString>{"gsettings", "feh"});
+            : std::make_unique<NoSessionBus>(std::set<QString>{"gsettings", "feh"}, QString::fromUtf8(c.said));
         if (c.failing)
             runner->failing = c.failing;
         const QString how = ApplyWallpaper(picture(), 6, *runner, c.desktop);
