@@ -65,6 +65,9 @@ TEST(AboutDialog, LongValuesWrapInsteadOfBeingCut)
         const QRect needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
         SCOPED_TRACE(table.item(r, 0)->text().toStdString());
         EXPECT_GE(table.rowHeight(r), needed.height());
+        if (needed.height() > lineHeight) {  // a wrapped value: no empty lines below it
+            EXPECT_LT(table.rowHeight(r), needed.height() + lineHeight);
+        }
         if (table.item(r, 0)->text() == "Description") {
             EXPECT_GT(metrics.horizontalAdvance(text), width);  // the fixture is long enough to need it
             EXPECT_GE(table.rowHeight(r), 2 * lineHeight);
