@@ -4,7 +4,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" dpkg-dev file
 dir="$root/build-package"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALMORA_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+# Linked stripped: a package carries no debugging symbols.
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALMORA_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+      -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 (cd "$dir" && cpack -G DEB)
 ls "$dir"/kalmora_*.deb

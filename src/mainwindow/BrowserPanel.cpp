@@ -315,7 +315,9 @@ void BrowserPanel::NavigateToPath(const std::string& folder)
         if (isFolder) {
             setRootAndPath(driveOf(folder), folder);
         } else {
-            main_.dialogs().showMessage("Path invalid, going to default!");
+            main_.dialogs().showMessage(QStringLiteral("Path invalid, going to default!\n\n%1 is not a folder that can be "
+                                                       "opened; the browser goes to %2.")
+                                            .arg(pathToQ(folder), pathToQ(HomeFolder())));
             setRootAndPath("/", HomeFolder());
         }
         showTab(BrowserTab::tsBrowser);

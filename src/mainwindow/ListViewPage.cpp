@@ -27,7 +27,7 @@ ListViewPage::ListViewPage(MainContext& main, FileList& list, QWidget* parent) :
     tbListView->setIconSize(QSize(22, 22));
     tbListView->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const ActionId id : {ActionId::actListViewCopyTo, ActionId::actListViewMoveTo, ActionId::actListViewSelectedToList,
-                              ActionId::actListViewSelectDuplicates, ActionId::actListViewDeleteSelected})
+                              ActionId::actListViewSelectDuplicates, ActionId::actFileTrash, ActionId::actListViewDeleteSelected})
         tbListView->addAction(main.action(id));
     btnPopup = new QToolButton(tbListView);
     btnPopup->setObjectName("btnPopup");
@@ -56,8 +56,7 @@ ListViewPage::ListViewPage(MainContext& main, FileList& list, QWidget* parent) :
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(FileList::ColName, Qt::AscendingOrder);
+    header->setSortIndicatorShown(false);  // the rows come in their source's order until a header is clicked
     const int widths[] = {350, 400, 200, 255};
     for (int c = 0; c < FileList::ColumnCount; ++c)
         lvListView->setColumnWidth(c, widths[c]);

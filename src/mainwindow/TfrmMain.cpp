@@ -303,6 +303,22 @@ QWidget* TfrmMain::buildViewArea()
     connect(listPage_->btnPopup, &QToolButton::clicked, this, &TfrmMain::btnPopupClick);
     connect(lvListView_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmMain::lvListViewColumnClick);
     connect(lvListView_, &QTableView::clicked, this, [this] { lvListViewClick(); });
+    // The arrow stays only while the rows are in its column's order (rows taken out keep it,
+    // a new list or added rows seldom do); the header keeps to
+    // the picture still current, whatever removed or reselected rows.
+    connect(&list_, &QAbstractItemModel::modelReset, this, [this] {
+        if (sortColumn_ >= 0 && !list_.isSortedBy(sortColumn_))
+            forgetSortOrder();
+        followListHeader();
+    });
+    connect(&list_, &QAbstractItemModel::rowsInserted, this, &TfrmMain::forgetSortOrder);
+    connect(&list_, &QAbstractItemModel::layoutChanged, this, &TfrmMain::followListHeader);
+    connect(&list_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        if (sortColumn_ >= from.column() && sortColumn_ <= to.column())
+            forgetSortOrder();
+    });
+    connect(lvListView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::followListHeader);
+    connect(lvListView_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmMain::followListHeader);
     connect(lvListView_, &QTableView::doubleClicked, this, [this] { lvListViewDblClick(); });
     connect(lvListView_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popListView_->popup(lvListView_->viewport()->mapToGlobal(pos)); });

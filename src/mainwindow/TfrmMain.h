@@ -140,6 +140,8 @@ public:
 
     // List view.
     void lvListViewClick();
+    // The row the list view's header speaks of: the current row when selected, else the first selected.
+    int currentListRow() const;
     void lvListViewColumnClick(int column);
     void lvListViewDblClick();
     void btnViewStyle_FileListClick(int tag);
@@ -147,6 +149,11 @@ public:
     bool isBuildingList() const { return building_; }
     // Is a folder being listed into the list?
     bool isListing() const { return listJob_ != 0; }
+
+    // The list view's header and sort arrow keep to the rows.
+    void showListHeader(const std::string& path, const QString& text);
+    void followListHeader();
+    void forgetSortOrder();
 
     // Welcome page, help.
     void LoadHtmlPage(const QString& path);
@@ -270,12 +277,14 @@ private:
     ThumbnailPage* thumbs_ = nullptr;
 
     QString thumbListHeader_;  // the thumbnail page's header for the current list
-    int sortColumn_ = FileList::ColName;
+    std::string listHeaderPath_;  // the picture the list view's header names; empty at rest
+    int sortColumn_ = -1;         // the rows are in that column's order; -1 in the order they came
     int savedPanelWidth_ = 335;
     bool building_ = false;
     JobRunner::JobId listJob_ = 0;
     JobRunner::JobId headerJob_ = 0;  // the list view's size of the clicked picture
     bool listShownFirst_ = false;
+    bool firstListing_ = true;  // the start-up's listing, which says what it found
     std::vector<std::function<void()>> afterListing_;
     bool closing_ = false;
     bool started_ = false;

@@ -127,8 +127,10 @@ std::vector<ActionDef> TfrmMain::makeActionTable()
         {ActionId::actTagTidy, "Tidy Tag File", "", "Tags", "edit-clear", tag(&T::actTagTidyExecute)},
         {ActionId::actListViewCopyTo, "Copy Selected To...", "", "ListView", "edit-copy", files(&FT::actListViewCopyToExecute)},
         {ActionId::actListViewMoveTo, "Move Selected To...", "", "ListView", "edit-cut", files(&FT::actListViewMoveToExecute)},
-        {ActionId::actListViewDeleteSelected, "Delete Selected", "", "ListView", "edit-delete",
+        // Delete puts files in the trash, as file managers do; Shift+Delete deletes them for good.
+        {ActionId::actListViewDeleteSelected, "Delete Selected", "Shift+Del", "ListView", "edit-delete",
          files(&FT::actListViewDeleteSelectedExecute)},
+        {ActionId::actFileTrash, "Move to Trash", "Del", "ListView", "user-trash", files(&FT::actFileTrashExecute)},
         {ActionId::actListViewSelectedToList, "Make List of Selected Files", "F6", "ListView", "document-new",
          sel(&Sel::actListViewSelectedToListExecute)},
         {ActionId::actListViewSelectDuplicates, "Select Duplicate Images", "", "ListView", "edit-find",
@@ -232,6 +234,7 @@ void TfrmMain::buildMenus()
     popListView_->addAction(action(ActionId::actListViewCopyTo));
     popListView_->addAction(action(ActionId::actListViewMoveTo));
     popListView_->addSeparator();
+    popListView_->addAction(action(ActionId::actFileTrash));
     popListView_->addAction(action(ActionId::actListViewDeleteSelected));
     popListView_->addSeparator();
     popListView_->addAction(action(ActionId::actListViewSelectDuplicates));

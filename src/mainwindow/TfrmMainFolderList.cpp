@@ -3,6 +3,7 @@
 // supersedes one still running, whose rows never reach the list.
 #include "mainwindow/TfrmMain.h"
 
+#include "foundation/FileUtils.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "workspace/FileListBuild.h"
@@ -98,11 +99,19 @@ void TfrmMain::ListFolder(const std::string& folder)
             dialogs_->showMessage(QString("Kalmora could not read the folder %1\n\n%2")
                                       .arg(pathToQ(folder), QString::fromLocal8Bit(outcome->error.c_str())));
         }
-        lblLVHeader_->setText("List View");
+        showListHeader({}, QStringLiteral("List View"));
         pbar_->setValue(0);
         // The first picture shows already, and the user may have gone on from it meanwhile.
         newListSteps(true, true, !listShownFirst_);
-        setStatus("Completed Collation");
+        // The first listing's closing words would tell someone who has just started the program nothing.
+        if (std::exchange(firstListing_, false)) {
+            const int n = list_.count();
+            setStatus(QString("Ready: %1 in %2")
+                          .arg(n == 1 ? QString("1 picture") : QString("%1 pictures").arg(n),
+                               pathToQ(IncludeTrailingDelimiter(folder))));
+        } else {
+            setStatus("Completed Collation");
+        }
         progressDone();
         for (const std::function<void()>& then : std::exchange(afterListing_, {}))
             then();

@@ -93,7 +93,7 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
         lvListView_->show();
         if (!list_.isEmpty())
             selectRow(0, true);
-        lblLVHeader_->setText("List View");
+        showListHeader({}, QStringLiteral("List View"));
         pbar_->setValue(0);
         if (showListView) {
             showViewPage(ViewPage::List);
@@ -134,33 +134,71 @@ void TfrmMain::newListSteps(bool thumbHeader, bool galleryHeader, bool display)
         BuildThumbnailPage();
 }
 
-void TfrmMain::lvListViewClick()
+int TfrmMain::currentListRow() const
 {
     const QModelIndex current = lvListView_->currentIndex();
-    const int row = current.isValid() && isRowSelected(current.row()) ? current.row() : selectedRow();
+    return current.isValid() && isRowSelected(current.row()) ? current.row() : selectedRow();
+}
+
+void TfrmMain::showListHeader(const std::string& path, const QString& text)
+{
+    listHeaderPath_ = path;
+    lblLVHeader_->setText(text);
+}
+
+void TfrmMain::followListHeader()
+{
+    if (listHeaderPath_.empty())
+        return;
+    const int row = currentListRow();
+    if (row >= 0 && list_.fullPath(row) == listHeaderPath_) {
+        state_.FLastInfoIndex = row;  // a sort moved the row; a click on its old place reads anew
+        return;
+    }
+    // The named picture went, or another row became the current one.
+    showListHeader({}, QStringLiteral("List View"));
+    state_.FLastInfoIndex = -1;
+}
+
+void TfrmMain::lvListViewClick()
+{
+    const int row = currentListRow();
     if (row < 0 || row == state_.FLastInfoIndex)
         return;
     // The header is read on a worker; a later click supersedes it.
     readPictureSizeOf(*jobs_, headerJob_, list_, row, [this, row](const PictureSizeAnswer& read) {
+        if (currentListRow() != row)
+            return;  // the user moved on meanwhile
+        const std::string path = list_.fullPath(row);
         const QString name = pathToQ(list_.row(row).fileName);
         if (read.exists && !read.size.isValid()) {
             setStatus(QString("Unable to read picture %1: %2").arg(name, read.error));
+            // Named without a size, so that the header never speaks of the row before.
+            showListHeader(path, name);
             return;
         }
         if (read.exists)
-            lblLVHeader_->setText(QString("%1 (%2 x %3)").arg(name).arg(read.size.width()).arg(read.size.height()));
+            showListHeader(path, QString("%1 (%2 x %3)").arg(name).arg(read.size.width()).arg(read.size.height()));
         state_.FLastInfoIndex = row;
     });
 }
 
+void TfrmMain::forgetSortOrder()
+{
+    sortColumn_ = -1;
+    lvListView_->horizontalHeader()->setSortIndicatorShown(false);
+}
+
 void TfrmMain::lvListViewColumnClick(int column)
 {
-    // Ascending only; the sort column clicked again keeps its order.
-    if (column == sortColumn_ || column < 0 || column >= FileList::ColumnCount)
+    // Ascending only. A click on the sort column sorts again: rows added since are put in place.
+    if (column < 0 || column >= FileList::ColumnCount)
         return;
     list_.sortByColumn(column);
     sortColumn_ = column;
-    lvListView_->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+    QHeaderView* header = lvListView_->horizontalHeader();
+    header->setSortIndicator(column, Qt::AscendingOrder);
+    header->setSortIndicatorShown(true);
 }
 
 void TfrmMain::lvListViewDblClick()

@@ -23,7 +23,7 @@ void WriteFavorites(TBigIniFile& settings, const std::vector<std::string>& favor
 
 int AddFavorite(std::vector<std::string>& favorites, const std::string& folder)
 {
-    if (folder.empty())
+    if (folder.empty() || !FitsFavorites(folder))
         return -1;
     const std::string p = IncludeTrailingDelimiter(folder);
     for (const std::string& f : favorites)

@@ -17,8 +17,14 @@ inline constexpr const char* FavoritesSection = "Favorites";
 std::vector<std::string> ReadFavorites(TBigIniFile& settings);
 void WriteFavorites(TBigIniFile& settings, const std::vector<std::string>& favorites);
 
+// Whether a favourite folder (with its trailing separator) can be kept whole: each one
+// is a line "<number>=<folder>" of at most 255 bytes in the settings file, and a cut path
+// would name some other folder after a restart.
+inline constexpr size_t kMaxFavoriteText = 255 - 1 - 10;
+inline bool FitsFavorites(const std::string& folder) { return IncludeTrailingDelimiter(folder).size() <= kMaxFavoriteText; }
+
 // Appends the folder (with a trailing separator) unless the list holds it; the index
-// of the new entry, or -1 when it was there already or the folder is empty.
+// of the new entry, or -1 when it was there already, the folder is empty or too long.
 int AddFavorite(std::vector<std::string>& favorites, const std::string& folder);
 
 // Full paths of the files passing FindFiles' filter that lie directly in the favourite

@@ -48,14 +48,6 @@ void makeFolderOf(const std::string& file)
         throw IniFileError("Cannot create folder \"" + folder.string() + "\": " + ec.message());
 }
 
-bool holdsPath(const std::vector<std::string>& list, const std::string& path)
-{
-    for (const std::string& entry : list)
-        if (SamePath(entry, path))
-            return true;
-    return false;
-}
-
 // From the last entry to the first, as the entries of vanished files are dropped.
 void dropMissing(std::vector<std::string>& list, const FileExistsFn& exists)
 {
@@ -196,13 +188,23 @@ void SaveTagNames(const std::string& file, const std::vector<std::string>& names
 void AddFileToTag(const std::string& file, const std::string& tag, const std::string& path,
                   const FileExistsFn& exists)
 {
+    AddFilesToTag(file, tag, {path}, exists);
+}
+
+void AddFilesToTag(const std::string& file, const std::string& tag, const std::vector<std::string>& paths,
+                   const FileExistsFn& exists)
+{
     makeFolderOf(file);
     const FileLock lock(file);  // read, changed and written with no other process in between
     TBigIniFile store(file);
     std::vector<std::string> work = readStoredList(store, TagSection(tag));
     dropMissing(work, exists);
-    if (!holdsPath(work, path))
-        work.push_back(path);
+    std::unordered_set<std::string> held;
+    for (const std::string& entry : work)
+        held.insert(PathKey(entry));
+    for (const std::string& path : paths)
+        if (held.insert(PathKey(path)).second)
+            work.push_back(path);
     store.WriteList(TagSection(tag), work);
 
     work = readStoredList(store, TagRegistrySection);

@@ -78,6 +78,9 @@ void SaveTagNames(const std::string& file, const std::vector<std::string>& names
 // tag to "TagRegistry" when it is not there; creates the folder and the file.
 void AddFileToTag(const std::string& file, const std::string& tag, const std::string& path,
                   const FileExistsFn& exists = TaggedFileExists);
+// The same for several paths at once, in one write; a path the list holds is not added again.
+void AddFilesToTag(const std::string& file, const std::string& tag, const std::vector<std::string>& paths,
+                   const FileExistsFn& exists = TaggedFileExists);
 // The tag's list of paths; empty when the file or the section does not exist.
 std::vector<std::string> TaggedFiles(const std::string& file, const std::string& tag);
 // Erases the tag's section; the tag list is saved apart.

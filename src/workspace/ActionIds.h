@@ -22,7 +22,7 @@ namespace kalmora {
     X(actGalleryDeleteCurrent) X(actGalleryStretch) X(actThumbsCopyTo) X(actThumbsMoveTo) X(actThumbsDelete)   \
     X(actThumbsRefresh) X(actThumbsSelectDuplicates) X(actOptionsUseRelative) X(actEditSelectAll)              \
     X(actEditSelectNone) X(actEditSelectInvert) X(actEditSelectBy) X(actToolsRenamer) X(actTagManager)              \
-    X(actToolsUndoRename) X(actToolsSelectSimilar)
+    X(actToolsUndoRename) X(actToolsSelectSimilar) X(actFileTrash)
 
 enum class ActionId {
 #define KALMORA_ENUMERATOR(name) name,

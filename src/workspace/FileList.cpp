@@ -87,15 +87,41 @@ void FileList::setTags(int row, std::string tags)
     emit dataChanged(cell, cell);
 }
 
-void FileList::sortByColumn(int column)
+namespace {
+
+QCollator sortCollator()
 {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+} // namespace
+
+std::vector<QString> FileList::sortKeys(int column) const
+{
     // Convert each text once; the comparison runs n log n times.
     std::vector<QString> keys;
     keys.reserve(rows_.size());
     for (const FileRow& r : rows_)
         keys.push_back(column == ColPath ? pathToQ(r.folder) : toQ(columnText(r, column)));
+    return keys;
+}
+
+bool FileList::isSortedBy(int column) const
+{
+    const QCollator collator = sortCollator();
+    const std::vector<QString> keys = sortKeys(column);
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (collator.compare(keys[i - 1], keys[i]) > 0)
+            return false;
+    return true;
+}
+
+void FileList::sortByColumn(int column)
+{
+    const QCollator collator = sortCollator();
+    const std::vector<QString> keys = sortKeys(column);
     std::vector<size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(),

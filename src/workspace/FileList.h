@@ -34,6 +34,8 @@ public:
 
     // Ascending by the column's text, without regard to case in the user's locale; stable.
     void sortByColumn(int column);
+    // Are the rows in the order sortByColumn(column) would give them?
+    bool isSortedBy(int column) const;
 
     // Small icon of a row by the source number of its list (from the icon theme).
     static QIcon sourceIcon(int icon);
@@ -44,6 +46,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    std::vector<QString> sortKeys(int column) const;
+
     std::vector<FileRow> rows_;
 };
 

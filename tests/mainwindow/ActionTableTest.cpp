@@ -177,6 +177,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
     using T = ActionCaseTest;
     const auto nothing = [](T&, ScriptedDialogs&) {};
     ScopedEnv state("XDG_STATE_HOME", nullptr);  // the undo journal goes to the test's home
+    ScopedEnv data("XDG_DATA_HOME", nullptr);    // and the trash
     const ActionCase cases[] = {
         {ActionId::actAppExit, 1, nothing, [](T&, TfrmMain& w) { EXPECT_FALSE(w.isVisible()); }},
         {ActionId::actAppSettings, 1, nothing,
@@ -427,8 +428,8 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
          }},
         {ActionId::actListViewMoveTo, 1,
          [](T& t, ScriptedDialogs& d) {
-             d.answerQuestion(true);
              d.answerFolder(t.target());
+             d.answerQuestion(true);
          },
          [](T& t, TfrmMain& w) {
              EXPECT_TRUE(t.inTarget("a.png"));
@@ -441,20 +442,27 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              EXPECT_EQ(w.fileList().count(), 1);
              EXPECT_EQ(w.statusText(), "Copy operation complete");
          }},
+        {ActionId::actFileTrash, 1, nothing,
+         [](T& t, TfrmMain& w) {
+             EXPECT_FALSE(QFileInfo::exists(t.pic("a.png")));
+             EXPECT_TRUE(QFileInfo::exists(t.home.path() + "/.local/share/Trash/files/a.png"));
+             EXPECT_EQ(w.fileList().count(), 1);
+             EXPECT_EQ(w.statusText(), "Moved 1 file to the Trash");
+         }},
         {ActionId::actGalleryCopyTo, 1, [](T& t, ScriptedDialogs& d) { d.answerFolder(t.target()); },
          [](T& t, TfrmMain& w) { EXPECT_EQ(w.statusText(), "Copied file a.png to " + t.target()); }},
         {ActionId::actThumbsCopyTo, 1, [](T& t, ScriptedDialogs& d) { d.answerFolder(t.target()); },
          [](T& t, TfrmMain& w) { EXPECT_EQ(w.statusText(), "Copied file a.png to " + t.target()); }},
         {ActionId::actGalleryMoveTo, 1,
          [](T& t, ScriptedDialogs& d) {
-             d.answerQuestion(true);
              d.answerFolder(t.target());
+             d.answerQuestion(true);
          },
          [](T& t, TfrmMain& w) { EXPECT_EQ(w.statusText(), "Moved file a.png to " + t.target()); }},
         {ActionId::actThumbsMoveTo, 1,
          [](T& t, ScriptedDialogs& d) {
-             d.answerQuestion(true);
              d.answerFolder(t.target());
+             d.answerQuestion(true);
          },
          [](T& t, TfrmMain& w) { EXPECT_EQ(w.statusText(), "Moved file a.png to " + t.target()); }},
         {ActionId::actGalleryDeleteCurrent, 1, [](T&, ScriptedDialogs& d) { d.answerQuestion(true); },

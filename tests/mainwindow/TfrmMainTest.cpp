@@ -3,6 +3,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "collection/ui/CollectionCommands.h"
 #include "foundation/BigIniFile.h"
+#include "mainwindow/KeysPage.h"
 #include "mainwindow/TfrmMain.h"
 #include "mainwindow/ThumbnailPage.h"
 #include "platform/QtBridge.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -51,6 +53,7 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesEveryKey)
     EXPECT_EQ(w.browserPanel()->root(), "/");
     EXPECT_EQ(w.browserPanel()->path(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"at-home.png"});  // the start lists the restored folder
+    EXPECT_EQ(w.statusText(), "Ready: 1 picture in " + home.path() + "/");
     EXPECT_EQ(w.viewPage(), ViewPage::List);
     EXPECT_EQ(w.state().FThumbSize, 150);
     EXPECT_FALSE(w.state().FUseRelativePaths);
@@ -423,9 +426,80 @@ TEST_F(MainWindowTest, ClickShowsPictureSizeOncePerRow)
     w.selectRow(bad, true);
     w.lvListViewClick();
     ASSERT_TRUE(waitFor([&] { return w.statusText().contains("broken.jpg"); }));
-    EXPECT_EQ(w.listHeaderText(), "a.png (37 x 21)");  // an unreadable picture changes nothing
-    EXPECT_EQ(w.state().FLastInfoIndex, good);
+    EXPECT_EQ(w.listHeaderText(), "broken.jpg");  // named without a size, never the row before
+    EXPECT_EQ(w.state().FLastInfoIndex, -1);
     EXPECT_TRUE(w.statusText().contains("broken.jpg"));
+}
+
+// Whatever takes the named picture away or makes another row current puts the header at rest.
+TEST_F(MainWindowTest, ListHeaderNamesOnlyTheCurrentPicture)
+{
+    for (const char* n : {"a.png", "b.png", "c.png", "d.png", "e.png"})
+        makePicture(pic(n), 3, 2);
+    QTemporaryDir elsewhere;
+    TfrmMain& w = start({pics.path()});
+    w.lvListViewColumnClick(FileList::ColName);
+    const auto showSize = [&](const QString& name) {
+        w.selectRow(int(names().indexOf(name)), true);
+        w.lvListViewClick();
+        return waitFor([&] { return w.listHeaderText() == name + " (3 x 2)"; });
+    };
+    const auto waitForFiles = [&] { return waitFor([&] { return !w.jobs().busy(); }); };
+    const std::vector<std::string> textList = {pathFromQ(pic("d.png")), pathFromQ(pic("e.png"))};
+    const std::vector<std::string> nothing;
+    const struct {
+        const char* name;
+        const char* shown;                  // the picture clicked first
+        std::function<void()> change;
+    } cases[] = {
+        {"delete", "a.png",
+         [&] {
+             dialogs.answerQuestion(true);
+             w.action(ActionId::actListViewDeleteSelected)->trigger();
+             waitForFiles();
+         }},
+        {"move", "b.png",
+         [&] {
+             dialogs.answerFolder(elsewhere.path());
+             dialogs.answerQuestion(true);
+             w.action(ActionId::actListViewMoveTo)->trigger();
+             waitForFiles();
+         }},
+        {"another row", "c.png", [&] { w.selectRow(int(names().indexOf("d.png")), true); }},
+        {"no row", "c.png", [&] { w.ClearSelection(); }},
+        {"list load", "c.png",
+         [&] {
+             w.BuildFileList(&textList, 6, true);
+             waitForList();
+         }},
+        {"empty list", "d.png",
+         [&] {
+             w.BuildFileList(&nothing, 6, true);
+             waitForList();
+         }},
+    };
+    for (const auto& c : cases) {
+        if (w.fileList().isEmpty())
+            break;
+        ASSERT_TRUE(showSize(c.shown)) << c.name;
+        c.change();
+        EXPECT_EQ(w.listHeaderText(), "List View") << c.name;
+        EXPECT_EQ(w.state().FLastInfoIndex, -1) << c.name;
+    }
+    EXPECT_TRUE(w.fileList().isEmpty());
+    EXPECT_FALSE(QFile::exists(pic("a.png")));
+    EXPECT_TRUE(QFile::exists(elsewhere.path() + "/b.png"));
+
+    // A sort keeps the header on its picture, now at another row.
+    makePicture(pic("x.png"), 3, 2);
+    const std::vector<std::string> two = {pathFromQ(pic("x.png")), pathFromQ(pic("e.png"))};
+    w.BuildFileList(&two, 6, true);
+    waitForList();
+    ASSERT_TRUE(showSize("x.png"));
+    w.lvListViewColumnClick(FileList::ColName);
+    EXPECT_EQ(names(), (QStringList{"e.png", "x.png"}));
+    EXPECT_EQ(w.listHeaderText(), "x.png (3 x 2)");
+    EXPECT_EQ(w.state().FLastInfoIndex, 1);
 }
 
 TEST_F(MainWindowTest, FileNamesInCaptionsAreNotReadAsMarkup)
@@ -480,16 +554,44 @@ TEST_F(MainWindowTest, SortingFollowsTheHeaderRule)
     const std::vector<std::string> paths = {pathFromQ(pic("b.png")), pathFromQ(pic("a.jpg")), pathFromQ(pic("c.gif"))};
     w.BuildFileList(&paths, 0, true);
     waitForList();
+    const QHeaderView* header = w.findChild<QTableView*>("lvListView")->horizontalHeader();
+    const auto arrow = [header] { return header->isSortIndicatorShown() ? header->sortIndicatorSection() : -1; };
+    EXPECT_EQ(arrow(), -1);  // the rows are in the order they came: no arrow
+    EXPECT_EQ(w.sortColumn(), -1);
     w.setRowSelected(2, true);  // c.gif selected too: the selection moves with its row
-    w.lvListViewColumnClick(FileList::ColName);  // already the sort column: nothing happens
-    EXPECT_EQ(names(), (QStringList{"b.png", "a.jpg", "c.gif"}));
-    w.lvListViewColumnClick(FileList::ColType);
-    EXPECT_EQ(names(), (QStringList{"c.gif", "a.jpg", "b.png"}));  // Compuserve, JPEG, Portable
-    w.lvListViewColumnClick(FileList::ColType);
-    EXPECT_EQ(names(), (QStringList{"c.gif", "a.jpg", "b.png"}));
-    w.lvListViewColumnClick(FileList::ColName);
-    EXPECT_EQ(names(), (QStringList{"a.jpg", "b.png", "c.gif"}));
+    const struct {
+        int column;
+        QStringList rows;
+    } clicks[] = {
+        {FileList::ColName, {"a.jpg", "b.png", "c.gif"}},  // the first click sorts
+        {FileList::ColType, {"c.gif", "a.jpg", "b.png"}},  // Compuserve, JPEG, Portable
+        {FileList::ColType, {"c.gif", "a.jpg", "b.png"}},  // ascending only
+        {FileList::ColName, {"a.jpg", "b.png", "c.gif"}},
+    };
+    for (const auto& c : clicks) {
+        w.lvListViewColumnClick(c.column);
+        EXPECT_EQ(names(), c.rows) << c.column;
+        EXPECT_EQ(arrow(), c.column);
+    }
     EXPECT_EQ(w.selectedRows(), (std::vector<int>{1, 2}));
+
+    // Rows added out of order, or a new list, take the arrow away; a click on the same header sorts them.
+    FileRow late;
+    late.fileName = "0.png";
+    late.folder = picsFolder();
+    w.fileList().append(late);
+    EXPECT_EQ(arrow(), -1);
+    w.lvListViewColumnClick(FileList::ColName);
+    EXPECT_EQ(names().first(), "0.png");
+    EXPECT_EQ(arrow(), FileList::ColName);
+    // Rows taken out (a delete, a move) leave the rest in order: the arrow stays.
+    std::vector<FileRow> rest(w.fileList().rows().begin() + 1, w.fileList().rows().end());
+    w.fileList().setRows(std::move(rest));
+    EXPECT_EQ(arrow(), FileList::ColName);
+    w.BuildFileList(&paths, 0, true);
+    waitForList();
+    EXPECT_EQ(arrow(), -1);
+    EXPECT_EQ(names(), (QStringList{"b.png", "a.jpg", "c.gif"}));
 }
 
 TEST_F(MainWindowTest, ASecondListBuildIsRefusedWhileTheFirstRuns)
@@ -686,6 +788,7 @@ TEST_F(MainWindowTest, NavigateToPathFallsBackToTheHomeFolder)
     dialogs.expectMessage("Path invalid, going to default!");
     w.NavigateToPath(gone);
     waitForList();
+    EXPECT_TRUE(dialogs.shown().last().contains(pathToQ(gone) + " is not a folder"));  // names the path
     EXPECT_EQ(w.browserPanel()->root(), "/");
     EXPECT_EQ(w.browserPanel()->path(), pathFromQ(home.path()) + "/");
     EXPECT_EQ(names(), QStringList{"h.png"});
@@ -743,6 +846,29 @@ TEST_F(MainWindowTest, RibbonHasTheThreeTabsAndTheirPanes)
         EXPECT_EQ(captions, panes[t]);
     }
     EXPECT_EQ(r->height(), 112);
+}
+
+// help/Keys.html is the page made from the action table: a shortcut added, changed or
+// dropped shows here. KALMORA_WRITE_KEYS_PAGE=1 writes the page afresh.
+TEST_F(MainWindowTest, TheHelpsKeysPageIsMadeFromTheActionTable)
+{
+    TfrmMain& w = start();
+    const QString page = KeysPageHtml(w.actionTable());
+    const QString file = qEnvironmentVariable("KALMORA_SOURCE_DIR") + "/help/Keys.html";
+    if (qEnvironmentVariableIntValue("KALMORA_WRITE_KEYS_PAGE")) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(page.toUtf8());
+    }
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+    EXPECT_EQ(QString::fromUtf8(in.readAll()), page) << "help/Keys.html differs from the action table";
+    int shortcuts = 0;
+    for (const ActionDef& def : w.actionTable())
+        shortcuts += *def.shortcut && def.visible ? 1 : 0;
+    EXPECT_EQ(page.count("</td></tr>\n") - 1, shortcuts);  // one row per shortcut below the heading row
+    for (const char* key : {"<td>Del</td><td>Move to Trash", "<td>Shift+Del</td><td>Delete Selected"})
+        EXPECT_TRUE(page.contains(key)) << key;
 }
 
 } // namespace

@@ -150,6 +150,11 @@ TfrmDLGAbout::TfrmDLGAbout(QWidget* owner, const std::string& programFile)
     vlApp->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vlApp->horizontalHeader()->resizeSection(0, 128);
     vlApp->horizontalHeader()->setStretchLastSection(true);
+    // Long values (Description, Comments, paths) wrap onto more lines instead of ending in "...".
+    vlApp->setWordWrap(true);
+    vlApp->setTextElideMode(Qt::ElideNone);
+    connect(vlApp->horizontalHeader(), &QHeaderView::sectionResized, vlApp, &QTableView::resizeRowsToContents,
+            Qt::QueuedConnection);
     for (int r = 0; r < int(std::size(kRows)); ++r) {
         vlApp->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(kRows[r])));
         vlApp->setItem(r, 1, new QTableWidgetItem);
@@ -270,8 +275,12 @@ void TfrmDLGAbout::tvAboutClick()
     const QTreeWidgetItem* item = tvAbout->currentItem();
     if (!item)
         return;
-    if (QWidget* page = pages_.value(item->data(0, Qt::UserRole).toInt()))
+    if (QWidget* page = pages_.value(item->data(0, Qt::UserRole).toInt())) {
         nbAbout->setCurrentWidget(page);
+        // Rows measured while the page was hidden took a narrower column.
+        if (page->isAncestorOf(vlApp))
+            vlApp->resizeRowsToContents();
+    }
 }
 
 void TfrmDLGAbout::actHelpAboutExecute(Dialogs& dialogs, QWidget* owner)

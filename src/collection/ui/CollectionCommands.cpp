@@ -15,6 +15,7 @@
 #include "workspace/MainContext.h"
 #include "platform/Platform.h"
 #include "platform/QtBridge.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QAction>
 #include <QCollator>
@@ -357,9 +358,13 @@ void CollectionCommands::actCollectionDeleteCatExecute()
     const int row = selectedCategoryIndex();
     if (row < 0)
         return;
-    if (!main_.dialogs().askQuestion(kSure) || !isOpen())
-        return;
     const std::string name = categories()[size_t(row)];
+    if (!main_.dialogs().askQuestion(Confirmation(
+            kSure, QStringLiteral("Delete the category \"%1\" and its entries from the collection (the pictures "
+                                  "themselves stay).")
+                       .arg(toQ(name))))
+        || !isOpen())
+        return;
     if (!session_->write([&] {
             session_->store()->eraseCategorySections(name);
             session_->store()->update();
@@ -533,7 +538,9 @@ void CollectionCommands::actCollectionDeleteExecute()
     if (row < 0 || !main_.fileList().validIndex(row) || category.empty())
         return;
     const std::string path = main_.fileList().fullPath(row);
-    if (!main_.dialogs().askQuestion(kSure))
+    if (!main_.dialogs().askQuestion(Confirmation(
+            kSure, QStringLiteral("Remove %1 from the category \"%2\" (the picture itself stays).")
+                       .arg(pathToQ(path), toQ(category)))))
         return;
     if (isOpen())
         RemoveFromCategory(category, path);
@@ -555,7 +562,12 @@ void CollectionCommands::actCollectionDelCatAllExecute()
     const std::string category = selectedCategory();
     if (category.empty())
         return;
-    if (!main_.dialogs().askQuestion(kSure) || !isOpen())
+    if (!main_.dialogs().askQuestion(Confirmation(
+            kSure, QStringLiteral("Remove the %1 pictures of the list from the category \"%2\" (the pictures "
+                                  "themselves stay).")
+                       .arg(main_.fileList().count())
+                       .arg(toQ(category))))
+        || !isOpen())
         return;
     startWholeList(false, category);
 }

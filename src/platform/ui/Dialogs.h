@@ -28,6 +28,13 @@ public:
     virtual int exec(QDialog& dialog) = 0;
 };
 
+// The text of a question asked before a change that cannot be undone: the question, and
+// below it what a Yes will do.
+inline QString Confirmation(const QString& question, const QString& consequence)
+{
+    return question + QStringLiteral("\n\n") + consequence;
+}
+
 // The program's implementation: real Qt dialogs parented to the given window.
 class QtDialogs : public Dialogs {
 public:

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <functional>
 #include <stdexcept>
 
 namespace kalmora {
@@ -73,6 +74,14 @@ public:
     QByteArray run(const QString& program, const QStringList& arguments)
     {
         const CommandResult result = runner_.run(program, arguments);
+        // Without a session bus gsettings exits 0 all the same, having written to memory or
+        // failed to reach dconf: nothing changed.
+        if (program == QLatin1String("gsettings")
+            && (result.errorText.contains(QLatin1String("'memory' GSettings backend"))
+                || result.errorText.contains(QLatin1String("failed to commit changes to dconf"))))
+            throw std::runtime_error(fromQ(QString("Could not set the wallpaper with %1: the desktop's settings "
+                                                   "cannot be reached (no session bus), the change would not be kept")
+                                               .arg(name_)));
         if (!result.started || result.exitCode != 0) {
             QString why = result.errorText.trimmed();
             if (why.isEmpty())
@@ -206,51 +215,69 @@ QString CurrentDesktop()
     return {};
 }
 
-void ApplyWallpaper(const std::string& path, int style, CommandRunner& runner, const QString& desktop)
+QString ApplyWallpaper(const std::string& path, int style, CommandRunner& runner, const QString& desktop)
 {
     const StyleNames names = styleNames(style);
     const QFileInfo info(pathToQ(path));
     if (!info.isFile())
         throw std::runtime_error("Cannot set the wallpaper: " + path + " is not a file");
     const QString file = info.absoluteFilePath();
-
-    QStringList tried;
+    QStringList tried;   // the ways looked for and not there
+    QStringList failed;  // the ways that were there and failed, with why
+    // The desktop's own setting first; when it cannot be changed, the next way that works.
+    const auto attempt = [&](const std::function<void()>& apply) {
+        try {
+            apply();
+            return true;
+        } catch (const std::runtime_error& e) {
+            failed << toQ(e.what());
+            return false;
+        }
+    };
+    const auto done = [&](const QString& way) {
+        return failed.isEmpty() ? QString("with %1").arg(way)
+                                : QString("with %1, as %2").arg(way, failed.join("; "));
+    };
     switch (backendOf(desktop)) {
     case Backend::Gnome:
     case Backend::Cinnamon:
     case Backend::Mate:
-        if (runner.available("gsettings"))
-            return applyGSettings(runner, backendOf(desktop), file, names);
-        tried << "gsettings";
+        if (!runner.available("gsettings"))
+            tried << "gsettings";
+        else if (attempt([&] { applyGSettings(runner, backendOf(desktop), file, names); }))
+            return done("gsettings");
         break;
     case Backend::Kde:
-        if (const QString qdbus = firstAvailable(runner, {"qdbus", "qdbus6", "qdbus-qt6", "qdbus-qt5"});
-            !qdbus.isEmpty())
-            return applyPlasma(runner, qdbus, file, names);
-        tried << "qdbus";
+        if (const QString qdbus = firstAvailable(runner, {"qdbus", "qdbus6", "qdbus-qt6", "qdbus-qt5"}); qdbus.isEmpty())
+            tried << "qdbus";
+        else if (attempt([&] { applyPlasma(runner, qdbus, file, names); }))
+            return done(qdbus);
         break;
     case Backend::Xfce:
-        if (runner.available("xfconf-query"))
-            return applyXfce(runner, file, names);
-        tried << "xfconf-query";
+        if (!runner.available("xfconf-query"))
+            tried << "xfconf-query";
+        else if (attempt([&] { applyXfce(runner, file, names); }))
+            return done("xfconf-query");
         break;
     case Backend::None:
         break;
     }
-    if (runner.available("feh")) {
-        Session(runner, "feh").run("feh", {names.fehOption, file});
-        return;
-    }
-    tried << "feh";
+    if (!runner.available("feh"))
+        tried << "feh";
+    else if (attempt([&] { Session(runner, "feh").run("feh", {names.fehOption, file}); }))
+        return done("feh");
+    if (!failed.isEmpty())
+        throw std::runtime_error(fromQ(failed.join("; ")
+                                       + (tried.isEmpty() ? QString() : QString(" (not found: %1)").arg(tried.join(", ")))));
     const QString where = desktop.isEmpty() ? QString("this desktop") : QString("the %1 desktop").arg(desktop);
     throw std::runtime_error(fromQ(QString("No way to set the wallpaper on %1 was found (looked for %2)")
                                        .arg(where, tried.join(", "))));
 }
 
-void SetWallpaper(const std::string& path, int style)
+QString SetWallpaper(const std::string& path, int style)
 {
     ProcessRunner runner;
-    ApplyWallpaper(path, style, runner, CurrentDesktop());
+    return ApplyWallpaper(path, style, runner, CurrentDesktop());
 }
 
 } // namespace kalmora

@@ -37,12 +37,14 @@ QString CurrentDesktop();
 
 // Shows the picture (made absolute) in the given style: 0 centred, 1 tiled, 2 stretched,
 // 6 fit, 10 fill. The desktop's backend is chosen from desktop ("GNOME", "KDE", "XFCE",
-// "X-Cinnamon", "MATE", colon-separated lists allowed), with feh as the fallback.
-// Throws std::runtime_error naming the backend when nothing could be changed.
-void ApplyWallpaper(const std::string& path, int style, CommandRunner& runner, const QString& desktop);
+// "X-Cinnamon", "MATE", colon-separated lists allowed); when that one is missing or its
+// setting cannot be changed (GNOME without a session bus), feh is the next way. Returns
+// how it was set ("with feh, as <why the desktop's own way failed>"). Throws
+// std::runtime_error naming every way tried and why when nothing could be changed.
+QString ApplyWallpaper(const std::string& path, int style, CommandRunner& runner, const QString& desktop);
 
 // Sets the desktop wallpaper; style codes 0 centred, 1 tiled, 2 stretched, 6 fit, 10 fill.
-// Throws std::runtime_error naming the backend when no desktop setting could be changed.
-void SetWallpaper(const std::string& path, int style);
+// Returns and throws as ApplyWallpaper does.
+QString SetWallpaper(const std::string& path, int style);
 
 } // namespace kalmora

@@ -65,6 +65,13 @@ void FavoritesCommands::appendFavorites(const std::vector<std::string>& folders)
 
 void FavoritesCommands::addFolder(const std::string& folder)
 {
+    if (!FitsFavorites(folder)) {
+        main_.dialogs().showMessage(QStringLiteral("The path of this folder is too long to be kept in the favorites "
+                                                   "(%1 bytes at most):\n%2")
+                                        .arg(kMaxFavoriteText)
+                                        .arg(pathToQ(folder)));
+        return;
+    }
     if (AddFavorite(favorites_, folder) >= 0)
         appendFavoriteRow(favorites_.back());
     main_.SaveSettings();
@@ -89,7 +96,9 @@ void FavoritesCommands::actFavDeleteExecute()
     const int index = panel_.selectedRow();
     if (index < 0 || size_t(index) >= favorites_.size())
         return;
-    if (!main_.dialogs().askQuestion(QStringLiteral("Are You Sure?")))
+    const QString consequence = QStringLiteral("Remove %1 from the favorites (the folder and its pictures stay).")
+                                    .arg(pathToQ(favorites_[size_t(index)]));
+    if (!main_.dialogs().askQuestion(Confirmation(QStringLiteral("Are You Sure?"), consequence)))
         return;
     favorites_.erase(favorites_.begin() + index);
     panel_.removeRow(index);

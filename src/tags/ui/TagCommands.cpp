@@ -74,38 +74,73 @@ void TagCommands::SaveTagList()
     guarded(main_.dialogs(), QStringLiteral("save the tag list"), [&] { SaveTagNames(TagRegistryFile(), tags_); });
 }
 
-bool TagCommands::AddFileToTag(const std::string& tag, const std::string& path)
+bool TagCommands::AddFilesToTag(const std::string& tag, const std::vector<std::string>& paths)
 {
-    return guarded(main_.dialogs(), QStringLiteral("tag the file"),
-                   [&] { kalmora::AddFileToTag(TagRegistryFile(), tag, path); });
+    return guarded(main_.dialogs(), QStringLiteral("tag the files"),
+                   [&] { kalmora::AddFilesToTag(TagRegistryFile(), tag, paths); });
+}
+
+void TagCommands::refreshTagsColumn()
+{
+    const std::string file = TagRegistryFile();
+    TagLookup lookup;
+    if (!guarded(main_.dialogs(), QStringLiteral("read the tag file"), [&] {
+            if (!TagFileExists(file))
+                return;
+            TBigIniFile store(file);
+            lookup = TagLookup(store, ReadTagNames(store));
+        }))
+        return;
+    FileList& list = main_.fileList();
+    for (int row = 0; row < list.count(); ++row)
+        if (std::string tags = lookup.TagsOfFile(list.fullPath(row)); tags != list.row(row).tags)
+            list.setTags(row, std::move(tags));
 }
 
 void TagCommands::actTagFileExecute()
 {
-    const int row = main_.selectedRow();
+    const std::vector<int> rows = main_.selectedRows();
     const int tagIndex = panel_.selectedRow();
-    if (row < 0 || tagIndex < 0 || size_t(tagIndex) >= tags_.size())
-        return;
-    const FileRow& fileRow = main_.fileList().row(row);
-    const std::string path = fileRow.fullPath();
-    const std::string fileName = fileRow.fileName;
-    const std::string tag = tags_[size_t(tagIndex)];
-    if (!FitsTagFile(path)) {
-        main_.dialogs().showMessage(QStringLiteral("The path of this file is too long to be kept in the tag file "
-                                                   "(%1 bytes at most):\n%2")
-                                        .arg(kMaxTagText)
-                                        .arg(pathToQ(path)));
+    if (rows.empty()) {
+        main_.setStatus(QStringLiteral("Nothing tagged: select the pictures to tag in the list first"));
         return;
     }
-    if (!AddFileToTag(tag, path))
+    if (tagIndex < 0 || size_t(tagIndex) >= tags_.size()) {
+        main_.setStatus(QStringLiteral("Nothing tagged: select a tag in the Tags list first"));
         return;
-    // The row shows its new tag at once; nothing else of the list is rebuilt.
-    std::string tags;
-    if (guarded(main_.dialogs(), QStringLiteral("read the tag file"),
-                [&] { tags = TagsOfFile(TagRegistryFile(), path); }))
-        main_.fileList().setTags(row, std::move(tags));
-    main_.setStatus(QStringLiteral("File: ") + pathToQ(fileName) + QStringLiteral(" - tagged with \"") + toQ(tag)
-                    + QLatin1Char('"'));
+    }
+    const std::string tag = tags_[size_t(tagIndex)];
+    std::vector<std::string> paths;
+    QStringList tooLong;
+    for (const int row : rows) {
+        std::string path = main_.fileList().fullPath(row);
+        if (FitsTagFile(path))
+            paths.push_back(std::move(path));
+        else
+            tooLong << pathToQ(path);
+    }
+    if (!tooLong.isEmpty())
+        main_.dialogs().showMessage(QStringLiteral("The path of %1 too long to be kept in the tag file "
+                                                   "(%2 bytes at most); left untagged:\n%3")
+                                        .arg(tooLong.size() == 1 ? QStringLiteral("this file is")
+                                                                 : QStringLiteral("these files are"))
+                                        .arg(kMaxTagText)
+                                        .arg(tooLong.join(QLatin1Char('\n'))));
+    if (paths.empty()) {
+        main_.setStatus(QStringLiteral("Nothing tagged: the paths are too long for the tag file"));
+        return;
+    }
+    if (!AddFilesToTag(tag, paths))
+        return;
+    // The rows show their new tag at once; nothing else of the list is rebuilt.
+    refreshTagsColumn();
+    if (paths.size() == 1) {
+        const std::string& path = paths.front();
+        main_.setStatus(QStringLiteral("File: ") + pathToQ(path.substr(path.find_last_of('/') + 1))
+                        + QStringLiteral(" - tagged with \"") + toQ(tag) + QLatin1Char('"'));
+    } else {
+        main_.setStatus(QStringLiteral("%1 files tagged with \"%2\"").arg(paths.size()).arg(toQ(tag)));
+    }
 }
 
 void TagCommands::actTagAddExecute()
@@ -116,6 +151,10 @@ void TagCommands::actTagAddExecute()
     if (main_.dialogs().exec(dlg) != QDialog::Accepted)
         return;
     const std::string name = fromQ(dlg.categoryName());
+    if (dlg.categoryName().trimmed().isEmpty()) {
+        main_.dialogs().showMessage(QStringLiteral("A tag needs a name: no tag was added."));
+        return;
+    }
     if (!FitsTagFile(name)) {
         main_.dialogs().showMessage(
             QStringLiteral("The tag name is too long to be kept in the tag file (%1 bytes at most).").arg(kMaxTagText));
@@ -136,14 +175,26 @@ void TagCommands::actTagDeleteExecute()
     const int index = panel_.selectedRow();
     if (index < 0 || size_t(index) >= tags_.size())
         return;
-    if (!main_.dialogs().askQuestion(QStringLiteral("Are You Sure?")))
-        return;
     const std::string name = tags_[size_t(index)];
+    const std::string file = TagRegistryFile();
+    // An unreadable tag file is reported by the erase below; the question then names no number.
+    QString list = QStringLiteral("its list of pictures");
+    try {
+        const size_t held = TaggedFiles(file, name).size();
+        list = held == 1 ? QStringLiteral("its list of 1 picture") : QStringLiteral("its list of %1 pictures").arg(held);
+    } catch (const std::exception&) {
+    }
+    const QString consequence =
+        QStringLiteral("Delete the tag \"%1\" and %2 (the pictures themselves stay).").arg(toQ(name), list);
+    if (!main_.dialogs().askQuestion(Confirmation(QStringLiteral("Are You Sure?"), consequence)))
+        return;
     tags_.erase(tags_.begin() + index);
     panel_.removeRow(index);
-    guarded(main_.dialogs(), QStringLiteral("delete the tag from the tag file"),
-            [&] { EraseTag(TagRegistryFile(), name); });
+    const bool erased =
+        guarded(main_.dialogs(), QStringLiteral("delete the tag from the tag file"), [&] { EraseTag(file, name); });
     SaveTagList();
+    if (erased)
+        refreshTagsColumn();
 }
 
 void TagCommands::actTagTidyExecute()

@@ -30,7 +30,7 @@ public:
     // Writes the tag list to the tag file (creating it when there is a tag to keep).
     void SaveTagList();
     // False when the tag file could not be read or written; the user has been told.
-    bool AddFileToTag(const std::string& tag, const std::string& path);
+    bool AddFilesToTag(const std::string& tag, const std::vector<std::string>& paths);
     bool tidying() const { return tidyJob_ != 0; }
 
 public slots:
@@ -44,6 +44,8 @@ public slots:
 private:
     void attachToolbarActions();
     void appendTagRow(const std::string& name);
+    // The Tags column of every row read afresh from the tag file; only changed cells are redrawn.
+    void refreshTagsColumn();
 
     MainContext& main_;
     NameListPanel panel_;

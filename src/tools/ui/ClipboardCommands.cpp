@@ -98,24 +98,36 @@ void ClipboardCommands::popWallpaperClick(int tag)
     const int row = main_.selectedRow();
     if (row < 0 || wallpaperJob_.running())
         return;
-    auto failure = std::make_shared<QString>();
+    struct Outcome {
+        QString how, failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const std::string path = main_.fileList().fullPath(row);
+    const QString name = pathToQ(main_.fileList().row(row).fileName);
     JobSpec spec;
     spec.name = QStringLiteral("Set Wallpaper");
     spec.hold = JobHold::Nothing;
-    spec.work = [setter = setWallpaper_, path = main_.fileList().fullPath(row), style = WallpaperStyleOfTag(tag),
-                 failure](JobControl& job) {
+    spec.work = [setter = setWallpaper_, path, style = WallpaperStyleOfTag(tag), outcome](JobControl& job) {
         job.at(path);
-        QString error;
+        Outcome found;
         try {
-            setter(path, style);
+            found.how = setter(path, style);
         } catch (const std::exception& e) {
-            error = toQ(e.what());
+            found.failure = toQ(e.what());
         }
-        job.post([failure, error] { *failure = error; });
+        job.post([outcome, found] { *outcome = found; });
     };
-    spec.done = [this, failure](bool) {
-        if (!failure->isEmpty())
-            main_.dialogs().showMessage(*failure);
+    QString caption = wallpaperEntries().front().caption;
+    for (const WallpaperEntry& entry : wallpaperEntries())
+        if (entry.tag == tag)
+            caption = entry.caption;
+    spec.done = [this, outcome, name, caption](bool stopped) {
+        if (!outcome->failure.isEmpty()) {
+            main_.setStatus(QStringLiteral("The wallpaper could not be set"));
+            main_.dialogs().showMessage(outcome->failure);
+        } else if (!stopped) {
+            main_.setStatus(QStringLiteral("Wallpaper set to %1 (%2, %3)").arg(name, caption, outcome->how));
+        }
     };
     wallpaperJob_.start(main_.jobs(), std::move(spec));
 }

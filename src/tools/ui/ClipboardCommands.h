@@ -16,7 +16,8 @@ class MainContext;
 class ClipboardCommands : public QObject {
     Q_OBJECT
 public:
-    using WallpaperSetter = std::function<void(const std::string& path, int style)>;
+    // Returns how the wallpaper was set; throws std::runtime_error when it could not be.
+    using WallpaperSetter = std::function<QString(const std::string& path, int style)>;
 
     explicit ClipboardCommands(MainContext& main, QObject* parent = nullptr);
 

@@ -33,6 +33,32 @@ void setThumbHeader(MainContext& main, const QString& text)
             label->setText(text);
 }
 
+// "2 files: a.jpg, b.jpg", the names cut short after a few.
+QString countedNames(const std::vector<std::string>& paths)
+{
+    constexpr size_t kNamed = 10;
+    QStringList names;
+    for (size_t i = 0; i < paths.size() && i < kNamed; ++i)
+        names << pathToQ(nameOf(paths[i]));
+    QString text = (paths.size() == 1 ? QStringLiteral("1 file: ") : QStringLiteral("%1 files: ").arg(paths.size()))
+                   + names.join(QStringLiteral(", "));
+    if (paths.size() > kNamed)
+        text += QStringLiteral(" and %1 more").arg(paths.size() - kNamed);
+    return text;
+}
+
+QString deleteConsequence(const std::vector<std::string>& paths)
+{
+    QString text = countedNames(paths);
+    return QStringLiteral("Delete ") + text.insert(text.indexOf(QLatin1Char(':')), QStringLiteral(" permanently"));
+}
+
+QString moveConsequence(const std::vector<std::string>& paths, const QString& folder)
+{
+    QString text = countedNames(paths);
+    return QStringLiteral("Move ") + text.insert(text.indexOf(QLatin1Char(':')), QStringLiteral(" to ") + folder);
+}
+
 } // namespace
 
 std::string FileOpFailureReason(const FileOpResult& result)
@@ -98,9 +124,9 @@ void FileToolCommands::runOnFiles(const QString& name, std::vector<std::string> 
     job_.start(main_.jobs(), std::move(spec));
 }
 
-FileToolCommands::FileStep FileToolCommands::copyStep(const std::string& folder, bool tellEach)
+FileToolCommands::FileStep FileToolCommands::copyStep(const std::string& folder, bool tellEach, bool several)
 {
-    return [this, ops = ops_, folder, tellEach](JobControl& job, const std::string& source, Run& run) {
+    return [this, ops = ops_, folder, tellEach, several](JobControl& job, const std::string& source, Run& run) {
         const std::string target = TargetPathIn(folder, source);
         bool replacing = run.mode == ReplaceMode::ReplaceAll;
         FileOpResult result = ops.copy(source, target, replacing);
@@ -108,8 +134,8 @@ FileToolCommands::FileStep FileToolCommands::copyStep(const std::string& folder,
             int answer = TfrmDLGFileExists::SkipAll;
             if (run.mode == ReplaceMode::Ask) {
                 // Stop or a closing window while the question waits count as Skip.
-                answer = AskOnWindow<int>(job, [this, source, target] {
-                             TfrmDLGFileExists ask(pathToQ(source), pathToQ(target), main_.window());
+                answer = AskOnWindow<int>(job, [this, source, target, several] {
+                             TfrmDLGFileExists ask(pathToQ(source), pathToQ(target), several, main_.window());
                              return main_.dialogs().exec(ask);
                          }).value_or(TfrmDLGFileExists::Skip);
                 job.at(source);
@@ -171,6 +197,20 @@ FileToolCommands::FileStep FileToolCommands::removeStep(bool tellEach)
             run.gone.push_back(path);
             if (tellEach)
                 job.post([this, text = "Deleted " + pathToQ(path)] { main_.setStatus(text); });
+        } else {
+            run.failures.push_back({path, FileOpFailureReason(run.last)});
+        }
+    };
+}
+
+FileToolCommands::FileStep FileToolCommands::trashStep()
+{
+    return [this, trash = trash_](JobControl& job, const std::string& path, Run& run) {
+        const TrashOutcome out = trash(path);
+        run.last = out.result;
+        if (run.last.ok()) {
+            run.gone.push_back(path);
+            job.post([this, text = "Moved " + pathToQ(path) + " to the Trash"] { main_.setStatus(text); });
         } else {
             run.failures.push_back({path, FileOpFailureReason(run.last)});
         }
@@ -271,7 +311,8 @@ void FileToolCommands::actListViewCopyToExecute()
     for (int row : rows)
         paths.push_back(main_.fileList().fullPath(row));
     const int last = int(paths.size()) - 1;
-    runOnFiles("Copy To", std::move(paths), last, copyStep(pathFromQ(folder), true),
+    const bool several = paths.size() > 1;
+    runOnFiles("Copy To", std::move(paths), last, copyStep(pathFromQ(folder), true, several),
                [this](const Run& run, bool stopped) {
                    main_.setStatus(endOfRun("Copy", stopped, run.skipped, run.failures.size(), true));
                    reportFailures("These files could not be copied:", run.failures);
@@ -282,12 +323,13 @@ void FileToolCommands::actListViewMoveToExecute()
 {
     if (FileOpsRunGuard::running(main_) || main_.selectedRows().empty())
         return;
-    if (!main_.dialogs().askQuestion("Are You Sure?"))
-        return;
+    // The folder comes first, so that the question can name it.
     const QString folder = main_.dialogs().getExistingDirectory(QString(), QString());
     if (folder.isEmpty())
         return;
     std::vector<std::string> paths = selectedPathsLastFirst();
+    if (!main_.dialogs().askQuestion(Confirmation("Are You Sure?", moveConsequence({paths.rbegin(), paths.rend()}, folder))))
+        return;
     const int last = int(paths.size()) - 1;
     std::shared_ptr<TaggedMoves> tagged = startTaggedMoves();
     // The worker notes each file's tags in the journal that the end closes: Stop waits for it.
@@ -305,9 +347,9 @@ void FileToolCommands::actListViewDeleteSelectedExecute()
 {
     if (FileOpsRunGuard::running(main_) || main_.selectedRows().empty())
         return;
-    if (!main_.dialogs().askQuestion("Are You Sure?"))
-        return;
     std::vector<std::string> paths = selectedPathsLastFirst();
+    if (!main_.dialogs().askQuestion(Confirmation("Are You Sure?", deleteConsequence({paths.rbegin(), paths.rend()}))))
+        return;
     const int last = int(paths.size()) - 1;
     runOnFiles("Delete", std::move(paths), last, removeStep(true), [this](const Run& run, bool stopped) {
         removeRowsOf(run.gone);
@@ -315,6 +357,41 @@ void FileToolCommands::actListViewDeleteSelectedExecute()
         main_.setStatus(endOfRun("Delete", stopped, 0, run.failures.size(), false));
         reportFailures("These files could not be deleted:", run.failures);
     });
+}
+
+void FileToolCommands::actFileTrashExecute()
+{
+    if (FileOpsRunGuard::running(main_))
+        return;
+    // On the picture pages the picture on show is meant; in the list, the selected rows.
+    const bool onePicture = main_.viewPage() != ViewPage::List;
+    const int p = onePicture ? currentPictureRow() : -1;
+    std::vector<std::string> paths;
+    if (onePicture && p >= 0)
+        paths.push_back(main_.fileList().fullPath(p));
+    else if (!onePicture)
+        paths = selectedPathsLastFirst();
+    if (paths.empty())
+        return;
+    const int last = int(paths.size()) - 1;
+    runOnFiles("Move to Trash", std::move(paths), last, trashStep(),
+               [this, onePicture, p](const Run& run, bool stopped) {
+                   removeRowsOf(run.gone);
+                   // Its thumbnails go as for a delete; its tags stay, as the trash may give it back.
+                   main_.filesChanged({{}, run.gone});
+                   if (onePicture && !run.gone.empty())
+                       showAfterRemoval(p, false);
+                   const size_t failed = run.failures.size();
+                   QString text = QStringLiteral("Moved %1 to the Trash").arg(run.gone.size() == 1
+                                                                                 ? QStringLiteral("1 file")
+                                                                                 : QStringLiteral("%1 files").arg(run.gone.size()));
+                   if (stopped)
+                       text += QStringLiteral(" before Stop");
+                   if (failed > 0)
+                       text += QStringLiteral("; %1 could not be moved").arg(failed);
+                   main_.setStatus(text);
+                   reportFailures("These files could not be moved to the Trash:", run.failures);
+               });
 }
 
 int FileToolCommands::currentPictureRow()
@@ -338,7 +415,7 @@ void FileToolCommands::actGalleryCopyToExecute()
     const QString folder = main_.dialogs().getExistingDirectory(QString(), QString());
     if (folder.isEmpty())
         return;
-    runOnFiles("Copy To", {path}, -1, copyStep(pathFromQ(folder), false), [this, path, folder](const Run& run, bool) {
+    runOnFiles("Copy To", {path}, -1, copyStep(pathFromQ(folder), false, false), [this, path, folder](const Run& run, bool) {
         if (run.worked == 0)
             return;
         if (run.last.ok())
@@ -357,9 +434,9 @@ void FileToolCommands::actGalleryDeleteCurrentExecute()
     const int p = currentPictureRow();
     if (p < 0)
         return;
-    if (!main_.dialogs().askQuestion("Are you sure?"))
-        return;
     const std::string path = main_.fileList().fullPath(p);
+    if (!main_.dialogs().askQuestion(Confirmation("Are you sure?", deleteConsequence({path}))))
+        return;
     runOnFiles("Delete", {path}, -1, removeStep(false), [this, p, path](const Run& run, bool) {
         if (run.worked == 0)
             return;
@@ -381,12 +458,13 @@ void FileToolCommands::actGalleryMoveToExecute()
     const int p = currentPictureRow();
     if (p < 0)
         return;
-    if (!main_.dialogs().askQuestion("Are you sure?"))
-        return;
+    // The folder comes first, so that the question can name it.
     const QString folder = main_.dialogs().getExistingDirectory(QString(), QString());
     if (folder.isEmpty())
         return;
     const std::string path = main_.fileList().fullPath(p);
+    if (!main_.dialogs().askQuestion(Confirmation("Are you sure?", moveConsequence({path}, folder))))
+        return;
     std::shared_ptr<TaggedMoves> tagged = startTaggedMoves();
     runOnFiles("Move To", {path}, -1, moveStep(pathFromQ(folder), false, tagged),
                [this, p, path, folder, tagged](const Run& run, bool) {

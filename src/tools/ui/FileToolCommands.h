@@ -1,10 +1,11 @@
 #pragma once
-// Copy, move and delete: three commands on the selected rows of the list view and
-// three on the picture on show in the gallery or thumbnail view. Every failure keeps
+// Copy, move, delete and move to the trash: commands on the selected rows of the list view
+// and on the picture on show in the gallery or thumbnail view. Every failure keeps
 // its row and is named, with the system's reason, in one message at the end. The files
 // are worked on by a job, one after the other; Stop ends it between two files.
 
 #include "tools/FileOps.h"
+#include "tools/Trash.h"
 #include "workspace/OwnedJob.h"
 
 #include <QObject>
@@ -35,6 +36,8 @@ public:
     // Tests inject failures here.
     FileOps& fileOps() { return ops_; }
     void setTagMover(TagMover mover) { tagMover_ = std::move(mover); }
+    using TrashFunction = std::function<TrashOutcome(const std::string& path)>;
+    void setTrashFunction(TrashFunction trash) { trash_ = std::move(trash); }
 
 signals:
     void finished();  // a run ended and its last message was shown
@@ -46,6 +49,9 @@ public slots:
     void actGalleryCopyToExecute();
     void actGalleryMoveToExecute();
     void actGalleryDeleteCurrentExecute();
+    // The selected rows, or on the gallery and thumbnail pages the picture on show, to the
+    // desktop's trash; nothing is asked, as the trash gives them back.
+    void actFileTrashExecute();
 
 private:
     struct Failure {
@@ -75,9 +81,11 @@ private:
                     std::function<void(const Run& run, bool stopped)> finish, bool waitOnStop = false);
     // The steps into folder; tellEach names each file done on the status line. A copy asks
     // on the window's thread about a different file at the target unless run.mode says.
-    FileStep copyStep(const std::string& folder, bool tellEach);
+    // several: more files follow, so the question about a file at the target offers "all".
+    FileStep copyStep(const std::string& folder, bool tellEach, bool several);
     FileStep moveStep(const std::string& folder, bool tellEach, std::shared_ptr<TaggedMoves> tagged);
     FileStep removeStep(bool tellEach);
+    FileStep trashStep();
     std::vector<std::string> selectedPathsLastFirst() const;
     int currentPictureRow();
     void reportFailures(const QString& heading, const std::vector<Failure>& failures);
@@ -92,6 +100,7 @@ private:
     MainContext& main_;
     FileOps ops_;
     TagMover tagMover_;
+    TrashFunction trash_ = MoveToTrash;
     OwnedJob job_;
 };
 

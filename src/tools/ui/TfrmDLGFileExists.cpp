@@ -7,7 +7,7 @@
 
 namespace kalmora {
 
-TfrmDLGFileExists::TfrmDLGFileExists(const QString& source, const QString& target, QWidget* parent)
+TfrmDLGFileExists::TfrmDLGFileExists(const QString& source, const QString& target, bool several, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName("TfrmDLGFileExists");
@@ -30,6 +30,8 @@ TfrmDLGFileExists::TfrmDLGFileExists(const QString& source, const QString& targe
                    {"btnReplaceAll", "Replace all", ReplaceAll},
                    {"btnSkipAll", "Skip all", SkipAll}};
     for (const auto& choice : choices) {
+        if (!several && (choice.answer == ReplaceAll || choice.answer == SkipAll))
+            continue;
         QPushButton* button = buttons->addButton(choice.caption, QDialogButtonBox::ActionRole);
         button->setObjectName(choice.name);
         connect(button, &QPushButton::clicked, this, [this, answer = choice.answer] { done(answer); });

@@ -13,7 +13,8 @@ public:
     // The dialog's result codes; Escape and closing count as Skip.
     enum Answer { Skip = QDialog::Rejected, Replace = 2, ReplaceAll = 3, SkipAll = 4 };
 
-    TfrmDLGFileExists(const QString& source, const QString& target, QWidget* parent = nullptr);
+    // "Replace all" and "Skip all" are offered only when several files are being copied.
+    TfrmDLGFileExists(const QString& source, const QString& target, bool several, QWidget* parent = nullptr);
 
     QLabel* lblQuestion() const { return lblQuestion_; }
 

@@ -5,6 +5,7 @@
 
 #include <QEnterEvent>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -43,6 +44,35 @@ TEST(AboutDialog, ShowsTheEmbeddedVersionAndTheMachine)
     EXPECT_EQ(about.value("Windows Directory"), q(GetWindowsDir()));
     EXPECT_EQ(about.value("System Directory"), q(GetSystemDir()));
     EXPECT_EQ(about.value("Temp Directory"), q(GetTempDir()));
+}
+
+// Values wider than their column wrap onto more lines: all of each can be read.
+TEST(AboutDialog, LongValuesWrapInsteadOfBeingCut)
+{
+    TfrmDLGAbout about;
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    about.tvAbout->setCurrentItem(about.tvAbout->topLevelItem(1));
+    about.tvAboutClick();
+    QTableWidget& table = *about.vlApp;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.isVisible() && table.columnWidth(1) > 50; }));
+    EXPECT_EQ(table.textElideMode(), Qt::ElideNone);
+    const QFontMetrics metrics(table.font());
+    const int lineHeight = metrics.height();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QString text = table.item(r, 1)->text();
+        const int width = table.columnWidth(1) - 2 * table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
+        SCOPED_TRACE(table.item(r, 0)->text().toStdString());
+        EXPECT_GE(table.rowHeight(r), needed.height());
+        if (needed.height() > lineHeight) {  // a wrapped value: no empty lines below it
+            EXPECT_LT(table.rowHeight(r), needed.height() + lineHeight);
+        }
+        if (table.item(r, 0)->text() == "Description") {
+            EXPECT_GT(metrics.horizontalAdvance(text), width);  // the fixture is long enough to need it
+            EXPECT_GE(table.rowHeight(r), 2 * lineHeight);
+        }
+    }
 }
 
 TEST(AboutDialog, AProgramWithoutAVersionBlockShowsZeros)

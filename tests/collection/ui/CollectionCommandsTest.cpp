@@ -327,7 +327,8 @@ TEST_F(CollectionCommandsTest, DeleteCategoryKeepsPropertiesForANewCategoryOfTha
 
     main.script().answerQuestion(true);
     cmds->actCollectionDeleteCatExecute();
-    EXPECT_EQ(main.script().shown().last(), "Are You Sure?");
+    EXPECT_EQ(main.script().shown().last(), "Are You Sure?\n\nDelete the category \"Beach\" and its entries from "
+                                            "the collection (the pictures themselves stay).");
     EXPECT_EQ(cmds->categories(), std::vector<std::string>{"Hills"});
     EXPECT_TRUE(main.fileList().isEmpty());
     EXPECT_EQ(main.viewPage(), ViewPage::List);

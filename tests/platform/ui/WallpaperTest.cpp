@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <set>
 
 using namespace kalmora;
@@ -159,12 +160,13 @@ TEST_F(WallpaperTest, FailuresAreReportedNamingTheBackend)
     EXPECT_NE(missing.find("feh"), std::string::npos) << missing;
     EXPECT_TRUE(none.calls.empty());
 
-    FakeRunner broken({"gsettings", "feh"});
+    FakeRunner broken({"gsettings"});
     broken.failing = "gsettings";
     const std::string failed = message(broken, "GNOME");
     EXPECT_NE(failed.find("gsettings"), std::string::npos) << failed;
     EXPECT_NE(failed.find("No such schema"), std::string::npos) << failed;
-    EXPECT_EQ(broken.calls.size(), 1u); // stops at the first failure, no silent fallback
+    EXPECT_NE(failed.find("not found: feh"), std::string::npos) << failed;
+    EXPECT_EQ(broken.calls.size(), 1u);  // stops at the first failure of a way
 
     FakeRunner any({"feh"});
     EXPECT_NE(message(any, "i3", 5).find("style"), std::string::npos);
@@ -174,6 +176,53 @@ TEST_F(WallpaperTest, FailuresAreReportedNamingTheBackend)
     picture_ = dir_.path() + "/missing.jpg";
     EXPECT_NE(message(fine, "i3").find("missing.jpg"), std::string::npos);
     EXPECT_TRUE(fine.calls.empty());
+}
+
+// A desktop whose setting cannot be changed says why, and the next way that works is taken.
+TEST_F(WallpaperTest, ADesktopThatCannotBeChangedFallsBackAndSaysWhy)
+{
+    // gsettings without a session bus writes to memory, or fails to reach dconf, and exits 0
+    // all the same: that is no success.
+    class NoSessionBus : public FakeRunner {
+    public:
+        NoSessionBus(std::set<QString> installed, QString said) : FakeRunner(std::move(installed)), said_(std::move(said)) {}
+        CommandResult run(const QString& program, const QStringList& arguments) override
+        {
+            CommandResult result = FakeRunner::run(program, arguments);
+            if (program == "gsettings")
+                result.errorText = said_;
+            return result;
+        }
+
+    private:
+        QString said_;
+    };
+    const char* memory = "GLib-GIO-Message: 12:00:00.000: Using the 'memory' GSettings backend.  Your settings "
+                         "will not be saved or shared with other applications.\n";
+    const char* dconf = "(process:12009): dconf-WARNING **: 17:44:58.281: failed to commit changes to dconf: Failed "
+                        "to execute child process \u201cdbus-launch\u201d (No such file or directory)\n";
+    const struct {
+        const char* desktop;
+        const char* failing;  // the desktop's own program, failing with "No such schema"; null for the bus cases
+        const char* said;     // what gsettings says on its error output in the bus cases
+        const char* why;
+    } cases[] = {{"GNOME", nullptr, memory, "no session bus"}, {"GNOME", nullptr, dconf, "no session bus"},
+                 {"XFCE", "xfconf-query", nullptr, "No such schema"}, {"KDE", "qdbus", nullptr, "No such schema"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        std::unique_ptr<FakeRunner> runner = c.failing
+            ? std::make_unique<FakeRunner>(std::set<QString>{"xfconf-query", "qdbus", "feh"})
+            : std::make_unique<NoSessionBus>(std::set<QString>{"gsettings", "feh"}, QString::fromUtf8(c.said));
+        if (c.failing)
+            runner->failing = c.failing;
+        const QString how = ApplyWallpaper(picture(), 6, *runner, c.desktop);
+        EXPECT_TRUE(how.startsWith("with feh, as ")) << how.toStdString();
+        EXPECT_TRUE(how.contains(c.why)) << how.toStdString();
+        ASSERT_FALSE(runner->calls.empty());
+        EXPECT_EQ(runner->calls.back(), (Call{"feh", {"--bg-max", picture_}}));
+    }
+    FakeRunner fine({"gsettings", "feh"});
+    EXPECT_EQ(ApplyWallpaper(picture(), 6, fine, "GNOME"), "with gsettings");
 }
 
 TEST(SetWallpaper, MissingPictureIsReportedWithoutTouchingTheDesktop)

@@ -2,6 +2,7 @@
 #include "support/StallRuns.h"
 #include "support/TempFiles.h"
 #include "tags/ui/FavoritesCommands.h"
+#include "tags/Favorites.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -58,6 +59,26 @@ TEST_F(FavoritesCommandsTest, AddingFromTheTreeAndTheFolderDialog)
     EXPECT_EQ(favs.favorites(), (std::vector<std::string>{"/pics/", "/Pics/", "/photos/2020/"}));
 }
 
+// A folder whose settings line would be cut is refused whole, never kept cut.
+TEST_F(FavoritesCommandsTest, AFolderTooLongForTheSettingsIsRefused)
+{
+    const std::string longest = "/" + std::string(kMaxFavoriteText - 2, 'f') + "/";
+    const std::string over = "/" + std::string(kMaxFavoriteText - 1, 'g');  // the separator makes it one too many
+    const struct {
+        std::string folder;
+        bool kept;
+    } cases[] = {{longest, true}, {over, false}, {over + "/", false}};
+    for (const auto& c : cases) {
+        if (!c.kept)
+            main.script().expectMessage(QStringLiteral("too long to be kept in the favorites"));
+        main.browserFolderPath = c.folder;
+        favs.actFavAddExecute();
+    }
+    EXPECT_EQ(favs.favorites(), std::vector<std::string>{longest});
+    EXPECT_EQ(main.settingsSaves, 1);
+    EXPECT_TRUE(main.script().shown().last().contains(QString::fromStdString(over)));
+}
+
 TEST_F(FavoritesCommandsTest, DeleteAsksAndOpenGoesToTheBrowser)
 {
     favs.appendFavorites({"/a/", "/b/"});
@@ -68,6 +89,8 @@ TEST_F(FavoritesCommandsTest, DeleteAsksAndOpenGoesToTheBrowser)
     favs.lvFavs()->setCurrentRow(0);
     main.script().answerQuestion(false);
     favs.actFavDeleteExecute();
+    EXPECT_EQ(main.script().shown().last(),
+              "Are You Sure?\n\nRemove /a/ from the favorites (the folder and its pictures stay).");
     EXPECT_EQ(main.settingsSaves, 0);
     EXPECT_TRUE(main.navigated.empty());
 

@@ -72,55 +72,76 @@ TEST_F(TagCommandsTest, AddTagKeepsOneNamePerCaseAndAlwaysSaves)
     EXPECT_EQ(rows(), QStringList{"Holiday"});
     EXPECT_EQ(LoadTagNames(tagFile()), std::vector<std::string>{"Holiday"});
     addTag(" Cats ");  // taken as typed
-    addTag("");        // the empty name is a tag too
+    for (const char* blank : {"", "   "}) {  // a name of nothing is refused
+        queueTagName(blank);
+        main.script().expectMessage("A tag needs a name");
+        tags.actTagAddExecute();
+    }
     addTag("Dogs", false);
     // A name longer than a line of the file can hold would be cut into another name.
     queueTagName(QString(kMaxTagText + 1, 'x'));
     main.script().expectMessage("too long");
     tags.actTagAddExecute();
-    EXPECT_EQ(rows(), (QStringList{"Holiday", " Cats ", ""}));
-    EXPECT_EQ(tags.tagList(), (std::vector<std::string>{"Holiday", " Cats ", ""}));
+    EXPECT_EQ(rows(), (QStringList{"Holiday", " Cats "}));
+    EXPECT_EQ(tags.tagList(), (std::vector<std::string>{"Holiday", " Cats "}));
     EXPECT_EQ(LoadTagNames(tagFile()), tags.tagList());
     addTag(QString(kMaxTagText, 'y'));  // the longest that fits
     EXPECT_EQ(LoadTagNames(tagFile()).back(), std::string(kMaxTagText, 'y'));
 }
 
-TEST_F(TagCommandsTest, TagFileTagsTheFirstSelectedRowAndShowsItsTagsAtOnce)
+TEST_F(TagCommandsTest, TagFileTagsEverySelectedRowAndSaysWhatItDid)
 {
-    const std::string beach = pics.write("beach.jpg"), tom = pics.write("tom.gif");
+    const std::string beach = pics.write("beach.jpg"), tom = pics.write("tom.gif"), plain = pics.write("plain.png");
     addTag("Holiday");
     addTag("Cats");
-    main.setFiles({beach, tom});
+    main.setFiles({beach, tom, plain});
 
-    tags.actTagFileExecute();  // neither a row nor a tag selected
-    main.selectRow(0, true);
-    tags.actTagFileExecute();  // no tag selected
-    selectTag(1);
-    main.ClearSelection();
-    tags.actTagFileExecute();  // no row selected
-    EXPECT_TRUE(main.statusLines.isEmpty());
-    EXPECT_TRUE(TaggedFiles(tagFile(), "Cats").empty());
+    // Nothing to tag: the status line says why, the file is not touched.
+    const struct {
+        int row, tag;
+        const char* why;
+    } refused[] = {{-1, -1, "select the pictures"}, {0, -1, "select a tag"}, {-1, 1, "select the pictures"}};
+    const std::string before = readFile(tagFile());
+    for (const auto& r : refused) {
+        main.ClearSelection();
+        if (r.row >= 0)
+            main.selectRow(r.row, true);
+        tags.lvTags()->clearSelection();
+        tags.lvTags()->setCurrentRow(r.tag);
+        tags.actTagFileExecute();
+        EXPECT_TRUE(main.statusLines.last().startsWith("Nothing tagged")) << r.row << r.tag;
+        EXPECT_TRUE(main.statusLines.last().contains(r.why)) << r.row << r.tag;
+    }
+    EXPECT_EQ(readFile(tagFile()), before);
 
     main.selectRow(0, true);
     main.setRowSelected(1, true);
+    selectTag(1);
     tags.actTagFileExecute();
-    EXPECT_EQ(main.statusLines.last(), "File: beach.jpg - tagged with \"Cats\"");
-    EXPECT_EQ(TaggedFiles(tagFile(), "Cats"), std::vector<std::string>{beach});
+    EXPECT_EQ(main.statusLines.last(), "2 files tagged with \"Cats\"");
+    EXPECT_EQ(TaggedFiles(tagFile(), "Cats"), (std::vector<std::string>{beach, tom}));
     EXPECT_EQ(main.fileList().row(0).tags, "Cats");
-    EXPECT_EQ(main.fileList().row(1).tags, "");
+    EXPECT_EQ(main.fileList().row(1).tags, "Cats");
+    EXPECT_EQ(main.fileList().row(2).tags, "");
 
+    main.selectRow(0, true);
     selectTag(0);
     tags.actTagFileExecute();
     EXPECT_EQ(main.fileList().row(0).tags, "Holiday,Cats");  // registry order
     EXPECT_EQ(main.statusLines.last(), "File: beach.jpg - tagged with \"Holiday\"");
 
-    // A path too long for one line of the file is refused, not cut into another path.
+    // A path too long for one line of the file is refused, not cut into another path; the rest is tagged.
     const std::string longName = std::string(kMaxTagText - pics.path().size() + 1 - 4, 'n') + ".jpg";
-    main.setFiles({pics.write(longName)});
+    main.setFiles({pics.write(longName), plain});
     main.selectRow(0, true);
     main.script().expectMessage("too long");
     tags.actTagFileExecute();
-    EXPECT_EQ(TaggedFiles(tagFile(), "Holiday"), std::vector<std::string>{beach});
+    EXPECT_EQ(main.statusLines.last(), "Nothing tagged: the paths are too long for the tag file");
+    main.setRowSelected(1, true);
+    main.script().expectMessage("too long");
+    tags.actTagFileExecute();
+    EXPECT_EQ(main.statusLines.last(), "File: plain.png - tagged with \"Holiday\"");
+    EXPECT_EQ(TaggedFiles(tagFile(), "Holiday"), (std::vector<std::string>{beach, plain}));
 }
 
 TEST_F(TagCommandsTest, DeleteAsksAndErasesOnlyThatTag)
@@ -144,8 +165,10 @@ TEST_F(TagCommandsTest, DeleteAsksAndErasesOnlyThatTag)
 
     main.script().answerQuestion(true);
     tags.actTagDeleteExecute();
-    EXPECT_EQ(main.script().shown().last(), "Are You Sure?");
+    EXPECT_EQ(main.script().shown().last(),
+              "Are You Sure?\n\nDelete the tag \"B\" and its list of 1 picture (the pictures themselves stay).");
     EXPECT_EQ(rows(), (QStringList{"A", "C"}));
+    EXPECT_EQ(main.fileList().row(0).tags, "A,C");  // the column forgets the tag at once
     EXPECT_EQ(LoadTagNames(tagFile()), (std::vector<std::string>{"A", "C"}));
     EXPECT_TRUE(TaggedFiles(tagFile(), "B").empty());
     EXPECT_EQ(TaggedFiles(tagFile(), "C"), std::vector<std::string>{a});

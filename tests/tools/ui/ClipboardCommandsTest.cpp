@@ -97,7 +97,10 @@ TEST_F(ClipboardCommandsTest, NothingSelectedDoesNothing)
     main_.setFiles({"/pics/a.jpg"});
     main_.ClearSelection();
     bool called = false;
-    commands_.setWallpaperSetter([&](const std::string&, int) { called = true; });
+    commands_.setWallpaperSetter([&](const std::string&, int) {
+        called = true;
+        return QString();
+    });
     commands_.actClipboardCopyFilenameExecute();
     commands_.actClipboardCopyImageExecute();
     commands_.popWallpaperClick(0);
@@ -111,7 +114,8 @@ TEST_F(ClipboardCommandsTest, TheFiveWallpaperEntriesAndTheirArgumentLists)
     main_.setFiles({path("w.jpg")});
     main_.selectRow(0, true);
     FehOnly runner;
-    commands_.setWallpaperSetter([&](const std::string& file, int style) { ApplyWallpaper(file, style, runner, ""); });
+    commands_.setWallpaperSetter(
+        [&](const std::string& file, int style) { return ApplyWallpaper(file, style, runner, ""); });
 
     const QString file = QString::fromStdString(path("w.jpg"));
     const std::vector<std::pair<QString, QString>> expected = {
@@ -127,17 +131,18 @@ TEST_F(ClipboardCommandsTest, TheFiveWallpaperEntriesAndTheirArgumentLists)
         commands_.popWallpaperClick(entry.tag);
         settle();
         EXPECT_EQ(runner.calls, QList<QStringList>{(QStringList{"feh", expected[i].second, file})});
+        EXPECT_EQ(main_.statusLines.last(), "Wallpaper set to w.jpg (" + expected[i].first + ", with feh)");
     }
     EXPECT_EQ(ClipboardCommands::WallpaperStyleOfTag(7), 6);  // any other tag is Fit
-    EXPECT_TRUE(main_.statusLines.isEmpty());
 }
 
 TEST_F(ClipboardCommandsTest, AWallpaperFailureIsReported)
 {
     main_.setFiles({"/pics/a.jpg"});
     main_.selectRow(0, true);
-    commands_.setWallpaperSetter([](const std::string&, int) { throw std::runtime_error("feh failed"); });
+    commands_.setWallpaperSetter([](const std::string&, int) -> QString { throw std::runtime_error("feh failed"); });
     main_.script().expectMessage("feh failed");
     commands_.popWallpaperClick(3);
     settle();
+    EXPECT_EQ(main_.statusLines.last(), "The wallpaper could not be set");
 }

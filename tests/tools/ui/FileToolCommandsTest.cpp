@@ -2,6 +2,7 @@
 #include "tools/ui/TfrmDLGFileExists.h"
 
 #include "support/FakeMainContext.h"
+#include "support/ScopedEnv.h"
 #include "support/SharedThumbnails.h"
 #include "support/StallRuns.h"
 
@@ -160,8 +161,8 @@ TEST_F(FileToolCommandsTest, MoveOntoAnExistingNameIsRefusedReportedAndKeepsTheR
         return true;
     });
     select({0, 1, 2});
-    main_.script().answerQuestion(true);
     main_.script().answerFolder(dstFolder());
+    main_.script().answerQuestion(true);
     main_.script().expectMessage(QString::fromStdString(paths[1] + ": a file of that name is already there"));
     commands_.actListViewMoveToExecute();
     settle();
@@ -183,8 +184,8 @@ TEST_F(FileToolCommandsTest, MoveAcrossFileSystemsThroughTheCommand)
     const auto paths = listFiles(2);
     commands_.fileOps().setRenameFunction([](const std::string&, const std::string&) { return EXDEV; });
     select({0, 1});
-    main_.script().answerQuestion(true);
     main_.script().answerFolder(dstFolder());
+    main_.script().answerQuestion(true);
     commands_.actListViewMoveToExecute();
     settle();
     EXPECT_TRUE(rowPaths().empty());
@@ -247,14 +248,13 @@ TEST_F(FileToolCommandsTest, NoEscapeOrCancelChangesNothing)
         SCOPED_TRACE(c.what);
         const auto paths = listFiles(3);
         select({1});
+        // A move asks for the folder first, so that its question can name it.
+        const bool moves = c.command == &FileToolCommands::actListViewMoveToExecute
+                           || c.command == &FileToolCommands::actGalleryMoveToExecute;
+        if (c.cancelFolder || moves)
+            main_.script().answerFolder(c.cancelFolder ? QString() : dstFolder());
         if (c.asks)
             main_.script().answerQuestion(false);  // QtDialogs answers No for Escape and closing too
-        if (c.cancelFolder) {
-            if (c.command != &FileToolCommands::actListViewCopyToExecute &&
-                c.command != &FileToolCommands::actGalleryCopyToExecute)
-                main_.script().answerQuestion(true);
-            main_.script().answerFolder(QString());
-        }
         main_.statusLines.clear();
         (commands_.*c.command)();
         settle();
@@ -325,8 +325,8 @@ TEST_F(FileToolCommandsTest, MoveToAtPositionFiveShowsTheRowBefore)
     const auto paths = listFiles(7);
     select({5});
     main_.state().FLastInfoIndex = 5;
-    main_.script().answerQuestion(true);
     main_.script().answerFolder(dstFolder());
+    main_.script().answerQuestion(true);
     commands_.actGalleryMoveToExecute();
     settle();
 
@@ -363,8 +363,8 @@ TEST_F(FileToolCommandsTest, GalleryMoveOrCopyOntoAnExistingFileIsReported)
     const auto paths = listFiles(2);
     std::ofstream(dst_ + "f1.jpg") << "theirs";
     select({1});
-    main_.script().answerQuestion(true);
     main_.script().answerFolder(dstFolder());
+    main_.script().answerQuestion(true);
     main_.script().expectMessage("already there");
     commands_.actGalleryMoveToExecute();
     settle();
@@ -426,13 +426,13 @@ TEST_F(FileToolCommandsTest, ThumbnailsFollowMovesAndDeletesWhileTheSharedCacheI
         main_.setFiles(paths);
         const QString folder = QString::fromStdString(to);
         select({0, 1});
-        main_.script().answerQuestion(true);
         main_.script().answerFolder(folder);
+        main_.script().answerQuestion(true);
         commands_.actListViewMoveToExecute();  // p 0 and p 1
         settle();
         select({0});
-        main_.script().answerQuestion(true);
         main_.script().answerFolder(folder);
+        main_.script().answerQuestion(true);
         commands_.actGalleryMoveToExecute();  // p 2
         settle();
         select({0});
@@ -529,10 +529,10 @@ TEST_F(FileToolCommandsTest, OnAStallingDriveTheRunGoesOnOrStopsBetweenFiles)
             select({0, 1, 2});
         };
         run.start = [&] {
-            if (c.asks)
-                main_.script().answerQuestion(true);
             if (c.picksFolder)
                 main_.script().answerFolder(dstFolder());
+            if (c.asks)
+                main_.script().answerQuestion(true);
             (commands_.*c.command)();
         };
         run.running = [&] { return commands_.running(); };
@@ -551,4 +551,118 @@ TEST_F(FileToolCommandsTest, OnAStallingDriveTheRunGoesOnOrStopsBetweenFiles)
         EXPECT_EQ(main_.statusLines.last(), c.stopped);
         EXPECT_FALSE(main_.jobs().busy());
     }
+}
+
+// A question before a permanent change keeps its words and says below them what Yes will do.
+TEST_F(FileToolCommandsTest, ConfirmationsSayWhatWillHappen)
+{
+    using Command = void (FileToolCommands::*)();
+    const struct {
+        Command command;
+        std::initializer_list<int> rows;
+        bool picksFolder;
+        QString consequence;  // %1: the target folder
+    } cases[] = {
+        {&FileToolCommands::actListViewDeleteSelectedExecute, {0, 2}, false,
+         "Are You Sure?\n\nDelete 2 files permanently: f0.jpg, f2.jpg"},
+        {&FileToolCommands::actListViewMoveToExecute, {1}, true, "Are You Sure?\n\nMove 1 file to %1: f1.jpg"},
+        {&FileToolCommands::actGalleryDeleteCurrentExecute, {2}, false,
+         "Are you sure?\n\nDelete 1 file permanently: f2.jpg"},
+        {&FileToolCommands::actGalleryMoveToExecute, {0}, true, "Are you sure?\n\nMove 1 file to %1: f0.jpg"},
+    };
+    for (const auto& c : cases) {
+        listFiles(3);
+        select(c.rows);
+        if (c.picksFolder)
+            main_.script().answerFolder(dstFolder());
+        main_.script().answerQuestion(false);
+        (commands_.*c.command)();
+        settle();
+        const QString expected = c.picksFolder ? c.consequence.arg(dstFolder()) : c.consequence;
+        EXPECT_EQ(main_.script().shown().last(), expected);
+    }
+    // Many files: the first ten are named.
+    listFiles(12);
+    select({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    main_.script().answerQuestion(false);
+    commands_.actListViewDeleteSelectedExecute();
+    EXPECT_TRUE(main_.script().shown().last().startsWith("Are You Sure?\n\nDelete 12 files permanently: f0.jpg, f1.jpg"));
+    EXPECT_TRUE(main_.script().shown().last().endsWith("f9.jpg and 2 more"));
+}
+
+// "Replace all" and "Skip all" mean something only while more files follow.
+TEST_F(FileToolCommandsTest, OnlyACopyOfSeveralFilesOffersAllChoices)
+{
+    using Command = void (FileToolCommands::*)();
+    const struct {
+        Command command;
+        std::initializer_list<int> rows;
+        bool offersAll;
+    } cases[] = {
+        {&FileToolCommands::actGalleryCopyToExecute, {0}, false},
+        {&FileToolCommands::actListViewCopyToExecute, {0}, false},
+        {&FileToolCommands::actListViewCopyToExecute, {0, 1}, true},
+    };
+    for (const auto& c : cases) {
+        listFiles(2);
+        for (const char* name : {"f0.jpg", "f1.jpg"})
+            std::ofstream(dst_ + name) << "theirs";
+        select(c.rows);
+        main_.script().answerFolder(dstFolder());
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            main_.script().answerDialog([&c](QDialog& dialog) {
+                EXPECT_NE(dialog.findChild<QAbstractButton*>("btnReplace"), nullptr);
+                EXPECT_NE(dialog.findChild<QAbstractButton*>("btnSkip"), nullptr);
+                EXPECT_EQ(dialog.findChild<QAbstractButton*>("btnReplaceAll") != nullptr, c.offersAll);
+                EXPECT_EQ(dialog.findChild<QAbstractButton*>("btnSkipAll") != nullptr, c.offersAll);
+                return int(TfrmDLGFileExists::Skip);
+            });
+        (commands_.*c.command)();
+        settle();
+        EXPECT_EQ(readBytes(dst_ + "f0.jpg"), "theirs");
+    }
+}
+
+// Move to Trash: the files go to the trash with nothing asked, their rows and thumbnails
+// with them; one the trash refuses keeps its row and is named with the reason.
+TEST_F(FileToolCommandsTest, MoveToTrashTakesTheSelectedRowsOrThePictureOnShow)
+{
+    const ScopedEnv data("XDG_DATA_HOME", dir_.path().toStdString() + "/data");
+    const std::string trash = dir_.path().toStdString() + "/data/Trash/files/";
+    main_.state().FUseSharedCache = true;
+    const auto paths = listFiles(4);
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(savePicture(path, 8, 6, Qt::blue));
+        ASSERT_TRUE(cacheThumbnail(path));
+    }
+    commands_.setTrashFunction([&](const std::string& path) {
+        if (path == paths[2])
+            return TrashOutcome{{FileOpStatus::Failed, "no trash on the file's own file system"}, {}};
+        return MoveToTrash(path);
+    });
+    select({0, 2, 3});
+    main_.script().expectMessage(QString::fromStdString(paths[2]) + ": no trash on the file's own file system");
+    commands_.actFileTrashExecute();
+    settle();
+    main_.waitForFileChanges();
+    EXPECT_EQ(rowPaths(), (std::vector<std::string>{paths[1], paths[2]}));
+    EXPECT_EQ(main_.selectedRows(), std::vector<int>{1});
+    EXPECT_EQ(main_.statusLines.last(), "Moved 2 files to the Trash; 1 could not be moved");
+    EXPECT_TRUE(fs::exists(trash + "f0.jpg"));
+    EXPECT_TRUE(fs::exists(trash + "f3.jpg"));
+    EXPECT_TRUE(fs::exists(paths[2]));
+    EXPECT_FALSE(hasThumbnailFile(paths[0]));
+    EXPECT_TRUE(hasThumbnailFile(paths[1]));
+
+    // On the gallery page the picture on show goes, whatever rows were picked before.
+    main_.showViewPage(ViewPage::Gallery);
+    main_.state().FCurrentIndex = 0;
+    select({1});
+    main_.statusLines.clear();
+    commands_.actFileTrashExecute();
+    settle();
+    EXPECT_EQ(rowPaths(), std::vector<std::string>{paths[2]});
+    EXPECT_TRUE(fs::exists(trash + "f1.jpg"));
+    EXPECT_EQ(main_.statusLines.last(), "Moved 1 file to the Trash");
+    EXPECT_EQ(main_.displayed.last(), 0);
 }
