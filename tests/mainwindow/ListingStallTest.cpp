@@ -249,9 +249,9 @@ TEST_F(ListingStallTest, StopLetsGoOfACopyStuckOnASilentFileButAMoveFinishesItsF
         ASSERT_TRUE(waitFor([&] { return names().size() == 3 && !w.jobs().busy(); }));
         for (int row = 0; row < 3; ++row)
             w.setRowSelected(row, true);
+        dialogs.answerFolder(pathToQ(target.path()));
         if (c.asks)
             dialogs.answerQuestion(true);
-        dialogs.answerFolder(pathToQ(target.path()));
         mount.fs().hold(Op::Open, "slow/b.png");
         w.action(c.action)->trigger();
         WindowProbe probe;

@@ -837,7 +837,7 @@ TEST_F(MainWindowTest, RibbonHasTheThreeTabsAndTheirPanes)
     const QList<QStringList> panes = {
         {"General", "File", "Collection Actions", "View Styles", "Tools", "Help"},
         {"More", "Supported File Forrmats", "Extra Actions"},
-        {"Various", "Tools"}};
+        {"Various", "Tools", "Find"}};
     for (int t = 0; t < 3; ++t) {
         EXPECT_EQ(r->tabText(t), tabs[t]);
         QStringList captions;

@@ -9,7 +9,7 @@
 
 using namespace kalmora;
 using test::contents;
-using test::TempFolder;
+using test::ToolFolder;
 
 TEST(SearchFiles, NamesMatchWithoutRegardToCase)
 {
@@ -28,7 +28,7 @@ TEST(SearchFiles, NamesMatchWithoutRegardToCase)
 
 TEST(SearchFiles, SearchWalksTheTreeOnceAndKeepsItsOrder)
 {
-    TempFolder dir;
+    ToolFolder dir;
     for (const char* name : {"Cat01.jpg", "tomcat.PNG", "dog.gif", "catalogue.txt"})
         dir.text(name, "x");
     dir.folder("sub");
@@ -77,7 +77,7 @@ TEST(DirList, AFolderIsListedOnce)
 
 TEST(DirList, MakeListGathersEachPictureOnceWithoutSubfolders)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string one = dir.folder("one"), two = dir.folder("two");
     dir.text("one/a.jpg", "a");
     dir.text("one/notes.txt", "n");
@@ -109,7 +109,7 @@ TEST(TextList, ReadingToleratesAnyLineBreakBlanksAndControlCharacters)
 // file is read in, and the lines around it still count.
 TEST(TextList, LinesLongerThanAnyPathAreDropped)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string longest(kMaxTextListLine, 'p');
     const std::string tooLong(kMaxTextListLine + 1, 'q');
     const std::string huge(3 << 16, 'h');  // more than one piece of the reader
@@ -124,7 +124,7 @@ TEST(TextList, LinesLongerThanAnyPathAreDropped)
 
 TEST(TextList, RowsComeFromExistingFilesOnly)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string a = dir.text("a.jpg", "a"), notes = dir.text("notes.txt", "n");
     const std::string gone = dir.file("deleted.jpg");
     const std::string listFile = dir.text("list.txt", "\r\n   " + a + "\r\n" + gone + "\r\n" + notes + "\n" + a + "\n" + dir.path() + "\n");
@@ -144,7 +144,7 @@ TEST(TextList, RowsComeFromExistingFilesOnly)
 
 TEST(TextList, WritingIsAtomicAndErrorsNameTheFile)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string file = dir.text("list.txt", "old");
     std::string error;
     ASSERT_TRUE(WriteTextList(file, {"/x/a.jpg", "/x/b.jpg"}, error)) << error;

@@ -12,7 +12,7 @@
 using namespace kalmora;
 using test::contents;
 using test::exists;
-using test::TempFolder;
+using test::ToolFolder;
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(RenameJournal, StateFolderFollowsXdgStateHome)
 
 TEST(RenameJournal, UndoRenamesTheLastRunBack)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string journal = dir.file("state/Kalmora/LastRename.journal");
     // A chain: 002 -> 001 frees 002 for 003; undoing newest first must untie it.
     const std::vector<std::string> files = {dir.text("002.jpg", "2"), dir.text("003.jpg", "3"), dir.text("x.png", "x")};
@@ -71,7 +71,7 @@ TEST(RenameJournal, UndoRenamesTheLastRunBack)
 
 TEST(RenameJournal, UndoNeverOverwritesAndKeepsWhatItCouldNotUndo)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string journal = dir.file("LastRename.journal");
     Renamer renamer({dir.text("a.jpg", "a"), dir.text("b.jpg", "b")});
     renameAll(renamer, "n%Lead100%", journal);
@@ -95,7 +95,7 @@ TEST(RenameJournal, UndoNeverOverwritesAndKeepsWhatItCouldNotUndo)
 
 TEST(RenameJournal, RunCutShortIsUndoneFromItsJournal)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string journalFile = dir.file("LastRename.journal");
     const std::string a = dir.text("a.jpg", "a"), b = dir.text("b.jpg", "b"), c = dir.text("c.jpg", "c");
     {
@@ -135,7 +135,7 @@ TEST(RenameJournal, RunCutShortIsUndoneFromItsJournal)
 
 TEST(RenameJournal, FailedRenamesAreNotUndoneAndBadJournalsAreReported)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string journalFile = dir.file("LastRename.journal");
     Renamer renamer({dir.text("a.jpg", "a")});
     const auto plan = renamer.plan("taken");
@@ -197,7 +197,7 @@ TEST(RenameJournal, FailedRenamesAreNotUndoneAndBadJournalsAreReported)
 
 TEST(RenameJournal, TagsFollowTheRenameAndItsUndo)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string journal = dir.file("LastRename.journal");
     const std::string a = dir.text("a.jpg", "a"), b = dir.text("b.jpg", "b");
     AddFileToTag(TagRegistryFile(), "Holiday", a);
@@ -213,7 +213,7 @@ TEST(RenameJournal, TagsFollowTheRenameAndItsUndo)
 
 TEST(RenameJournal, ARunThatRenamesNothingKeepsTheLastRunToUndo)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string journalFile = dir.file("LastRename.journal");
     const std::string a = dir.text("a.jpg", "a");
     Renamer renamer({a});

@@ -8,7 +8,7 @@
 using namespace kalmora;
 using test::contents;
 using test::exists;
-using test::TempFolder;
+using test::ToolFolder;
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(RenamerMask, VariablesAreMatchedWithoutRegardToCase)
 
 TEST(Renamer, WorkedExampleKeepsFolderAndExtensionCase)
 {
-    TempFolder dir;
+    ToolFolder dir;
     Renamer renamer({dir.picture("a.JPG", 1024, 768), dir.picture("b.png", 800, 600)});
     const RunResult r = runMask(renamer, "Holiday_%Lead100%_%width%x%height%");
 
@@ -84,7 +84,7 @@ TEST(Renamer, WorkedExampleKeepsFolderAndExtensionCase)
 
 TEST(Renamer, MissingFileIsSkippedSilentlyAndUsesUpItsNumber)
 {
-    TempFolder dir;
+    ToolFolder dir;
     std::vector<std::string> files;
     for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
         files.push_back(dir.picture(name));
@@ -113,7 +113,7 @@ TEST(Renamer, NameThatWouldLeaveTheFolderOrHideTheFileIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
-        TempFolder dir;
+        ToolFolder dir;
         dir.folder("sub");
         const std::string file = dir.text(c.file, "picture bytes");
         Renamer renamer({file});
@@ -129,7 +129,7 @@ TEST(Renamer, NameThatWouldLeaveTheFolderOrHideTheFileIsRefused)
 
 TEST(Renamer, UnreadablePictureIsLoggedAndTheRunGoesOn)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string bad = dir.text("bad.jpg", "not a picture");
     Renamer renamer({bad, dir.picture("good.png", 30, 20)});
     const RunResult r = runMask(renamer, "%width%x%height%_%Lead100%");
@@ -145,7 +145,7 @@ TEST(Renamer, UnreadablePictureIsLoggedAndTheRunGoesOn)
 
 TEST(Renamer, PreviewMarksCollisionsWithEachOtherAndWithExistingFiles)
 {
-    TempFolder dir;
+    ToolFolder dir;
     using V = RenameVerdict;
     {
         Renamer renamer({dir.text("a.jpg", "a"), dir.text("b.jpg", "b"), dir.text("c.png", "c")});
@@ -158,7 +158,7 @@ TEST(Renamer, PreviewMarksCollisionsWithEachOtherAndWithExistingFiles)
     }
     {
         // Files listed later are still there when an earlier entry's turn comes.
-        TempFolder d;
+        ToolFolder d;
         Renamer renamer({d.text("x.jpg", "x"), d.text("001.jpg", "1"), d.text("003.jpg", "3"), d.text("002.jpg", "2")});
         const auto plan = renamer.plan("%Lead100%");
         EXPECT_EQ(verdicts(plan), (std::vector<V>{V::Collides, V::Collides, V::Unchanged, V::Rename}));
@@ -166,7 +166,7 @@ TEST(Renamer, PreviewMarksCollisionsWithEachOtherAndWithExistingFiles)
     }
     {
         // 002.jpg has moved away by the time 003.jpg takes its name.
-        TempFolder d;
+        ToolFolder d;
         Renamer renamer({d.text("002.jpg", "2"), d.text("003.jpg", "3")});
         const auto plan = renamer.plan("%Lead100%");
         EXPECT_EQ(verdicts(plan), (std::vector<V>{V::Rename, V::Rename}));
@@ -180,7 +180,7 @@ TEST(Renamer, PreviewMarksCollisionsWithEachOtherAndWithExistingFiles)
 
 TEST(Renamer, NeverRenamesOverAnExistingFile)
 {
-    TempFolder dir;
+    ToolFolder dir;
     Renamer renamer({dir.text("a.jpg", "a"), dir.text("b.jpg", "b")});
     // Colliding entries are skipped with the failed line.
     RunResult r = runMask(renamer, "same");
@@ -203,7 +203,7 @@ TEST(Renamer, NeverRenamesOverAnExistingFile)
 
 TEST(Renamer, PictureSizesAreReadOncePerPlanSeries)
 {
-    TempFolder dir;
+    ToolFolder dir;
     int reads = 0;
     Renamer renamer({dir.text("a.jpg", "a"), dir.text("b.jpg", "b")},
                     [&](const std::string&, int& w, int& h, std::string&) {
@@ -225,7 +225,7 @@ TEST(Renamer, PictureSizesAreReadOncePerPlanSeries)
 // what it renamed.
 TEST(Renamer, StopEndsTheRunBetweenFiles)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::vector<std::string> files = {dir.text("a.jpg", "a"), dir.text("b.jpg", "b"), dir.text("c.jpg", "c")};
     Renamer renamer(files);
     std::atomic<bool> stop{false};

@@ -24,7 +24,7 @@ namespace kalmora {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempFolder;
+using test::ToolFolder;
 
 std::vector<std::string> picturesIn(const std::string& folder)
 {
@@ -55,7 +55,7 @@ bool joined(const std::map<std::string, int>& groupOf, const std::string& a, con
 TEST(Similar, CorpusCopiesJoinTheirOriginalAndDistinctPhotosStayApart)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
-    TempFolder tmp;
+    ToolFolder tmp;
     const std::string folder = tmp.file("corpus");
     ASSERT_TRUE(test::writeSimilarCorpus(
         QString::fromStdString(folder), 12, [](int i) { return test::madeUpPhoto(320, 240, quint32(100 + i)); }, 3, 3,
@@ -178,7 +178,7 @@ protected:
         return out;
     }
     QImage photo;
-    TempFolder tmp;
+    ToolFolder tmp;
 };
 
 TEST_F(SimilarFiles, GroupsListTheLargestFirstWithEachPairsDistance)

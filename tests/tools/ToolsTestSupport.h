@@ -20,7 +20,7 @@
 
 namespace kalmora::test {
 
-class TempFolder {
+class ToolFolder {
 public:
     // The folder with the separator at its end.
     std::string path() const { return dir_.path().toStdString() + "/"; }

@@ -19,7 +19,7 @@
 using namespace kalmora;
 using test::contents;
 using test::FakeMainContext;
-using test::TempFolder;
+using test::ToolFolder;
 
 namespace {
 
@@ -45,7 +45,7 @@ void settle(const Owner& owner)
 
 TEST(SearchPanel, FindsByNameAndKeepsEachTermOnceInTheHistory)
 {
-    TempFolder dir;
+    ToolFolder dir;
     for (const char* name : {"Cat01.jpg", "tomcat.PNG", "dog.gif"})
         dir.text(name, "x");
     FakeMainContext main;
@@ -85,7 +85,7 @@ TEST(SearchPanel, FindsByNameAndKeepsEachTermOnceInTheHistory)
 
 TEST(ListSourcePanels, SettingsComeBackAsTheyWereSaved)
 {
-    TempFolder dir;
+    ToolFolder dir;
     FakeMainContext main;
     const std::string file = dir.file("Settings.cfg");
     {
@@ -119,7 +119,7 @@ TEST(ListSourcePanels, SettingsComeBackAsTheyWereSaved)
 
 TEST(DirListPanel, AddsAFolderOnceAndMakesAListOfTwoFolders)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string one = dir.folder("one"), two = dir.folder("two");
     dir.text("one/a.jpg", "a");
     dir.text("two/b.png", "b");
@@ -149,7 +149,7 @@ TEST(DirListPanel, AddsAFolderOnceAndMakesAListOfTwoFolders)
 
 TEST(DirListPanel, SavesAndLoadsTheFolderList)
 {
-    TempFolder dir;
+    ToolFolder dir;
     FakeMainContext main;
     DirListPanel panel(main);
     panel.setLines({"/a/", "/b/"});
@@ -181,7 +181,7 @@ TEST(DirListPanel, SavesAndLoadsTheFolderList)
 
 TEST(ListSourceCommands, TextListLoadsExistingFilesAndSavesTheList)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string a = dir.text("a.jpg", "a"), notes = dir.text("notes.txt", "n");
     const std::string listFile =
         dir.text("list.txt", "\r\n   " + a + "\r\n" + dir.file("deleted.jpg") + "\n\n" + notes + "\r\n");
@@ -225,7 +225,7 @@ TEST(ListSourceCommands, TextListLoadsExistingFilesAndSavesTheList)
 
 TEST(ListSourceCommands, AFileThatCannotBeReadOrWrittenIsNamedAndNothingChanges)
 {
-    TempFolder dir;
+    ToolFolder dir;
     const std::string kept = dir.text("kept.jpg", "k");
     FakeMainContext main;
     main.setFiles({kept});
@@ -257,7 +257,7 @@ TEST(ListSourceCommands, AFileThatCannotBeReadOrWrittenIsNamedAndNothingChanges)
 // part of them.
 TEST(ListSourcePanels, OnAStallingDriveTheListComesWholeOrStopsShort)
 {
-    TempFolder served, here;
+    ToolFolder served, here;
     for (const char* name : {"a/p0.jpg", "a/p1.jpg", "b/q0.jpg", "b/q1.jpg"}) {
         served.folder(std::string(name).substr(0, 1));
         served.text(name, name);

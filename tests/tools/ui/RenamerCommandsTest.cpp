@@ -20,7 +20,7 @@ using namespace kalmora;
 using test::contents;
 using test::exists;
 using test::FakeMainContext;
-using test::TempFolder;
+using test::ToolFolder;
 
 namespace {
 
@@ -70,7 +70,7 @@ protected:
         EXPECT_TRUE(main.script().allAnswered());
     }
 
-    TempFolder dir;
+    ToolFolder dir;
     test::ScopedEnv state{"XDG_STATE_HOME", dir.folder("state")};
     FakeMainContext main;
 };
