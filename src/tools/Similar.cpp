@@ -138,11 +138,12 @@ struct Sets {
 
 // Multi-index hashing: the 64 bits cut into chunks, one table per chunk. Two hashes within
 // r bits agree within r / chunks bits on at least one chunk, so each hash looks up only the
-// few values near its own in each table.
+// few values near its own in each table. Each bucket keeps its hashes beside their indexes:
+// the signatures themselves are too large to visit at random for every candidate.
 class ChunkIndex {
 public:
-    ChunkIndex(const std::vector<PictureSignature>& signatures, int chunks, int radius)
-        : chunks_(chunks), radius_(radius / chunks)
+    ChunkIndex(const std::vector<std::uint64_t>& hashes, int chunks, int radius)
+        : chunks_(chunks), radius_(radius / chunks), fullRadius_(radius)
     {
         for (int c = 0; c < chunks_; ++c) {
             const int from = c * 64 / chunks_, to = (c + 1) * 64 / chunks_;
@@ -150,23 +151,26 @@ public:
             table.shift = from;
             table.bits = to - from;
             table.offsets.assign((size_t(1) << table.bits) + 1, 0);
-            for (const PictureSignature& s : signatures)
-                ++table.offsets[size_t(value(s.hash, table)) + 1];
+            for (const std::uint64_t h : hashes)
+                ++table.offsets[size_t(value(h, table)) + 1];
             std::partial_sum(table.offsets.begin(), table.offsets.end(), table.offsets.begin());
-            table.items.resize(signatures.size());
+            table.items.resize(hashes.size());
+            table.hashes.resize(hashes.size());
             std::vector<int> fill(table.offsets.begin(), table.offsets.end() - 1);
-            for (size_t i = 0; i < signatures.size(); ++i)
-                table.items[size_t(fill[size_t(value(signatures[i].hash, table))]++)] = int(i);
+            for (size_t i = 0; i < hashes.size(); ++i) {
+                const size_t at = size_t(fill[size_t(value(hashes[i], table))]++);
+                table.items[at] = int(i);
+                table.hashes[at] = hashes[i];
+            }
             table.masks = masks(table.bits, radius_);
             tables_.push_back(std::move(table));
         }
     }
 
-    // Calls found(j) once for each j > i whose hash is within the radius on some chunk.
+    // Calls found(j) once for each j > i whose hash is within the radius.
     template <typename Found>
-    void candidates(const std::vector<PictureSignature>& signatures, int i, Found&& found) const
+    void candidates(std::uint64_t hash, int i, Found&& found) const
     {
-        const std::uint64_t hash = signatures[size_t(i)].hash;
         for (size_t c = 0; c < tables_.size(); ++c) {
             const Table& table = tables_[c];
             const std::uint32_t own = value(hash, table);
@@ -174,7 +178,9 @@ public:
                 const std::uint32_t key = own ^ mask;
                 for (int at = table.offsets[key]; at < table.offsets[key + 1]; ++at) {
                     const int j = table.items[size_t(at)];
-                    if (j > i && firstChunk(hash, signatures[size_t(j)].hash) == c)
+                    const std::uint64_t other = table.hashes[size_t(at)];
+                    // The whole distance first: it turns most candidates away in one step.
+                    if (j > i && std::popcount(hash ^ other) <= fullRadius_ && firstChunk(hash, other) == c)
                         found(j);
                 }
             }
@@ -199,6 +205,7 @@ private:
         int bits = 0;
         std::vector<int> offsets;
         std::vector<int> items;
+        std::vector<std::uint64_t> hashes;
         std::vector<std::uint32_t> masks;
     };
 
@@ -237,6 +244,7 @@ private:
 
     int chunks_;
     int radius_;
+    int fullRadius_;
     std::vector<Table> tables_;
 };
 
@@ -292,13 +300,15 @@ std::vector<std::vector<int>> GroupSignatures(const std::vector<PictureSignature
     for (int c = 5; c <= 16; ++c)
         if (ChunkIndex::cost(n, c, threshold) < ChunkIndex::cost(n, chunks, threshold))
             chunks = c;
-    const ChunkIndex index(signatures, chunks, threshold);
+    std::vector<std::uint64_t> hashes(n);
+    for (size_t i = 0; i < n; ++i)
+        hashes[i] = signatures[i].hash;
+    const ChunkIndex index(hashes, chunks, threshold);
     Sets sets(n);
     for (int i = 0; i < int(n); ++i)
-        index.candidates(signatures, i, [&](int j) {
-            // The hashes alone first: most candidates of a chunk are far apart on the others.
-            if (std::popcount(signatures[size_t(i)].hash ^ signatures[size_t(j)].hash) <= threshold &&
-                sets.root(i) != sets.root(j) && SignatureDistance(signatures[size_t(i)], signatures[size_t(j)]) <= threshold)
+        index.candidates(hashes[size_t(i)], i, [&](int j) {
+            if (sets.root(i) != sets.root(j) &&
+                SignatureDistance(signatures[size_t(i)], signatures[size_t(j)]) <= threshold)
                 sets.join(i, j);
         });
     std::vector<std::vector<int>> byRoot(n);
