@@ -264,7 +264,9 @@ TEST_F(ListingStallTest, StopLetsGoOfACopyStuckOnASilentFileButAMoveFinishesItsF
             mount.fs().release();
             ASSERT_TRUE(waitFor([&] { return !w.jobs().busy(); }));
         } else {
-            EXPECT_FALSE(w.jobs().busy());
+            // Let go on the window's next turn, the worker still stuck.
+            ASSERT_TRUE(waitFor([&] { return !w.jobs().busy(); }));
+            EXPECT_GT(JobRunner::liveWorkers(), 0);
             EXPECT_TRUE(w.browserPanel()->isEnabled());
             EXPECT_EQ(w.statusText(), "Copy operation stopped");
             browse(w, picsFolder());
