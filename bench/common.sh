@@ -19,7 +19,7 @@ bench_init() {  # job default-runs args...
 }
 
 bench_build() {  # target...
-  cmake -S "$root/bench/$bench_job" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$root/bench/$bench_job" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_STANDARD=20 -DCMAKE_CXX_STANDARD_REQUIRED=ON >/dev/null
   cmake --build "$build" --target "$@" -j2 >/dev/null
 }
 

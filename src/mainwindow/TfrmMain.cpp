@@ -337,7 +337,7 @@ QWidget* TfrmMain::buildViewArea()
         empty->setObjectName(QString("pgView%1").arg(i));
         nbViewStyle_->addWidget(empty);
     }
-    pbar_ = new QProgressBar(area);
+    pbar_ = new PacedProgressBar(area);
     pbar_->setObjectName("pbar");
     pbar_->setFixedHeight(18);
     pbar_->setRange(0, 100);
@@ -412,15 +412,15 @@ QString TfrmMain::statusText() const { return sbarText_->text(); }
 void TfrmMain::progressStart(int maximum)
 {
     pbar_->setRange(0, std::max(0, maximum));
-    pbar_->setValue(0);
+    pbar_->showNow(0);
     pbar_->show();
 }
 
-void TfrmMain::progressStep(int value) { pbar_->setValue(value); }
+void TfrmMain::progressStep(int value) { pbar_->step(value); }
 
 void TfrmMain::progressDone()
 {
-    pbar_->setValue(0);
+    pbar_->showNow(0);
     pbar_->hide();
 }
 

@@ -2,6 +2,7 @@
 // The one main window: welcome page, ribbon, browser panel, the three views of FileList.
 // The subsystems reach it only through MainContext; the window composes their commands.
 
+#include "mainwindow/PacedProgressBar.h"
 #include "workspace/FileChangeFollower.h"
 #include "workspace/FileList.h"
 #include "workspace/JobRunner.h"
@@ -243,7 +244,7 @@ private:
     BrowserPanel* browser_ = nullptr;
     QSplitter* sptMain_ = nullptr;
     QStackedWidget* nbViewStyle_ = nullptr;
-    QProgressBar* pbar_ = nullptr;
+    PacedProgressBar* pbar_ = nullptr;
     QLabel* sbarText_ = nullptr;
     QLabel* lblLVHeader_ = nullptr;
     QTableView* lvListView_ = nullptr;

@@ -20,6 +20,8 @@ namespace {
 // Small first, so that a picture shows at once; larger later, so that long folders list fast.
 constexpr size_t kFirstBatch = 32;
 constexpr qint64 kBatchIntervalMs = 40;
+// A batch the window takes in one go: larger ones showed as a pause of the window.
+constexpr size_t kMaxBatch = 4096;
 
 } // namespace
 
@@ -70,6 +72,7 @@ void TfrmMain::ListFolder(const std::string& folder)
         job.post([this, n, listed, error, tagError, outcome] {
             outcome->listed = listed;
             outcome->error = error;
+            list_.reserve(size_t(n));
             setStatus("Filtering and Building List...");
             if (!tagError.empty())  // without a readable tag file every row simply shows no tags
                 setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(tagError.c_str())));
@@ -84,7 +87,8 @@ void TfrmMain::ListFolder(const std::string& folder)
         for (int i = early; i < n && !job.stopRequested(); ++i) {
             // The listing told each entry's kind: no second look at the files.
             batch.push_back(makeListedRow(files[size_t(i)], 0, tags));
-            if ((first && batch.size() >= kFirstBatch) || sinceBatch.elapsed() >= kBatchIntervalMs || i == n - 1) {
+            if ((first && batch.size() >= kFirstBatch) || batch.size() >= kMaxBatch
+                || sinceBatch.elapsed() >= kBatchIntervalMs || i == n - 1) {
                 job.post([this, rows = std::move(batch), i]() mutable { addListedRows(std::move(rows), i); });
                 batch = {};
                 first = false;
@@ -100,7 +104,7 @@ void TfrmMain::ListFolder(const std::string& folder)
                                       .arg(pathToQ(folder), QString::fromLocal8Bit(outcome->error.c_str())));
         }
         showListHeader({}, QStringLiteral("List View"));
-        pbar_->setValue(0);
+        pbar_->showNow(0);
         // The first picture shows already, and the user may have gone on from it meanwhile.
         newListSteps(true, true, !listShownFirst_);
         // The first listing's closing words would tell someone who has just started the program nothing.
@@ -132,7 +136,7 @@ void TfrmMain::addListedRows(std::vector<FileRow> rows, int lastIndex)
 {
     list_.appendRows(std::move(rows));
     if (lastIndex >= 0) {
-        pbar_->setValue(lastIndex);
+        pbar_->step(lastIndex);
         setStatus(QString("Processing file... %1").arg(lastIndex));
     }
     if (!listShownFirst_ && !list_.isEmpty()) {

@@ -94,7 +94,7 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
         if (!list_.isEmpty())
             selectRow(0, true);
         showListHeader({}, QStringLiteral("List View"));
-        pbar_->setValue(0);
+        pbar_->showNow(0);
         if (showListView) {
             showViewPage(ViewPage::List);
             SyncViewStyleButtons();

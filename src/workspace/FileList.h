@@ -29,6 +29,8 @@ public:
     void setRows(std::vector<FileRow> rows);
     void append(FileRow row);  // producers build through this; emits row insertion
     void appendRows(std::vector<FileRow> rows);  // one insertion for a batch
+    // Room for rows still to come: a long list then never moves its rows while it grows.
+    void reserve(size_t rows) { rows_.reserve(rows); }
     // A row's Tags cell changed (the row was tagged); only that cell is redrawn.
     void setTags(int row, std::string tags);
 

@@ -228,6 +228,9 @@ void JobRunner::drain(JobId id)
         return;
     it->second->draining = true;
     bool finished = false;
+    // A fast worker can queue more than one turn of the window should apply: past this much,
+    // the rest waits for the window's next turn, so that it repaints and answers meanwhile.
+    const std::int64_t until = nowMs() + 12;
     for (;;) {
         std::function<void()> apply;
         {
@@ -235,6 +238,10 @@ void JobRunner::drain(JobId id)
             const std::lock_guard lock(shared.mutex);
             if (shared.results.empty()) {
                 finished = shared.finished;
+                break;
+            }
+            if (nowMs() >= until) {
+                shared.wake();
                 break;
             }
             apply = std::move(shared.results.front());

@@ -33,20 +33,56 @@ int fsGetattr(const char* path, struct stat* st, fuse_file_info*)
     return lstat(real(path).c_str(), st) == 0 ? 0 : -errno;
 }
 
-int fsReaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags)
+// An open folder, read a part at a time as the kernel asks: a share answers a long folder in
+// many small replies, not in one, and each reply is a call that can be delayed or held.
+struct OpenDir {
+    DIR* dir = nullptr;
+    dirent* entry = nullptr;  // read but not yet handed on
+    off_t offset = 0;
+};
+
+int fsOpendir(const char* path, fuse_file_info* fi)
 {
-    self().gate(StallFs::Op::Readdir, path);
     DIR* dir = opendir(real(path).c_str());
     if (!dir)
         return -errno;
-    while (const dirent* e = readdir(dir)) {
-        struct stat st {};
-        st.st_ino = e->d_ino;
-        st.st_mode = DTTOIF(e->d_type);
-        if (fill(buf, e->d_name, &st, 0, fuse_fill_dir_flags(0)))
-            break;
+    fi->fh = reinterpret_cast<uint64_t>(new OpenDir{dir});
+    return 0;
+}
+
+int fsReaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t offset, fuse_file_info* fi,
+              fuse_readdir_flags)
+{
+    self().gate(StallFs::Op::Readdir, path);
+    auto* open = reinterpret_cast<OpenDir*>(fi->fh);
+    if (offset != open->offset) {
+        seekdir(open->dir, offset);
+        open->entry = nullptr;
+        open->offset = offset;
     }
-    closedir(dir);
+    for (;;) {
+        if (!open->entry) {
+            errno = 0;
+            open->entry = readdir(open->dir);
+            if (!open->entry)
+                return errno == 0 ? 0 : -errno;
+        }
+        struct stat st {};
+        st.st_ino = open->entry->d_ino;
+        st.st_mode = DTTOIF(open->entry->d_type);
+        const off_t next = telldir(open->dir);
+        if (fill(buf, open->entry->d_name, &st, next, fuse_fill_dir_flags(0)))
+            return 0;  // the reply is full: this entry opens the next one
+        open->entry = nullptr;
+        open->offset = next;
+    }
+}
+
+int fsReleasedir(const char*, fuse_file_info* fi)
+{
+    auto* open = reinterpret_cast<OpenDir*>(fi->fh);
+    closedir(open->dir);
+    delete open;
     return 0;
 }
 
@@ -97,7 +133,9 @@ const fuse_operations& operations()
     static const fuse_operations ops = [] {
         fuse_operations o{};
         o.getattr = fsGetattr;
+        o.opendir = fsOpendir;
         o.readdir = fsReaddir;
+        o.releasedir = fsReleasedir;
         o.open = fsOpen;
         o.read = fsRead;
         o.release = fsRelease;
