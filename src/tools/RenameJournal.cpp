@@ -290,8 +290,8 @@ UndoReport UndoLastRename(const std::string& file)
         std::vector<PathMove> back;
         for (const auto& [oldPath, newPath] : report.undone)
             back.emplace_back(newPath, oldPath);
-        if (!MoveTaggedPaths(back, &error))
-            report.problems.push_back("The tags could not follow the old names: " + error);
+        if (const Outcome followed = MoveTaggedPaths(back); !followed)
+            report.problems.push_back("The tags could not follow the old names: " + followed.text());
     }
     if (left.empty()) {
         ::unlink(file.c_str());
