@@ -68,76 +68,65 @@ RenameJournal::~RenameJournal()
         ::close(fd_);
 }
 
-bool RenameJournal::prepare(std::string& error)
+Outcome RenameJournal::prepare()
 {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(file_).parent_path();
     std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "Cannot create \"" + folder.string() + "\": " + ec.message();
-        return false;
-    }
+    if (ec)
+        return Outcome::failed("Cannot create", folder.string(), ec.message(), ec.value());
     const bool exists = ::access(file_.c_str(), F_OK) == 0;
-    if (::access(exists ? file_.c_str() : folder.c_str(), W_OK) != 0) {
-        error = systemMessage("Cannot write", file_, errno);
-        return false;
-    }
-    return true;
+    if (::access(exists ? file_.c_str() : folder.c_str(), W_OK) != 0)
+        return Outcome::failedErrno("Cannot write", file_, errno);
+    return {};
 }
 
-bool RenameJournal::begin(std::string& error)
+Outcome RenameJournal::begin()
 {
-    if (!prepare(error))
-        return false;
+    if (Outcome ready = prepare(); !ready)
+        return ready;
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        error = systemMessage("Cannot write", file_, errno);
-        return false;
-    }
-    if (!append(std::string(kHeader), error))
-        return false;
+    if (fd_ < 0)
+        return Outcome::failedErrno("Cannot write", file_, errno);
+    if (Outcome written = append(std::string(kHeader)); !written)
+        return written;
     (void)::fdatasync(fd_);
-    return true;
+    return {};
 }
 
-bool RenameJournal::append(const std::string& bytes, std::string& error)
+Outcome RenameJournal::append(const std::string& bytes)
 {
-    if (fd_ < 0) {
-        error = "The undo journal is not open";
-        return false;
-    }
+    if (fd_ < 0)
+        return Outcome::failedWith("The undo journal is not open", file_);
     // Straight to the system, unbuffered: what is written here outlives a crash of the
     // program. A sync per rename would cost more than the rename itself.
-    if (const int err = WriteAll(fd_, bytes)) {
-        error = systemMessage("Cannot write", file_, err);
-        return false;
-    }
-    return true;
+    if (const int err = WriteAll(fd_, bytes))
+        return Outcome::failedErrno("Cannot write", file_, err);
+    return {};
 }
 
-bool RenameJournal::record(const std::string& from, const std::string& to, std::string& error)
+Outcome RenameJournal::record(const std::string& from, const std::string& to)
 {
-    if (fd_ < 0 && !begin(error))
-        return false;
-    return append(renameRecord({from, to}), error);
+    if (fd_ < 0)
+        if (Outcome started = begin(); !started)
+            return started;
+    return append(renameRecord({from, to}));
 }
 
 void RenameJournal::failed()
 {
     if (fd_ < 0)
         return;
-    std::string ignored;
-    (void)append(std::string(1, kFailed), ignored);
+    (void)append(std::string(1, kFailed));
 }
 
 void RenameJournal::finish()
 {
     if (fd_ < 0)
         return;
-    std::string ignored;
-    (void)append(std::string(1, kEnd), ignored);
+    (void)append(std::string(1, kEnd));
     (void)::fdatasync(fd_);
     ::close(fd_);
     fd_ = -1;

@@ -19,8 +19,8 @@ namespace {
 std::vector<std::string> renameAll(Renamer& renamer, const std::string& mask, const std::string& journalFile)
 {
     RenameJournal journal(journalFile);
-    std::string error;
-    EXPECT_TRUE(journal.begin(error)) << error;
+    const Outcome started = journal.begin();
+    EXPECT_TRUE(started) << started.text();
     renamer.run(renamer.plan(mask), &journal, {});
     return renamer.entries();
 }
@@ -103,12 +103,12 @@ TEST(RenameJournal, RunCutShortIsUndoneFromItsJournal)
         // and a record cut in half at the end of the file.
         RenameJournal journal(journalFile);
         std::string error;
-        ASSERT_TRUE(journal.begin(error));
+        ASSERT_TRUE(journal.begin());
         for (const auto& [from, to] : {PathMove(a, dir.file("1.jpg")), PathMove(b, dir.file("2.jpg")), PathMove(c, dir.file("3.jpg"))})
-            ASSERT_TRUE(journal.record(from, to, error));
+            ASSERT_TRUE(journal.record(from, to));
         ASSERT_TRUE(RenameNoReplace(a, dir.file("1.jpg"), &error));
         ASSERT_TRUE(RenameNoReplace(b, dir.file("2.jpg"), &error));
-        ASSERT_TRUE(journal.record(dir.file("x"), "", error));
+        ASSERT_TRUE(journal.record(dir.file("x"), ""));
     }
     // Cut the last record's ending off, as a crash in the middle of a write would.
     std::string bytes = contents(journalFile);
@@ -142,7 +142,7 @@ TEST(RenameJournal, FailedRenamesAreNotUndoneAndBadJournalsAreReported)
     dir.text("taken.jpg", "taken");
     RenameJournal journal(journalFile);
     std::string error;
-    ASSERT_TRUE(journal.begin(error));
+    ASSERT_TRUE(journal.begin());
     renamer.run(plan, &journal, {});
     JournalContents read;
     ASSERT_TRUE(ReadRenameJournal(journalFile, read, error));
@@ -191,8 +191,10 @@ TEST(RenameJournal, FailedRenamesAreNotUndoneAndBadJournalsAreReported)
     }
 
     RenameJournal blocked(dir.file("other/LastRename.journal"));  // its folder is a file
-    EXPECT_FALSE(blocked.begin(error));
-    EXPECT_NE(error.find("other"), std::string::npos) << error;
+    const Outcome refused = blocked.begin();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.file(), dir.file("other"));
+    EXPECT_NE(refused.text().find("other"), std::string::npos) << refused.text();
 }
 
 TEST(RenameJournal, TagsFollowTheRenameAndItsUndo)
@@ -220,8 +222,8 @@ TEST(RenameJournal, ARunThatRenamesNothingKeepsTheLastRunToUndo)
     renameAll(renamer, "b", journalFile);
     {
         RenameJournal journal(journalFile);
-        std::string error;
-        ASSERT_TRUE(journal.prepare(error)) << error;
+        const Outcome ready = journal.prepare();
+        ASSERT_TRUE(ready) << ready.text();
         renamer.run(renamer.plan("b"), &journal, {});  // the name it has: nothing renamed
     }
     EXPECT_EQ(UndoLastRename(journalFile).undone.size(), 1u);

@@ -242,12 +242,12 @@ void TfrmDLGRenamer::go()
             }
         }
         auto journal = std::make_shared<RenameJournal>(journalFile_);
-        std::string error;
-        const bool journaled = journal->prepare(error);
+        const Outcome ready = journal->prepare();
+        const bool journaled = ready.ok();
         if (!journaled
             && !dialogs_.askQuestion(QStringLiteral("The undo journal cannot be written (%1).\n"
                                                     "Rename without a way to undo?")
-                                         .arg(toQ(error)))) {
+                                         .arg(toQ(ready.text())))) {
             setRunning(false);
             return;
         }
