@@ -20,11 +20,6 @@ namespace {
 constexpr std::string_view kHeader = "KalmoraRenameJournal 1\n";
 constexpr char kRename = 'R', kFailed = 'F', kEnd = 'E';
 
-std::string systemMessage(const std::string& what, const std::string& path, int error)
-{
-    return what + " \"" + path + "\": " + std::strerror(error);
-}
-
 std::string renameRecord(const PathMove& move)
 {
     std::string r(1, kRename);
@@ -195,32 +190,25 @@ private:
 
 } // namespace
 
-bool ReadRenameJournal(const std::string& file, JournalContents& contents, std::string& error)
+Result<JournalContents> ReadRenameJournal(const std::string& file)
 {
-    contents = {};
-    error.clear();
+    JournalContents contents;
+    std::string error;
     int errorNumber = 0;
     struct stat info {};
     UniqueFd fd = OpenRegularFileForReading(file, &error, &errorNumber, &info);
-    if (!fd) {
-        if (IsMissingFileError(errorNumber))
-            error.clear();
-        return false;
-    }
+    if (!fd)
+        return Outcome::failed({}, file, error, errorNumber);
     // Undoing renames what a journal names: only one this user's Kalmora wrote is followed.
-    if (info.st_uid != ::geteuid()) {
-        error = "\"" + file + "\" is no rename journal of this user's; it is left as it is";
-        return false;
-    }
+    if (info.st_uid != ::geteuid())
+        return Outcome::failedWith("\"" + file + "\" is no rename journal of this user's; it is left as it is", file);
     JournalReader reader(fd.get());
     std::string header;
     char c;
     while (header.size() < kHeader.size() && reader.byte(c))
         header.push_back(c);
-    if (reader.error() == 0 && header != kHeader) {
-        error = "\"" + file + "\" is no rename journal";
-        return false;
-    }
+    if (reader.error() == 0 && header != kHeader)
+        return Outcome::failedWith("\"" + file + "\" is no rename journal", file);
     // A record cut by a crash ends the journal; what came before it stands.
     std::string from, to;
     while (reader.error() == 0 && reader.byte(c)) {
@@ -237,24 +225,23 @@ bool ReadRenameJournal(const std::string& file, JournalContents& contents, std::
             break;
         }
     }
-    if (reader.error() != 0) {
-        error = systemMessage("Cannot read", file, reader.error());
-        contents = {};
-        return false;
-    }
-    return true;
+    if (reader.error() != 0)
+        return Outcome::failedErrno("Cannot read", file, reader.error());
+    return contents;
 }
 
 UndoReport UndoLastRename(const std::string& file)
 {
     UndoReport report;
-    JournalContents contents;
-    std::string error;
-    if (!ReadRenameJournal(file, contents, error)) {
-        if (!error.empty())
-            report.problems.push_back(error);
+    Result<JournalContents> read = ReadRenameJournal(file);
+    if (!read) {
+        // No journal at all is nothing to undo, and nothing to report.
+        if (!IsMissingFileError(read.outcome().errorNumber()))
+            report.problems.push_back(read.outcome().text());
         return report;
     }
+    const JournalContents& contents = read.value();
+    std::string error;
     report.hadJournal = true;
     report.cutShort = !contents.finished;
 

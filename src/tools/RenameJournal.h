@@ -50,9 +50,8 @@ struct JournalContents {
     bool finished = false;        // false: the run was cut short (or the journal is damaged)
 };
 
-// Reads a journal; false when there is none or it cannot be read (error says why, empty
-// when there simply is none).
-bool ReadRenameJournal(const std::string& file, JournalContents& contents, std::string& error);
+// Reads a journal. When there is none the failure's errorNumber says the file is missing.
+Result<JournalContents> ReadRenameJournal(const std::string& file);
 
 struct UndoReport {
     bool hadJournal = false;

@@ -118,11 +118,10 @@ TEST(RenameJournal, RunCutShortIsUndoneFromItsJournal)
     f.write(bytes.data(), qint64(bytes.size()));
     f.close();
 
-    JournalContents read;
-    std::string error;
-    ASSERT_TRUE(ReadRenameJournal(journalFile, read, error)) << error;
-    EXPECT_EQ(read.moves.size(), 3u);
-    EXPECT_FALSE(read.finished);
+    const Result<JournalContents> read = ReadRenameJournal(journalFile);
+    ASSERT_TRUE(read) << read.outcome().text();
+    EXPECT_EQ(read.value().moves.size(), 3u);
+    EXPECT_FALSE(read.value().finished);
 
     const UndoReport report = UndoLastRename(journalFile);
     EXPECT_TRUE(report.cutShort);
@@ -141,13 +140,12 @@ TEST(RenameJournal, FailedRenamesAreNotUndoneAndBadJournalsAreReported)
     const auto plan = renamer.plan("taken");
     dir.text("taken.jpg", "taken");
     RenameJournal journal(journalFile);
-    std::string error;
     ASSERT_TRUE(journal.begin());
     renamer.run(plan, &journal, {});
-    JournalContents read;
-    ASSERT_TRUE(ReadRenameJournal(journalFile, read, error));
-    EXPECT_TRUE(read.moves.empty());
-    EXPECT_TRUE(read.finished);
+    const Result<JournalContents> read = ReadRenameJournal(journalFile);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read.value().moves.empty());
+    EXPECT_TRUE(read.value().finished);
 
     const std::string notJournal = dir.text("other", "something else");
     const UndoReport report = UndoLastRename(notJournal);
@@ -177,15 +175,16 @@ TEST(RenameJournal, FailedRenamesAreNotUndoneAndBadJournalsAreReported)
                 continue;  // only the super-user can give a file away
             ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
         }
-        read = {};
-        const bool ok = ReadRenameJournal(file, read, error);
-        EXPECT_EQ(ok, std::string(c.told).empty()) << error;
-        if (!ok) {
-            EXPECT_NE(error.find(c.told), std::string::npos) << error;
+        const Result<JournalContents> stranger = ReadRenameJournal(file);
+        const std::string told = stranger.outcome().text();
+        EXPECT_EQ(stranger.ok(), std::string(c.told).empty()) << told;
+        if (!stranger) {
+            EXPECT_NE(told.find(c.told), std::string::npos) << told;
+            EXPECT_EQ(stranger.outcome().file(), file);
         } else {
-            EXPECT_EQ(read.moves, (std::vector<PathMove>{{"/a", "/b"}}));
+            EXPECT_EQ(stranger.value().moves, (std::vector<PathMove>{{"/a", "/b"}}));
+            EXPECT_FALSE(stranger.value().finished);
         }
-        EXPECT_FALSE(read.finished);
         EXPECT_EQ(contents(file), c.bytes);
         ::unlink(file.c_str());
     }
