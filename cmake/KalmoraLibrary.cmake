@@ -15,15 +15,21 @@ function(kalmora_library name dir)
   endif()
 endfunction()
 
-# One test executable per test folder, run under the offscreen platform.
+# One test executable per test folder, run under the offscreen platform. CORE: the folder
+# tests a core, which links no widget, and so do its tests (the core part of the support).
 function(kalmora_test_folder name dir)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "" "LINKS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT _sources)
     return()
   endif()
   add_executable(${name} ${_sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} kalmora_testsupport GTest::gtest GTest::gmock)
+  if(ARG_CORE)
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} kalmora_testsupport_core kalmora_testmain_core
+                          GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} kalmora_testsupport GTest::gtest GTest::gmock)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::vector<bool> had;
             for (const std::string& tag : names)
                 had.push_back(holds(tag, from) || holds(tag, to));
-            std::string error;
-            fuzz::check(MoveTaggedPaths(file, {{from, to}}, &error), "moving tagged paths failed");
+            fuzz::check(MoveTaggedPaths(file, {{from, to}}).ok(), "moving tagged paths failed");
             for (size_t t = 0; t < names.size(); ++t) {
                 fuzz::check(holds(names[t], to) == had[t], "moved path lost or gained a tag");
                 fuzz::check(!holds(names[t], from) || from == to, "old path still tagged");

@@ -21,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     fuzz::check(SplitTextList(FormatTextList(lines)) == lines, "written lines do not read back");
 
-    std::vector<std::string> read;
-    std::string error;
-    fuzz::check(ReadTextList(fuzz::memFile(0, bytes), read, error), "reading the list failed");
-    fuzz::check(read == lines, "reading the file differs from splitting its bytes");
+    const Result<std::vector<std::string>> read = ReadTextList(fuzz::memFile(0, bytes));
+    fuzz::check(read.ok(), "reading the list failed");
+    fuzz::check(read.value() == lines, "reading the file differs from splitting its bytes");
     return 0;
 }

@@ -70,9 +70,8 @@ int main(int argc, char** argv)
                 Renamer renamer(entries);
                 const auto plan = renamer.plan("%Lead100%_%width%x%height%");
                 RenameJournal journal;
-                std::string error;
-                if (!journal.begin(error))
-                    std::fprintf(stderr, "%s\n", error.c_str());
+                if (const Outcome started = journal.begin(); !started)
+                    std::fprintf(stderr, "%s\n", started.text().c_str());
                 if (renamer.run(plan, &journal, {}).size() != entries.size())
                     std::fprintf(stderr, "not every picture was renamed\n");
             });

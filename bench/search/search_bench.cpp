@@ -41,12 +41,12 @@ int main(int argc, char** argv)
         const int runs = std::atoi(argv[4]);
         for (int r = 0; r < runs; ++r) {
             for (const char* file : {argv[2], argv[3]}) {
-                std::vector<std::string> lines;
-                std::string error;
-                if (!ReadTextList(file, lines, error)) {
-                    std::fprintf(stderr, "%s\n", error.c_str());
+                const Result<std::vector<std::string>> read = ReadTextList(file);
+                if (!read) {
+                    std::fprintf(stderr, "%s\n", read.outcome().text().c_str());
                     return 1;
                 }
+                const std::vector<std::string>& lines = read.value();
                 long long us = 0;
                 if (mode == "makelist") {
                     us = micros([&] { (void)MakeList(lines); });
@@ -54,9 +54,8 @@ int main(int argc, char** argv)
                     // What the load command does: read, keep the existing files, fill the list.
                     FileList list;
                     us = micros([&] {
-                        std::vector<std::string> paths;
-                        ReadTextList(file, paths, error);
-                        list.setRows(RowsOfExistingFiles(paths, 6));
+                        const Result<std::vector<std::string>> paths = ReadTextList(file);
+                        list.setRows(RowsOfExistingFiles(paths.value(), 6));
                     });
                 }
                 std::printf("RESULT %s %zu %lld\n", mode.c_str(), lines.size(), us);

@@ -246,8 +246,8 @@ void BrowserPanel::tvBrowserClick()
 
 void BrowserPanel::tvBrowserDblClick()
 {
-    main_.state().FThumbsDirty = true;
-    main_.state().FLastBrowsedPath.clear();
+    main_.invalidateThumbnails();
+    main_.forgetBrowsedFolder();
     main_.tvBrowserClick();
 }
 

@@ -125,6 +125,7 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
     tbGallery_->addAction(main_.action(ActionId::actGalleryCopyTo));
     tbGallery_->addAction(main_.action(ActionId::actGalleryMoveTo));
     tbGallery_->addSeparator();
+    tbGallery_->addAction(main_.action(ActionId::actFileTrash));
     tbGallery_->addAction(main_.action(ActionId::actGalleryDeleteCurrent));
     tbGallery_->addSeparator();
     QAction* stretch = main_.action(ActionId::actGalleryStretch);
@@ -138,18 +139,14 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
     popGalleryZoom_->setObjectName(QStringLiteral("popGalleryZoom"));
     zoomGroup_ = new QActionGroup(this);
     zoomGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    addZoomEntry(QStringLiteral("Quarter Size"), 2);
-    addZoomEntry(QStringLiteral("Half Size"), 1);
+    // The entries are actions of the window's table; each carries its tag for the shared handler.
+    addZoomEntry(ActionId::mnuGalleryZoomQuarter, 2);
+    addZoomEntry(ActionId::mnuGalleryZoomHalf, 1);
     popGalleryZoom_->addSeparator();
-    QAction* real = addZoomEntry(QStringLiteral("Real Size"), 0);
-    // The plus/equals key, whether or not Shift is held with it.
-    real->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
-    // The key works anywhere in the window while the gallery is the shown page.
-    real->setShortcutContext(Qt::WindowShortcut);
-    addAction(real);
+    addZoomEntry(ActionId::mnuGalleryZoomReal, 0);
     popGalleryZoom_->addSeparator();
-    addZoomEntry(QStringLiteral("Double Size"), 3);
-    addZoomEntry(QStringLiteral("Triple Size"), 4);
+    addZoomEntry(ActionId::mnuGalleryZoomDouble, 3);
+    addZoomEntry(ActionId::mnuGalleryZoomTriple, 4);
 
     btnZoomLevelDropdown_ = new QToolButton(tbGallery_);
     btnZoomLevelDropdown_->setObjectName(QStringLiteral("btnZoomLevelDropdown"));
@@ -215,14 +212,13 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
 
 GalleryPage::~GalleryPage() = default;
 
-QAction* GalleryPage::addZoomEntry(const QString& caption, int tag)
+void GalleryPage::addZoomEntry(ActionId id, int tag)
 {
-    QAction* a = popGalleryZoom_->addAction(caption);
+    QAction* a = main_.action(id);
     a->setCheckable(true);
     a->setData(tag);
+    popGalleryZoom_->addAction(a);
     zoomGroup_->addAction(a);
-    connect(a, &QAction::triggered, this, [this, tag] { mnuGalleryZoomClick(tag); });
-    return a;
 }
 
 QMenu* GalleryPage::popGalleryZoom() { return popGalleryZoom_; }

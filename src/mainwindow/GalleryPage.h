@@ -3,6 +3,7 @@
 // wrap-around, a zoom menu, and a click that opens the full-screen viewer. The pictures
 // around the current one are decoded ahead at the size they are shown (see PrefetchCache).
 
+#include "workspace/ActionIds.h"
 #include "workspace/PrefetchCache.h"
 
 #include <QImage>
@@ -70,7 +71,7 @@ private:
     bool stretchChecked();
     void setStretchChecked(bool checked);
     void applyLayout();
-    QAction* addZoomEntry(const QString& caption, int tag);
+    void addZoomEntry(ActionId id, int tag);
     // Reads path on a worker (or takes it decoded ahead) and shows it; name empty: straight
     // from a file, captions untouched.
     void decode(const QString& path, const QString& name, int index);

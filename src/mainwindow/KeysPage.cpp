@@ -3,6 +3,7 @@
 #include "mainwindow/TfrmMain.h"
 
 #include <QKeySequence>
+#include <QStringList>
 
 namespace kalmora {
 
@@ -16,7 +17,7 @@ QString placeOf(const QString& category)
         {"Help", "Help"},          {"Favorites", "Favorites"},  {"Tools", "Tools"},
         {"Clipboard", "Clipboard"}, {"Tags", "Tags"},           {"ListView", "List view"},
         {"Gallery", "Gallery"},    {"Thumbs", "Thumbnails"},    {"Edit", "Selection"},
-        {"Options", "Options"}};
+        {"Options", "Options"},    {"View", "View styles"},     {"Wallpaper", "Wallpaper"}};
     for (const auto& [name, place] : places)
         if (category == QLatin1String(name))
             return QString::fromLatin1(place);
@@ -52,7 +53,10 @@ QString KeysPageHtml(const std::vector<ActionDef>& table)
     for (const ActionDef& def : table) {
         if (!*def.shortcut || !def.visible)
             continue;
-        const QString key = QKeySequence(QString::fromLatin1(def.shortcut)).toString(QKeySequence::PortableText);
+        QStringList keys;
+        for (const QKeySequence& key : QKeySequence::listFromString(QString::fromLatin1(def.shortcut)))
+            keys << key.toString(QKeySequence::PortableText);
+        const QString key = keys.join(QStringLiteral(" or "));
         html += (row++ % 2 ? QStringLiteral("<tr bgcolor=\"#dbe6f4\">") : QStringLiteral("<tr>"))
                 + QStringLiteral("<td>%1</td><td>%2</td><td>%3</td></tr>\n")
                       .arg(escaped(key), escaped(QString::fromUtf8(def.caption)),

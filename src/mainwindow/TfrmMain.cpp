@@ -318,7 +318,12 @@ QWidget* TfrmMain::buildViewArea()
             forgetSortOrder();
     });
     connect(lvListView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::followListHeader);
-    connect(lvListView_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmMain::followListHeader);
+    connect(lvListView_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        followListHeader();
+        // Moved there with the keys: the header names the new row, as a click on it does.
+        if (lvListView_->hasFocus())
+            lvListViewClick();
+    });
     connect(lvListView_, &QTableView::doubleClicked, this, [this] { lvListViewDblClick(); });
     connect(lvListView_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popListView_->popup(lvListView_->viewport()->mapToGlobal(pos)); });
@@ -448,9 +453,8 @@ void TfrmMain::NavigateToPath(const std::string& folder) { browser_->NavigateToP
 
 void TfrmMain::setViewStyleButtonsEnabled(bool enabled)
 {
-    for (QToolButton* b : viewButtons_)
-        if (b)
-            b->setEnabled(enabled);
+    for (int tag = 0; tag < 3; ++tag)   // "Coming Soon" stays disabled
+        action(viewStyleAction(tag))->setEnabled(enabled);
 }
 
 const std::vector<std::string>& TfrmMain::tagList() const { return tags_->tagList(); }
@@ -462,6 +466,30 @@ QToolButton* TfrmMain::viewStyleButton(int tag) const
 }
 
 void TfrmMain::setWindowCaption(const QString& caption) { setWindowTitle(caption); }
+
+void TfrmMain::forgetBrowsedFolder() { state_.FLastBrowsedPath.clear(); }
+
+void TfrmMain::invalidateThumbnails(bool fromFirst)
+{
+    state_.FThumbsDirty = true;
+    if (fromFirst)
+        state_.FThumbPageStart = 0;
+}
+
+void TfrmMain::startThumbnailsOver(const QString& header)
+{
+    state_.FThumbPageStart = 0;
+    state_.FLastInfoIndex = -1;
+    thumbs_->setHeader(header);
+}
+
+void TfrmMain::showPicture(int index)
+{
+    state_.FCurrentIndex = index;
+    DisplayPicture(index);
+}
+
+void TfrmMain::aimGallery(int index) { state_.FCurrentIndex = index; }
 
 QAction* TfrmMain::action(ActionId id) { return actions_.at(size_t(id)); }
 

@@ -56,7 +56,7 @@ class SimilarCommands;
 class ThumbnailPage;
 class WelcomePage;
 
-// One row of the action table: the command tables of the design, line for line.
+// One row of the action table: every action, menu entry and ribbon button that runs a command.
 struct ActionDef {
     ActionId id;
     const char* caption;
@@ -95,6 +95,11 @@ public:
     void ClearSelection() override;
     void InvertSelection() override;
     WindowState& state() override { return state_; }
+    void forgetBrowsedFolder() override;
+    void invalidateThumbnails(bool fromFirst = false) override;
+    void startThumbnailsOver(const QString& header) override;
+    void showPicture(int index) override;
+    void aimGallery(int index) override;
     void setStatus(const QString& text) override;
     void progressStart(int maximum) override;
     void progressStep(int value) override;
@@ -190,6 +195,7 @@ public:
     SorvaneCommands* sorvaneCommands() const { return sorvane_.get(); }
     TagCommands* tagCommands() const { return tags_.get(); }
     FavoritesCommands* favoritesCommands() const { return favs_.get(); }
+    ClipboardCommands* clipboardCommands() const { return clipboard_.get(); }
 
 signals:
     // The queued start-up step ran: the folder is listed and the command line handled.
@@ -214,6 +220,8 @@ private:
     void buildMenus();
     void applyWindowColours();
     void updateSelectAllShortcut(QWidget* focused);
+    // The view-style button's action for a view page number (its tag).
+    static ActionId viewStyleAction(int tag);
 
     void FormShowOrResize();
     void FormStartUp(const QString& argument);

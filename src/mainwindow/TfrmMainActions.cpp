@@ -25,144 +25,170 @@
 
 namespace kalmora {
 
+namespace {
+
+// A table handler reaches its command object through the window's member when triggered,
+// so the table can be made before the objects exist.
+template <class Holder, class Target>
+std::function<void()> slotOf(Holder& holder, void (Target::*slot)())
+{
+    return [&holder, slot] { ((*holder).*slot)(); };
+}
+
+// Entries that share one handler (zoom, size, wallpaper) tell it apart by their action's tag.
+template <class Holder, class Target>
+std::function<void()> slotOf(Holder& holder, void (Target::*slot)(int), QAction* const& entry)
+{
+    return [&holder, slot, &entry] { ((*holder).*slot)(entry->data().toInt()); };
+}
+
+} // namespace
+
 std::vector<ActionDef> TfrmMain::makeActionTable()
 {
-    // Handlers of composed command classes are reached through this window at trigger
-    // time, so the table can be made before those classes exist.
-    auto coll = [this](void (CollectionCommands::*slot)()) {
-        return std::function<void()>([this, slot] { (coll_.get()->*slot)(); });
-    };
+    auto coll = [this](void (CollectionCommands::*slot)()) { return slotOf(coll_, slot); };
     using C = CollectionCommands;
-    auto renamer = [this](void (RenamerCommands::*slot)()) {
-        return std::function<void()>([this, slot] { (renamer_.get()->*slot)(); });
-    };
-    auto lists = [this](void (ListSourceCommands::*slot)()) {
-        return std::function<void()>([this, slot] { (listSources_.get()->*slot)(); });
-    };
-    auto files = [this](void (FileToolCommands::*slot)()) {
-        return std::function<void()>([this, slot] { (fileTools_.get()->*slot)(); });
-    };
-    auto sel = [this](void (SelectionCommands::*slot)()) {
-        return std::function<void()>([this, slot] { (selection_.get()->*slot)(); });
-    };
-    auto clip = [this](void (ClipboardCommands::*slot)()) {
-        return std::function<void()>([this, slot] { (clipboard_.get()->*slot)(); });
-    };
     using FT = FileToolCommands;
     using Sel = SelectionCommands;
     using K = ClipboardCommands;
-    auto sorv = [this](void (SorvaneCommands::*slot)()) {
-        return std::function<void()>([this, slot] { (sorvane_.get()->*slot)(); });
-    };
     using S = SorvaneCommands;
-    auto tag = [this](void (TagCommands::*slot)()) {
-        return std::function<void()>([this, slot] { (tags_.get()->*slot)(); });
-    };
-    auto fav = [this](void (FavoritesCommands::*slot)()) {
-        return std::function<void()>([this, slot] { (favs_.get()->*slot)(); });
-    };
     using T = TagCommands;
     using F = FavoritesCommands;
-    const std::function<void()> none;  // subsystem not built yet: the action stays disabled
+    using enum ActionId;
+    auto entry = [this](ActionId id) -> QAction* const& { return actions_.at(size_t(id)); };
+    auto size = [&](ActionId id) { return slotOf(thumbs_, &ThumbnailPage::mnuThumbSizeClick, entry(id)); };
+    // The zoom key acts only while the gallery is the shown page.
+    auto zoom = [&](ActionId id) {
+        return std::function<void()>([this, click = slotOf(gallery_, &GalleryPage::mnuGalleryZoomClick, entry(id))] {
+            if (viewPage() == ViewPage::Gallery)
+                click();
+        });
+    };
+    const std::function<void()> none;  // nothing behind it yet: the action stays disabled
 
-    return {
+    std::vector<ActionDef> table = {
         // name, caption, key, category, icon, handler
-        {ActionId::actAppExit, "Exit", "Alt+F4", "App", "system-log-out", [this] { close(); }},
-        {ActionId::actAppSettings, "Settings", "F10", "App", "preferences-system",
+        {actAppExit, "Exit", "Alt+F4", "App", "system-log-out", [this] { close(); }},
+        {actAppSettings, "Settings", "F10", "App", "preferences-system",
          [this] { popOptions_->popup(QCursor::pos()); }},
-        {ActionId::actFileNew, "New", "Ctrl+N", "File", "document-new", coll(&C::actFileNewExecute)},
-        {ActionId::actFileOpen, "Open", "Ctrl+O", "File", "document-open", coll(&C::actFileOpenExecute)},
-        {ActionId::actFileSave, "Save", "Ctrl+S", "File", "document-save", coll(&C::actFileSaveExecute)},
-        {ActionId::actFileSaveAs, "Save As...", "F12", "File", "document-save-as", coll(&C::actFileSaveAsExecute)},
-        {ActionId::actFileProperties, "Properties", "F11", "File", "document-properties", coll(&C::actFilePropertiesExecute)},
-        {ActionId::actCollectionAdd, "Add To Selected", "Ctrl+Ins", "Collection", "list-add", coll(&C::actCollectionAddExecute)},
-        {ActionId::actCollectionDelete, "Delete From Selected", "Ctrl+Del", "Collection", "list-remove",
+        {actFileNew, "New", "Ctrl+N", "File", "document-new", coll(&C::actFileNewExecute)},
+        {actFileOpen, "Open", "Ctrl+O", "File", "document-open", coll(&C::actFileOpenExecute)},
+        {actFileSave, "Save", "Ctrl+S", "File", "document-save", coll(&C::actFileSaveExecute)},
+        {actFileSaveAs, "Save As...", "F12", "File", "document-save-as", coll(&C::actFileSaveAsExecute)},
+        {actFileProperties, "Properties", "F11", "File", "document-properties", coll(&C::actFilePropertiesExecute)},
+        {actCollectionAdd, "Add To Selected", "Ctrl+Ins", "Collection", "list-add", coll(&C::actCollectionAddExecute)},
+        {actCollectionDelete, "Delete From Selected", "Ctrl+Del", "Collection", "list-remove",
          coll(&C::actCollectionDeleteExecute)},
         // Ctrl+A is shared with Select All: see updateSelectAllShortcut.
-        {ActionId::actCollectionAddCat, "Add Category", "", "Collection", "folder-new", coll(&C::actCollectionAddCatExecute)},
-        {ActionId::actCollectionEditCat, "Edit Category", "Ctrl+E", "Collection", "accessories-text-editor",
+        {actCollectionAddCat, "Add Category", "", "Collection", "folder-new", coll(&C::actCollectionAddCatExecute)},
+        {actCollectionEditCat, "Edit Category", "Ctrl+E", "Collection", "accessories-text-editor",
          coll(&C::actCollectionEditCatExecute)},
-        {ActionId::actCollectionDeleteCat, "Delete Category", "Ctrl+D", "Collection", "edit-delete",
+        {actCollectionDeleteCat, "Delete Category", "Ctrl+D", "Collection", "edit-delete",
          coll(&C::actCollectionDeleteCatExecute)},
-        {ActionId::actCollectionPropertiesCat, "Propeties", "Ctrl+F11", "Collection", "document-properties",
+        {actCollectionPropertiesCat, "Propeties", "Ctrl+F11", "Collection", "document-properties",
          coll(&C::actCollectionPropertiesCatExecute)},
-        {ActionId::actCollectionAddCatAll, "Add Entire List to Selected", "Ctrl+Shift+Ins", "Collection", "list-add",
+        {actCollectionAddCatAll, "Add Entire List to Selected", "Ctrl+Shift+Ins", "Collection", "list-add",
          coll(&C::actCollectionAddCatAllExecute)},
-        {ActionId::actCollectionDelCatAll, "Delete Entire List in Seleted", "Ctrl+Shift+Del", "Collection", "list-remove",
+        {actCollectionDelCatAll, "Delete Entire List in Seleted", "Ctrl+Shift+Del", "Collection", "list-remove",
          coll(&C::actCollectionDelCatAllExecute)},
-        {ActionId::actCatView, "View Selected Category", "Ctrl+F12", "Collection", "x-office-address-book",
+        {actCatView, "View Selected Category", "Ctrl+F12", "Collection", "x-office-address-book",
          coll(&C::actCatViewExecute)},
-        {ActionId::actCatSort, "Sort Categories", "", "Collection", "view-sort-ascending", coll(&C::actCatSortExecute)},
-        {ActionId::actCollectionScan, "Scan", "Ctrl+F6", "Collection", "system-search", coll(&C::actCollectionScanExecute)},
-        {ActionId::actCollectionVerify, "Verify Collection", "", "Collection", "emblem-ok-symbolic",
+        {actCatSort, "Sort Categories", "", "Collection", "view-sort-ascending", coll(&C::actCatSortExecute)},
+        {actCollectionScan, "Scan", "Ctrl+F6", "Collection", "system-search", coll(&C::actCollectionScanExecute)},
+        {actCollectionVerify, "Verify Collection", "", "Collection", "emblem-ok-symbolic",
          coll(&C::actCollectionVerifyExecute)},
-        {ActionId::actCollectionRelinkFolder, "Relink Folder...", "", "Collection", "folder-remote",
+        {actCollectionRelinkFolder, "Relink Folder...", "", "Collection", "folder-remote",
          coll(&C::actCollectionRelinkFolderExecute)},
-        {ActionId::actHelpContents, "Contents", "F1", "Help", "help-browser", [this] { actHelpContentsExecute(); }},
-        {ActionId::actHelpAbout, "About", "Ctrl+F1", "Help", "dialog-information",
+        {actHelpContents, "Contents", "F1", "Help", "help-browser", [this] { actHelpContentsExecute(); }},
+        {actHelpAbout, "About", "Ctrl+F1", "Help", "dialog-information",
          [this] { TfrmDLGAbout::actHelpAboutExecute(dialogs(), this); }},
-        {ActionId::actFavAdd, "Add", "Ctrl+F", "Favorites", "emblem-favorite", fav(&F::actFavAddExecute)},
-        {ActionId::actFavDelete, "Favorite Delete", "Ctrl+Alt+D", "Favorites", "edit-delete", fav(&F::actFavDeleteExecute)},
-        {ActionId::actFavAddDir, "Add Directory", "Ctrl+Alt+F", "Favorites", "folder-new", fav(&F::actFavAddDirExecute)},
-        {ActionId::actFavCollate, "Collate Favorites", "", "Favorites", "folder-saved-search", fav(&F::actFavCollateExecute)},
-        {ActionId::actToolsLoadSetFile, "Open Sorvane Set", "", "Tools", "document-open",
-         sorv(&S::actToolsLoadSetFileExecute)},
-        {ActionId::actToolsLoadsvBrowseAdd, "Open svBrowseAdd File", "", "Tools", "document-open",
-         sorv(&S::actToolsLoadsvBrowseAddExecute)},
-        {ActionId::actCollectionSetToCat, "Sorvane Set to Category", "", "Collection", "go-jump",
-         sorv(&S::actCollectionSetToCatExecute)},
-        {ActionId::actCollectionCatToSets, "Export to Sorvane Sets and Library", "", "Collection", "document-save-as",
-         sorv(&S::actCollectionCatToSetsExecute)},
-        {ActionId::actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy",
-         clip(&K::actClipboardCopyFilenameExecute)},
-        {ActionId::actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste",
-         clip(&K::actClipboardCopyImageExecute)},
-        {ActionId::actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic",
-         lists(&ListSourceCommands::actToolsLoadListFileExecute)},
-        {ActionId::actToolsSaveListToFile, "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save",
-         lists(&ListSourceCommands::actToolsSaveListToFileExecute)},
-        {ActionId::actTagFile, "Tag File", "", "Tags", "bookmark-new", tag(&T::actTagFileExecute)},
-        {ActionId::actTagAdd, "Add Tag", "", "Tags", "list-add", tag(&T::actTagAddExecute)},
-        {ActionId::actTagDelete, "Delete Tag and Contents", "", "Tags", "edit-delete", tag(&T::actTagDeleteExecute)},
-        {ActionId::actTagTidy, "Tidy Tag File", "", "Tags", "edit-clear", tag(&T::actTagTidyExecute)},
-        {ActionId::actListViewCopyTo, "Copy Selected To...", "", "ListView", "edit-copy", files(&FT::actListViewCopyToExecute)},
-        {ActionId::actListViewMoveTo, "Move Selected To...", "", "ListView", "edit-cut", files(&FT::actListViewMoveToExecute)},
+        {actFavAdd, "Add", "Ctrl+F", "Favorites", "emblem-favorite", slotOf(favs_, &F::actFavAddExecute)},
+        {actFavDelete, "Favorite Delete", "Ctrl+Alt+D", "Favorites", "edit-delete", slotOf(favs_, &F::actFavDeleteExecute)},
+        {actFavAddDir, "Add Directory", "Ctrl+Alt+F", "Favorites", "folder-new", slotOf(favs_, &F::actFavAddDirExecute)},
+        {actFavCollate, "Collate Favorites", "", "Favorites", "folder-saved-search", slotOf(favs_, &F::actFavCollateExecute)},
+        {actToolsLoadSetFile, "Open Sorvane Set", "", "Tools", "document-open",
+         slotOf(sorvane_, &S::actToolsLoadSetFileExecute)},
+        {actToolsLoadsvBrowseAdd, "Open svBrowseAdd File", "", "Tools", "document-open",
+         slotOf(sorvane_, &S::actToolsLoadsvBrowseAddExecute)},
+        {actCollectionSetToCat, "Sorvane Set to Category", "", "Collection", "go-jump",
+         slotOf(sorvane_, &S::actCollectionSetToCatExecute)},
+        {actCollectionCatToSets, "Export to Sorvane Sets and Library", "", "Collection", "document-save-as",
+         slotOf(sorvane_, &S::actCollectionCatToSetsExecute)},
+        {actClipboardCopyFilename, "Copy Filename to Clipboard", "Ctrl+Shift+C", "Clipboard", "edit-copy",
+         slotOf(clipboard_, &K::actClipboardCopyFilenameExecute)},
+        {actClipboardCopyImage, "Copy Image to Clipboard", "Ctrl+C", "Clipboard", "edit-paste",
+         slotOf(clipboard_, &K::actClipboardCopyImageExecute)},
+        {actToolsLoadListFile, "Load Text File into File List", "Ctrl+Shift+O", "Tools", "text-x-generic",
+         slotOf(listSources_, &ListSourceCommands::actToolsLoadListFileExecute)},
+        {actToolsSaveListToFile, "Save File List to File", "Ctrl+Alt+S", "Tools", "document-save",
+         slotOf(listSources_, &ListSourceCommands::actToolsSaveListToFileExecute)},
+        {actTagFile, "Tag File", "", "Tags", "bookmark-new", slotOf(tags_, &T::actTagFileExecute)},
+        {actTagAdd, "Add Tag", "", "Tags", "list-add", slotOf(tags_, &T::actTagAddExecute)},
+        {actTagDelete, "Delete Tag and Contents", "", "Tags", "edit-delete", slotOf(tags_, &T::actTagDeleteExecute)},
+        {actTagTidy, "Tidy Tag File", "", "Tags", "edit-clear", slotOf(tags_, &T::actTagTidyExecute)},
+        {actListViewCopyTo, "Copy Selected To...", "", "ListView", "edit-copy", slotOf(fileTools_, &FT::actListViewCopyToExecute)},
+        {actListViewMoveTo, "Move Selected To...", "", "ListView", "edit-cut", slotOf(fileTools_, &FT::actListViewMoveToExecute)},
         // Delete puts files in the trash, as file managers do; Shift+Delete deletes them for good.
-        {ActionId::actListViewDeleteSelected, "Delete Selected", "Shift+Del", "ListView", "edit-delete",
-         files(&FT::actListViewDeleteSelectedExecute)},
-        {ActionId::actFileTrash, "Move to Trash", "Del", "ListView", "user-trash", files(&FT::actFileTrashExecute)},
-        {ActionId::actListViewSelectedToList, "Make List of Selected Files", "F6", "ListView", "document-new",
-         sel(&Sel::actListViewSelectedToListExecute)},
-        {ActionId::actListViewSelectDuplicates, "Select Duplicate Images", "", "ListView", "edit-find",
-         sel(&Sel::actListViewSelectDuplicatesExecute)},
-        {ActionId::actGalleryCopyTo, "Copy To...", "", "Gallery", "edit-copy", files(&FT::actGalleryCopyToExecute)},
-        {ActionId::actGalleryMoveTo, "Move To..", "", "Gallery", "edit-cut", files(&FT::actGalleryMoveToExecute)},
-        {ActionId::actGalleryDeleteCurrent, "Delete File", "", "Gallery", "edit-delete",
-         files(&FT::actGalleryDeleteCurrentExecute)},
-        {ActionId::actGalleryStretch, "Stretch Image to View", "Ctrl+Alt+R", "Gallery", "view-fullscreen",
-         [this] { gallery_->actGalleryStretchExecute(); }, true, true},
-        {ActionId::actThumbsCopyTo, "Copy To...", "", "Thumbs", "edit-copy", files(&FT::actGalleryCopyToExecute)},
-        {ActionId::actThumbsMoveTo, "Move To..", "", "Thumbs", "edit-cut", files(&FT::actGalleryMoveToExecute)},
-        {ActionId::actThumbsDelete, "Delete File", "", "Thumbs", "edit-delete", files(&FT::actGalleryDeleteCurrentExecute)},
-        {ActionId::actThumbsRefresh, "Refresh", "Ctrl+F5", "Thumbs", "view-refresh", [this] { thumbs_->actThumbsRefreshExecute(); }},
-        {ActionId::actThumbsSelectDuplicates, "Select Duplicate Images", "", "Thumbs", "edit-find",
-         sel(&Sel::actListViewSelectDuplicatesExecute)},
-        {ActionId::actOptionsUseRelative, "Use Relative Filenames in Collections", "", "Options", "",
+        {actListViewDeleteSelected, "Delete Selected", "Shift+Del", "ListView", "edit-delete",
+         slotOf(fileTools_, &FT::actListViewDeleteSelectedExecute)},
+        {actFileTrash, "Move to Trash", "Del", "ListView", "user-trash", slotOf(fileTools_, &FT::actFileTrashExecute)},
+        {actListViewSelectedToList, "Make List of Selected Files", "F6", "ListView", "document-new",
+         slotOf(selection_, &Sel::actListViewSelectedToListExecute)},
+        {actListViewSelectDuplicates, "Select Duplicate Images", "", "ListView", "edit-find",
+         slotOf(selection_, &Sel::actListViewSelectDuplicatesExecute)},
+        {actGalleryCopyTo, "Copy To...", "", "Gallery", "edit-copy", slotOf(fileTools_, &FT::actGalleryCopyToExecute)},
+        {actGalleryMoveTo, "Move To..", "", "Gallery", "edit-cut", slotOf(fileTools_, &FT::actGalleryMoveToExecute)},
+        {actGalleryDeleteCurrent, "Delete File", "", "Gallery", "edit-delete",
+         slotOf(fileTools_, &FT::actGalleryDeleteCurrentExecute)},
+        {actGalleryStretch, "Stretch Image to View", "Ctrl+Alt+R", "Gallery", "view-fullscreen",
+         slotOf(gallery_, &GalleryPage::actGalleryStretchExecute), true, true},
+        {actThumbsCopyTo, "Copy To...", "", "Thumbs", "edit-copy", slotOf(fileTools_, &FT::actGalleryCopyToExecute)},
+        {actThumbsMoveTo, "Move To..", "", "Thumbs", "edit-cut", slotOf(fileTools_, &FT::actGalleryMoveToExecute)},
+        {actThumbsDelete, "Delete File", "", "Thumbs", "edit-delete", slotOf(fileTools_, &FT::actGalleryDeleteCurrentExecute)},
+        {actThumbsRefresh, "Refresh", "Ctrl+F5", "Thumbs", "view-refresh", slotOf(thumbs_, &ThumbnailPage::actThumbsRefreshExecute)},
+        {actThumbsSelectDuplicates, "Select Duplicate Images", "", "Thumbs", "edit-find",
+         slotOf(selection_, &Sel::actListViewSelectDuplicatesExecute)},
+        {actOptionsUseRelative, "Use Relative Filenames in Collections", "", "Options", "",
          coll(&C::actOptionsUseRelativeExecute), true},
-        {ActionId::actEditSelectAll, "Select All", "Ctrl+A", "Edit", "edit-select-all", sel(&Sel::actEditSelectAllExecute)},
-        {ActionId::actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", sel(&Sel::actEditSelectNoneExecute)},
-        {ActionId::actEditSelectInvert, "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal",
-         sel(&Sel::actEditSelectInvertExecute)},
-        {ActionId::actEditSelectBy, "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best",
-         sel(&Sel::actEditSelectByExecute)},
-        {ActionId::actToolsRenamer, "Batch File Renamer", "F7", "Tools", "accessories-text-editor",
-         renamer(&RenamerCommands::actToolsRenamerExecute)},
-        {ActionId::actTagManager, "Tag Manager", "", "Tags", "", none, false, false, false},
-        {ActionId::actToolsUndoRename, "Undo Last Rename", "", "Tools", "edit-undo",
-         renamer(&RenamerCommands::actToolsUndoRenameExecute)},
-        {ActionId::actToolsSelectSimilar, "Select Similar", "", "Tools", "edit-find-replace",
-         [this] { similar_->actToolsSelectSimilarExecute(); }},
+        {actEditSelectAll, "Select All", "Ctrl+A", "Edit", "edit-select-all", slotOf(selection_, &Sel::actEditSelectAllExecute)},
+        {actEditSelectNone, "Select None", "Ctrl+Shift+A", "Edit", "edit-clear", slotOf(selection_, &Sel::actEditSelectNoneExecute)},
+        {actEditSelectInvert, "Invert Selection", "Ctrl+Alt+A", "Edit", "object-flip-horizontal",
+         slotOf(selection_, &Sel::actEditSelectInvertExecute)},
+        {actEditSelectBy, "Select By (Width/Height)", "Ctrl+F3", "Edit", "zoom-fit-best",
+         slotOf(selection_, &Sel::actEditSelectByExecute)},
+        {actToolsRenamer, "Batch File Renamer", "F7", "Tools", "accessories-text-editor",
+         slotOf(renamer_, &RenamerCommands::actToolsRenamerExecute)},
+        {actTagManager, "Tag Manager", "", "Tags", "", none, false, false, false},
+        {actToolsUndoRename, "Undo Last Rename", "", "Tools", "edit-undo",
+         slotOf(renamer_, &RenamerCommands::actToolsUndoRenameExecute)},
+        {actToolsSelectSimilar, "Select Similar", "", "Tools", "edit-find-replace",
+         slotOf(similar_, &SimilarCommands::actToolsSelectSimilarExecute)},
+        // The view-style buttons of the ribbon carry the view page they show; "Coming Soon" has none.
+        {btnViewStyle_ListView, "ListView", "", "View", "x-office-spreadsheet", [this] { btnViewStyle_FileListClick(0); }, true},
+        {btnViewStyle_Gallery, "Gallery View", "", "View", "image-x-generic", [this] { btnViewStyle_FileListClick(1); }, true},
+        {btnViewStyle_Thumbs, "Thumbnails", "", "View", "x-office-presentation", [this] { btnViewStyle_FileListClick(2); },
+         true},
+        {btnViewStyle_Other, "Coming Soon", "", "View", "emblem-photos", none, true, false, false},
+        {mnuGalleryZoomQuarter, "Quarter Size", "", "Gallery", "", zoom(mnuGalleryZoomQuarter), true},
+        {mnuGalleryZoomHalf, "Half Size", "", "Gallery", "", zoom(mnuGalleryZoomHalf), true},
+        // The plus/equals key, whether or not Shift is held with it.
+        {mnuGalleryZoomReal, "Real Size", "Ctrl+=; Ctrl++", "Gallery", "", zoom(mnuGalleryZoomReal), true},
+        {mnuGalleryZoomDouble, "Double Size", "", "Gallery", "", zoom(mnuGalleryZoomDouble), true},
+        {mnuGalleryZoomTriple, "Triple Size", "", "Gallery", "", zoom(mnuGalleryZoomTriple), true},
+        {mnuThumbSize32, "32px", "", "Thumbs", "", size(mnuThumbSize32), true},
+        {mnuThumbSize48, "48px", "", "Thumbs", "", size(mnuThumbSize48), true},
+        {mnuThumbSize64, "64px", "", "Thumbs", "", size(mnuThumbSize64), true},
+        {mnuThumbSize96, "96px", "", "Thumbs", "", size(mnuThumbSize96), true},
+        {mnuThumbSize128, "128px", "", "Thumbs", "", size(mnuThumbSize128), true},
+        {mnuThumbSize150, "150px", "", "Thumbs", "", size(mnuThumbSize150), true},
+        {mnuThumbSize256, "256px", "", "Thumbs", "", size(mnuThumbSize256), true},
+        {mnuThumbSize384, "384px", "", "Thumbs", "", size(mnuThumbSize384), true},
+        {mnuThumbSize512, "512px", "", "Thumbs", "", size(mnuThumbSize512), true},
     };
+    for (const K::WallpaperEntry& wallpaper : K::wallpaperEntries())
+        table.push_back({wallpaper.id, wallpaper.caption, "", "Wallpaper", "",
+                         slotOf(clipboard_, &K::popWallpaperClick, entry(wallpaper.id))});
+    return table;
 }
 
 void TfrmMain::buildActions()
@@ -171,8 +197,7 @@ void TfrmMain::buildActions()
     for (const ActionDef& def : actionDefs_) {
         auto* a = new QAction(QString::fromUtf8(def.caption), this);
         a->setObjectName(QString::fromLatin1(actionName(def.id)));
-        if (*def.shortcut)
-            a->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
+        a->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(def.shortcut)));
         a->setShortcutContext(Qt::WindowShortcut);
         a->setProperty("category", QString::fromLatin1(def.category));
         if (*def.icon)
@@ -200,19 +225,21 @@ void TfrmMain::buildActions()
 
 void TfrmMain::updateSelectAllShortcut(QWidget* focused)
 {
+    using enum ActionId;
     // Ctrl+A selects all rows, except while the categories list has focus, where it adds a category.
     QWidget* categories = coll_ ? coll_->categoriesPanel() : nullptr;
     const bool inCategories = categories && focused && (focused == categories || categories->isAncestorOf(focused));
     const QKeySequence ctrlA(QStringLiteral("Ctrl+A"));
-    action(ActionId::actEditSelectAll)->setShortcut(inCategories ? QKeySequence() : ctrlA);
-    action(ActionId::actCollectionAddCat)->setShortcut(inCategories ? ctrlA : QKeySequence());
+    action(actEditSelectAll)->setShortcut(inCategories ? QKeySequence() : ctrlA);
+    action(actCollectionAddCat)->setShortcut(inCategories ? ctrlA : QKeySequence());
 }
 
 void TfrmMain::buildMenus()
 {
+    using enum ActionId;
     popOptions_ = new QMenu(this);
     popOptions_->setObjectName("popOptions");
-    popOptions_->addAction(action(ActionId::actOptionsUseRelative));
+    popOptions_->addAction(action(actOptionsUseRelative));
 
     popMRU_ = new QMenu(this);
     popMRU_->setObjectName("popMRU");
@@ -221,51 +248,52 @@ void TfrmMain::buildMenus()
     popListView_ = new QMenu(this);
     popListView_->setObjectName("popListView");
     QMenu* selection = popListView_->addMenu("Selection");
-    selection->addAction(action(ActionId::actEditSelectAll));
-    selection->addAction(action(ActionId::actEditSelectNone));
-    for (const ActionId id : {ActionId::actEditSelectInvert, ActionId::actEditSelectBy, ActionId::actListViewSelectedToList}) {
+    selection->addAction(action(actEditSelectAll));
+    selection->addAction(action(actEditSelectNone));
+    for (const ActionId id : {actEditSelectInvert, actEditSelectBy, actListViewSelectedToList}) {
         selection->addSeparator();
         selection->addAction(action(id));
     }
     popListView_->addSeparator();
-    popListView_->addAction(action(ActionId::actClipboardCopyFilename));
-    popListView_->addAction(action(ActionId::actClipboardCopyImage));
+    popListView_->addAction(action(actClipboardCopyFilename));
+    popListView_->addAction(action(actClipboardCopyImage));
     popListView_->addSeparator();
-    popListView_->addAction(action(ActionId::actListViewCopyTo));
-    popListView_->addAction(action(ActionId::actListViewMoveTo));
+    popListView_->addAction(action(actListViewCopyTo));
+    popListView_->addAction(action(actListViewMoveTo));
     popListView_->addSeparator();
-    popListView_->addAction(action(ActionId::actFileTrash));
-    popListView_->addAction(action(ActionId::actListViewDeleteSelected));
+    popListView_->addAction(action(actFileTrash));
+    popListView_->addAction(action(actListViewDeleteSelected));
     popListView_->addSeparator();
-    popListView_->addAction(action(ActionId::actListViewSelectDuplicates));
+    popListView_->addAction(action(actListViewSelectDuplicates));
     popListView_->addSeparator();
-    popListView_->addAction(action(ActionId::actToolsLoadListFile));
-    popListView_->addAction(action(ActionId::actToolsSaveListToFile));
+    popListView_->addAction(action(actToolsLoadListFile));
+    popListView_->addAction(action(actToolsSaveListToFile));
 
     // The wallpaper entries carry their placement as a tag and share one click handler.
     popWallpaper_ = new QMenu(this);
     popWallpaper_->setObjectName("popWallpaper");
-    for (const auto& [caption, tag] : ClipboardCommands::wallpaperEntries())
-        popWallpaper_->addAction(caption)->setData(tag);
-    connect(popWallpaper_, &QMenu::triggered, this,
-            [this](QAction* entry) { clipboard_->popWallpaperClick(entry->data().toInt()); });
+    for (const ClipboardCommands::WallpaperEntry& entry : ClipboardCommands::wallpaperEntries()) {
+        action(entry.id)->setData(entry.tag);
+        popWallpaper_->addAction(action(entry.id));
+    }
     popClipboard_ = new QMenu(this);
     popClipboard_->setObjectName("popCllipboard");
-    popClipboard_->addAction(action(ActionId::actClipboardCopyFilename));
+    popClipboard_->addAction(action(actClipboardCopyFilename));
     popClipboard_->addSeparator();
-    popClipboard_->addAction(action(ActionId::actClipboardCopyImage));
+    popClipboard_->addAction(action(actClipboardCopyImage));
     popSorvane_ = new QMenu(this);
     popSorvane_->setObjectName("popSorvane");
-    popSorvane_->addAction(action(ActionId::actToolsLoadSetFile));
-    popSorvane_->addAction(action(ActionId::actToolsLoadsvBrowseAdd));
+    popSorvane_->addAction(action(actToolsLoadSetFile));
+    popSorvane_->addAction(action(actToolsLoadsvBrowseAdd));
     popExtraAdd_ = new QMenu(this);
-    popExtraAdd_->addAction(action(ActionId::actCollectionAddCatAll));
+    popExtraAdd_->addAction(action(actCollectionAddCatAll));
     popExtraDelete_ = new QMenu(this);
-    popExtraDelete_->addAction(action(ActionId::actCollectionDelCatAll));
+    popExtraDelete_->addAction(action(actCollectionDelCatAll));
 }
 
 void TfrmMain::buildRibbon()
 {
+    using enum ActionId;
     tbMain_ = new Ribbon;
     tbMain_->setObjectName("tbMain");
     auto menuOnly = [](QToolButton* b) {
@@ -275,36 +303,27 @@ void TfrmMain::buildRibbon()
 
     const int general = tbMain_->addTab("General");
     RibbonPane* pane = tbMain_->addPane(general, "General");
-    pane->addLargeButton(action(ActionId::actAppExit));
-    pane->addLargeButton(action(ActionId::actAppSettings), popOptions_, true);
+    pane->addLargeButton(action(actAppExit));
+    pane->addLargeButton(action(actAppSettings), popOptions_, true);
 
     pane = tbMain_->addPane(general, "File");
-    pane->addLargeButton(action(ActionId::actFileNew));
-    pane->addLargeButton(action(ActionId::actFileOpen), popMRU_);
-    pane->addSmallButton(action(ActionId::actFileSave));
-    pane->addSmallButton(action(ActionId::actFileSaveAs));
-    pane->addSmallButton(action(ActionId::actFileProperties));
+    pane->addLargeButton(action(actFileNew));
+    pane->addLargeButton(action(actFileOpen), popMRU_);
+    pane->addSmallButton(action(actFileSave));
+    pane->addSmallButton(action(actFileSaveAs));
+    pane->addSmallButton(action(actFileProperties));
 
     pane = tbMain_->addPane(general, "Collection Actions");
-    pane->addLargeButton(action(ActionId::actCollectionAdd));
-    pane->addLargeButton(action(ActionId::actCollectionDelete));
+    pane->addLargeButton(action(actCollectionAdd));
+    pane->addLargeButton(action(actCollectionDelete));
 
     pane = tbMain_->addPane(general, "View Styles");
-    struct ViewButton { const char* name; const char* caption; const char* icon; };
-    const ViewButton views[] = {{"btnViewStyle_ListView", "ListView", "x-office-spreadsheet"},
-                                {"btnViewStyle_Gallery", "Gallery View", "image-x-generic"},
-                                {"btnViewStyle_Thumbs", "Thumbnails", "x-office-presentation"},
-                                {"btnViewStyle_Other", "Coming Soon", "emblem-photos"}};
     for (int tagNo = 0; tagNo < 4; ++tagNo) {
         QMenu* menu = tagNo == 2 ? thumbs_->popThumbSize() : nullptr;
-        QToolButton* b = pane->addLargeButton(views[tagNo].caption, ThemeIcon(views[tagNo].icon), menu);
-        b->setObjectName(views[tagNo].name);
-        b->setProperty("tag", tagNo);
-        b->setCheckable(true);
-        connect(b, &QToolButton::clicked, this, [this, tagNo] { btnViewStyle_FileListClick(tagNo); });
+        QToolButton* b = pane->addLargeButton(action(viewStyleAction(tagNo)), menu);
+        b->setObjectName(QString::fromLatin1(actionName(viewStyleAction(tagNo))));
         viewButtons_[tagNo] = b;
     }
-    viewButtons_[3]->hide();
 
     pane = tbMain_->addPane(general, "Tools");
     menuOnly(pane->addLargeButton("Wallpaper", ThemeIcon("preferences-desktop-wallpaper"), popWallpaper_))
@@ -312,35 +331,35 @@ void TfrmMain::buildRibbon()
     menuOnly(pane->addLargeButton("Clipboard", ThemeIcon("edit-paste"), popClipboard_))->setObjectName("btnClipboard");
 
     pane = tbMain_->addPane(general, "Help");
-    pane->addLargeButton(action(ActionId::actHelpContents));
-    pane->addLargeButton(action(ActionId::actHelpAbout));
+    pane->addLargeButton(action(actHelpContents));
+    pane->addLargeButton(action(actHelpAbout));
 
     const int collection = tbMain_->addTab("Collection");
     pane = tbMain_->addPane(collection, "More");
-    pane->addLargeButton(action(ActionId::actCollectionPropertiesCat));
-    pane->addLargeButton(action(ActionId::actCatView));
+    pane->addLargeButton(action(actCollectionPropertiesCat));
+    pane->addLargeButton(action(actCatView));
     pane = tbMain_->addPane(collection, "Supported File Forrmats");
     menuOnly(pane->addLargeButton("Sorvane Related", ThemeIcon("package-x-generic"), popSorvane_))
         ->setObjectName("btnSorvaneRelated");
-    pane->addLargeButton(action(ActionId::actCollectionSetToCat));
-    pane->addLargeButton(action(ActionId::actCollectionCatToSets));
+    pane->addLargeButton(action(actCollectionSetToCat));
+    pane->addLargeButton(action(actCollectionCatToSets));
     pane = tbMain_->addPane(collection, "Extra Actions");
     menuOnly(pane->addLargeButton("Extra Add Actions", ThemeIcon("list-add"), popExtraAdd_));
     menuOnly(pane->addLargeButton("Extra Delete Actions", ThemeIcon("list-remove"), popExtraDelete_));
     // The Scan button of this pane is hidden for good; Ctrl+F6 still runs actCollectionScan.
-    pane->addLargeButton(action(ActionId::actCollectionVerify));
-    pane->addLargeButton(action(ActionId::actCollectionRelinkFolder));
+    pane->addLargeButton(action(actCollectionVerify));
+    pane->addLargeButton(action(actCollectionRelinkFolder));
 
     const int tools = tbMain_->addTab("Tools");
     pane = tbMain_->addPane(tools, "Various");
-    pane->addLargeButton(action(ActionId::actToolsLoadListFile));
-    pane->addLargeButton(action(ActionId::actToolsSaveListToFile));
+    pane->addLargeButton(action(actToolsLoadListFile));
+    pane->addLargeButton(action(actToolsSaveListToFile));
     pane = tbMain_->addPane(tools, "Tools");
-    pane->addLargeButton(action(ActionId::actToolsRenamer));
-    pane->addLargeButton(action(ActionId::actToolsUndoRename));
+    pane->addLargeButton(action(actToolsRenamer));
+    pane->addLargeButton(action(actToolsUndoRename));
     pane = tbMain_->addPane(tools, "Find");
-    pane->addLargeButton(action(ActionId::actListViewSelectDuplicates));
-    pane->addLargeButton(action(ActionId::actToolsSelectSimilar));
+    pane->addLargeButton(action(actListViewSelectDuplicates));
+    pane->addLargeButton(action(actToolsSelectSimilar));
 }
 
 } // namespace kalmora

@@ -212,19 +212,25 @@ void TfrmMain::lvListViewDblClick()
     SyncViewStyleButtons();
 }
 
+ActionId TfrmMain::viewStyleAction(int tag)
+{
+    using enum ActionId;
+    static constexpr ActionId views[] = {btnViewStyle_ListView, btnViewStyle_Gallery, btnViewStyle_Thumbs,
+                                         btnViewStyle_Other};
+    return views[tag];
+}
+
 void TfrmMain::SyncViewStyleButtons()
 {
     const int page = int(viewPage());
     for (int tag = 0; tag < 4; ++tag)
-        if (viewButtons_[tag])
-            viewButtons_[tag]->setChecked(tag == page);
+        action(viewStyleAction(tag))->setChecked(tag == page);
 }
 
 void TfrmMain::btnViewStyle_FileListClick(int tag)
 {
     showViewPage(ViewPage(tag));
-    if (viewButtons_[tag])
-        viewButtons_[tag]->setChecked(true);
+    action(viewStyleAction(tag))->setChecked(true);
     if (tag == 2 && state_.FThumbsDirty) {
         state_.FThumbPageStart = 0;
         state_.FLastInfoIndex = -1;

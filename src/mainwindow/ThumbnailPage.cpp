@@ -67,6 +67,7 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
     tbThumbs_->addAction(main_.action(ActionId::actThumbsCopyTo));
     tbThumbs_->addAction(main_.action(ActionId::actThumbsMoveTo));
     tbThumbs_->addSeparator();
+    tbThumbs_->addAction(main_.action(ActionId::actFileTrash));
     tbThumbs_->addAction(main_.action(ActionId::actThumbsDelete));
     tbThumbs_->addSeparator();
     tbThumbs_->addAction(main_.action(ActionId::actThumbsRefresh));
@@ -108,13 +109,16 @@ ThumbnailPage::ThumbnailPage(MainContext& main, QWidget* parent) : QWidget(paren
     popThumbSize_ = new QMenu(this);
     popThumbSize_->setObjectName(QStringLiteral("popThumbSize"));
     sizeGroup_ = new QActionGroup(this);
-    for (const int size : {32, 48, 64, 96, 128, 150, 256, 384, 512}) {
-        QAction* a = popThumbSize_->addAction(QStringLiteral("%1px").arg(size));
-        a->setObjectName(QStringLiteral("mnuThumbSize%1").arg(size));
+    // The entries are actions of the window's table; each carries its size as its tag.
+    using enum ActionId;
+    for (const auto& [id, size] : {std::pair{mnuThumbSize32, 32}, {mnuThumbSize48, 48}, {mnuThumbSize64, 64},
+                                  {mnuThumbSize96, 96}, {mnuThumbSize128, 128}, {mnuThumbSize150, 150},
+                                  {mnuThumbSize256, 256}, {mnuThumbSize384, 384}, {mnuThumbSize512, 512}}) {
+        QAction* a = main_.action(id);
         a->setCheckable(true);
         a->setData(size);
+        popThumbSize_->addAction(a);
         sizeGroup_->addAction(a);
-        connect(a, &QAction::triggered, this, [this, size] { mnuThumbSizeClick(size); });
         if (size == 128 || size == 150 || size == 384)
             popThumbSize_->addSeparator();
     }

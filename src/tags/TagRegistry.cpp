@@ -253,16 +253,15 @@ std::string TagsOfFile(const std::string& file, std::string_view path)
     return TagsOfFile(store, ReadTagNames(store), path);
 }
 
-bool MoveTaggedPaths(const std::vector<std::pair<std::string, std::string>>& moves, std::string* error)
+Outcome MoveTaggedPaths(const std::vector<std::pair<std::string, std::string>>& moves)
 {
-    return MoveTaggedPaths(TagRegistryFile(), moves, error);
+    return MoveTaggedPaths(TagRegistryFile(), moves);
 }
 
-bool MoveTaggedPaths(const std::string& file, const std::vector<std::pair<std::string, std::string>>& moves,
-                     std::string* error)
+Outcome MoveTaggedPaths(const std::string& file, const std::vector<std::pair<std::string, std::string>>& moves)
 {
     if (moves.empty() || !TagFileExists(file))
-        return true;
+        return {};
     try {
         std::unordered_map<std::string, const std::string*> target;
         for (const auto& [from, to] : moves)
@@ -293,11 +292,9 @@ bool MoveTaggedPaths(const std::string& file, const std::vector<std::pair<std::s
             store.WriteList(section, kept);
         }
         store.UpdateFile();
-        return true;
+        return {};
     } catch (const std::exception& e) {
-        if (error)
-            *error = e.what();
-        return false;
+        return Outcome::failedWith(e.what(), file);
     }
 }
 

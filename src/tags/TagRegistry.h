@@ -3,6 +3,7 @@
 // and the operations that change it. Every change opens the file, works in memory and
 // writes it in one go; failures throw IniFileError naming the file and the reason.
 
+#include "foundation/Outcome.h"
 #include "foundation/TextUtils.h"  // PathKey
 
 #include <functional>
@@ -94,9 +95,8 @@ std::string TagsOfFile(const std::string& file, std::string_view path);
 // Files renamed or moved: every entry naming an old path (SamePath) is changed to its new
 // path in every tag section, in one write. An entry whose new path the list holds already
 // is dropped instead of doubled. Pairs apply at once, so a swap a->b, b->a works.
-// True when done (also when there is no tag file); false with *error set otherwise.
-bool MoveTaggedPaths(const std::vector<std::pair<std::string, std::string>>& moves, std::string* error);
-bool MoveTaggedPaths(const std::string& file, const std::vector<std::pair<std::string, std::string>>& moves,
-                     std::string* error);
+// Done also when there is no tag file.
+Outcome MoveTaggedPaths(const std::vector<std::pair<std::string, std::string>>& moves);
+Outcome MoveTaggedPaths(const std::string& file, const std::vector<std::pair<std::string, std::string>>& moves);
 
 } // namespace kalmora

@@ -20,11 +20,6 @@ namespace {
 constexpr std::string_view kHeader = "KalmoraRenameJournal 1\n";
 constexpr char kRename = 'R', kFailed = 'F', kEnd = 'E';
 
-std::string systemMessage(const std::string& what, const std::string& path, int error)
-{
-    return what + " \"" + path + "\": " + std::strerror(error);
-}
-
 std::string renameRecord(const PathMove& move)
 {
     std::string r(1, kRename);
@@ -68,76 +63,65 @@ RenameJournal::~RenameJournal()
         ::close(fd_);
 }
 
-bool RenameJournal::prepare(std::string& error)
+Outcome RenameJournal::prepare()
 {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(file_).parent_path();
     std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "Cannot create \"" + folder.string() + "\": " + ec.message();
-        return false;
-    }
+    if (ec)
+        return Outcome::failed("Cannot create", folder.string(), ec.message(), ec.value());
     const bool exists = ::access(file_.c_str(), F_OK) == 0;
-    if (::access(exists ? file_.c_str() : folder.c_str(), W_OK) != 0) {
-        error = systemMessage("Cannot write", file_, errno);
-        return false;
-    }
-    return true;
+    if (::access(exists ? file_.c_str() : folder.c_str(), W_OK) != 0)
+        return Outcome::failedErrno("Cannot write", file_, errno);
+    return {};
 }
 
-bool RenameJournal::begin(std::string& error)
+Outcome RenameJournal::begin()
 {
-    if (!prepare(error))
-        return false;
+    if (Outcome ready = prepare(); !ready)
+        return ready;
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        error = systemMessage("Cannot write", file_, errno);
-        return false;
-    }
-    if (!append(std::string(kHeader), error))
-        return false;
+    if (fd_ < 0)
+        return Outcome::failedErrno("Cannot write", file_, errno);
+    if (Outcome written = append(std::string(kHeader)); !written)
+        return written;
     (void)::fdatasync(fd_);
-    return true;
+    return {};
 }
 
-bool RenameJournal::append(const std::string& bytes, std::string& error)
+Outcome RenameJournal::append(const std::string& bytes)
 {
-    if (fd_ < 0) {
-        error = "The undo journal is not open";
-        return false;
-    }
+    if (fd_ < 0)
+        return Outcome::failedWith("The undo journal is not open", file_);
     // Straight to the system, unbuffered: what is written here outlives a crash of the
     // program. A sync per rename would cost more than the rename itself.
-    if (const int err = WriteAll(fd_, bytes)) {
-        error = systemMessage("Cannot write", file_, err);
-        return false;
-    }
-    return true;
+    if (const int err = WriteAll(fd_, bytes))
+        return Outcome::failedErrno("Cannot write", file_, err);
+    return {};
 }
 
-bool RenameJournal::record(const std::string& from, const std::string& to, std::string& error)
+Outcome RenameJournal::record(const std::string& from, const std::string& to)
 {
-    if (fd_ < 0 && !begin(error))
-        return false;
-    return append(renameRecord({from, to}), error);
+    if (fd_ < 0)
+        if (Outcome started = begin(); !started)
+            return started;
+    return append(renameRecord({from, to}));
 }
 
 void RenameJournal::failed()
 {
     if (fd_ < 0)
         return;
-    std::string ignored;
-    (void)append(std::string(1, kFailed), ignored);
+    (void)append(std::string(1, kFailed));
 }
 
 void RenameJournal::finish()
 {
     if (fd_ < 0)
         return;
-    std::string ignored;
-    (void)append(std::string(1, kEnd), ignored);
+    (void)append(std::string(1, kEnd));
     (void)::fdatasync(fd_);
     ::close(fd_);
     fd_ = -1;
@@ -206,32 +190,25 @@ private:
 
 } // namespace
 
-bool ReadRenameJournal(const std::string& file, JournalContents& contents, std::string& error)
+Result<JournalContents> ReadRenameJournal(const std::string& file)
 {
-    contents = {};
-    error.clear();
+    JournalContents contents;
+    std::string error;
     int errorNumber = 0;
     struct stat info {};
     UniqueFd fd = OpenRegularFileForReading(file, &error, &errorNumber, &info);
-    if (!fd) {
-        if (IsMissingFileError(errorNumber))
-            error.clear();
-        return false;
-    }
+    if (!fd)
+        return Outcome::failed({}, file, error, errorNumber);
     // Undoing renames what a journal names: only one this user's Kalmora wrote is followed.
-    if (info.st_uid != ::geteuid()) {
-        error = "\"" + file + "\" is no rename journal of this user's; it is left as it is";
-        return false;
-    }
+    if (info.st_uid != ::geteuid())
+        return Outcome::failedWith("\"" + file + "\" is no rename journal of this user's; it is left as it is", file);
     JournalReader reader(fd.get());
     std::string header;
     char c;
     while (header.size() < kHeader.size() && reader.byte(c))
         header.push_back(c);
-    if (reader.error() == 0 && header != kHeader) {
-        error = "\"" + file + "\" is no rename journal";
-        return false;
-    }
+    if (reader.error() == 0 && header != kHeader)
+        return Outcome::failedWith("\"" + file + "\" is no rename journal", file);
     // A record cut by a crash ends the journal; what came before it stands.
     std::string from, to;
     while (reader.error() == 0 && reader.byte(c)) {
@@ -248,24 +225,23 @@ bool ReadRenameJournal(const std::string& file, JournalContents& contents, std::
             break;
         }
     }
-    if (reader.error() != 0) {
-        error = systemMessage("Cannot read", file, reader.error());
-        contents = {};
-        return false;
-    }
-    return true;
+    if (reader.error() != 0)
+        return Outcome::failedErrno("Cannot read", file, reader.error());
+    return contents;
 }
 
 UndoReport UndoLastRename(const std::string& file)
 {
     UndoReport report;
-    JournalContents contents;
-    std::string error;
-    if (!ReadRenameJournal(file, contents, error)) {
-        if (!error.empty())
-            report.problems.push_back(error);
+    Result<JournalContents> read = ReadRenameJournal(file);
+    if (!read) {
+        // No journal at all is nothing to undo, and nothing to report.
+        if (!IsMissingFileError(read.outcome().errorNumber()))
+            report.problems.push_back(read.outcome().text());
         return report;
     }
+    const JournalContents& contents = read.value();
+    std::string error;
     report.hadJournal = true;
     report.cutShort = !contents.finished;
 
@@ -290,8 +266,8 @@ UndoReport UndoLastRename(const std::string& file)
         std::vector<PathMove> back;
         for (const auto& [oldPath, newPath] : report.undone)
             back.emplace_back(newPath, oldPath);
-        if (!MoveTaggedPaths(back, &error))
-            report.problems.push_back("The tags could not follow the old names: " + error);
+        if (const Outcome followed = MoveTaggedPaths(back); !followed)
+            report.problems.push_back("The tags could not follow the old names: " + followed.text());
     }
     if (left.empty()) {
         ::unlink(file.c_str());

@@ -2,6 +2,8 @@
 // The undo journal of the last rename run: every old and new path is handed to the
 // system before the rename happens, so a run cut short by a crash can still be undone.
 
+#include "foundation/Outcome.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,15 +24,14 @@ public:
     RenameJournal(const RenameJournal&) = delete;
     RenameJournal& operator=(const RenameJournal&) = delete;
 
-    // Whether the journal can be written (its folder is made); false with the reason.
-    // The last run's journal stays as it is.
-    bool prepare(std::string& error);
-    // Starts a new journal in place of the last one; false with the reason in error.
-    bool begin(std::string& error);
+    // Whether the journal can be written (its folder is made). The last run's journal
+    // stays as it is.
+    Outcome prepare();
+    // Starts a new journal in place of the last one.
+    Outcome begin();
     // Notes a rename about to happen, starting the journal at the first one, so a run
-    // that renames nothing leaves the last run's journal to undo; false (with error)
-    // when it could not be noted.
-    bool record(const std::string& from, const std::string& to, std::string& error);
+    // that renames nothing leaves the last run's journal to undo.
+    Outcome record(const std::string& from, const std::string& to);
     // The rename noted last did not happen.
     void failed();
     // The run ended; the journal is synced to disk.
@@ -38,7 +39,7 @@ public:
     const std::string& file() const { return file_; }
 
 private:
-    bool append(const std::string& bytes, std::string& error);
+    Outcome append(const std::string& bytes);
 
     std::string file_;
     int fd_ = -1;
@@ -49,9 +50,8 @@ struct JournalContents {
     bool finished = false;        // false: the run was cut short (or the journal is damaged)
 };
 
-// Reads a journal; false when there is none or it cannot be read (error says why, empty
-// when there simply is none).
-bool ReadRenameJournal(const std::string& file, JournalContents& contents, std::string& error);
+// Reads a journal. When there is none the failure's errorNumber says the file is missing.
+Result<JournalContents> ReadRenameJournal(const std::string& file);
 
 struct UndoReport {
     bool hadJournal = false;

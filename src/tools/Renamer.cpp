@@ -168,10 +168,12 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
             log(SplitPath(p.oldPath).name + " - Name unchanged");
             break;
         case RenameVerdict::Rename:
-            if (journal && !journal->record(p.oldPath, p.newPath, error)) {
-                log("Faild to rename! - " + p.oldPath + " (the undo journal cannot be written: " + error + ")");
-                break;
-            }
+            if (journal)
+                if (const Outcome noted = journal->record(p.oldPath, p.newPath); !noted) {
+                    log("Faild to rename! - " + p.oldPath + " (the undo journal cannot be written: " + noted.text()
+                        + ")");
+                    break;
+                }
             if (!tagged.before(p.oldPath, p.newPath, error)) {
                 if (journal)
                     journal->failed();

@@ -81,7 +81,9 @@ TaggedMoves::TaggedMoves(std::string tagFile, TagCarrier carry, std::string jour
 {
     if (!carry_)
         carry_ = [file = tagFile_](const PathMoves& moves, std::string& error) {
-            return MoveTaggedPaths(file, moves, &error);
+            const Outcome carried = MoveTaggedPaths(file, moves);
+            error = carried.text();
+            return carried.ok();
         };
 }
 
@@ -177,8 +179,8 @@ MoveRecovery FinishInterruptedMoves(const std::string& tagFile, const std::strin
         PathMoves pairs;
         for (const NotedMove& m : moved)
             pairs.emplace_back(m.from, m.to);
-        if (!MoveTaggedPaths(tagFile, pairs, &error)) {
-            recovery.problems.push_back("The tags of moved files could not be carried: " + error);
+        if (const Outcome carried = MoveTaggedPaths(tagFile, pairs); !carried) {
+            recovery.problems.push_back("The tags of moved files could not be carried: " + carried.text());
             continue;
         }
         try {

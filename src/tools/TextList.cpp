@@ -83,11 +83,12 @@ std::string FormatTextList(const std::vector<std::string>& lines)
     return text;
 }
 
-bool ReadTextList(const std::string& file, std::vector<std::string>& lines, std::string& error)
+Result<std::vector<std::string>> ReadTextList(const std::string& file)
 {
+    std::string error;
     UniqueFd fd = OpenRegularFileForReading(file, &error);
     if (!fd)
-        return false;
+        return Outcome::failedWith(error, file);
     std::vector<std::string> read;
     ListLineSplitter splitter(read);
     char buffer[1 << 16];
@@ -95,22 +96,22 @@ bool ReadTextList(const std::string& file, std::vector<std::string>& lines, std:
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            error = "Cannot read \"" + file + "\": " + std::strerror(errno);
-            return false;
-        }
+        if (n < 0)
+            return Outcome::failedErrno("Cannot read", file, errno);
         if (n == 0)
             break;
         splitter.feed(std::string_view(buffer, size_t(n)));
     }
     splitter.endLine();
-    lines = std::move(read);
-    return true;
+    return read;
 }
 
-bool WriteTextList(const std::string& file, const std::vector<std::string>& lines, std::string& error)
+Outcome WriteTextList(const std::string& file, const std::vector<std::string>& lines)
 {
-    return WriteFileAtomically(file, FormatTextList(lines), ReplaceMode::Replace, &error);
+    std::string error;
+    if (!WriteFileAtomically(file, FormatTextList(lines), ReplaceMode::Replace, &error))
+        return Outcome::failedWith(error, file);
+    return {};
 }
 
 bool RowOfExistingFile(const std::string& path, int icon, FileRow& row)

@@ -1,6 +1,7 @@
 #pragma once
 // Plain text lists of files or folders: one path a line, bytes as they are.
 
+#include "foundation/Outcome.h"
 #include "pictures/FileRow.h"
 
 #include <string>
@@ -20,12 +21,11 @@ std::vector<std::string> SplitTextList(std::string_view bytes);
 // The lines, each ended by CR LF.
 std::string FormatTextList(const std::vector<std::string>& lines);
 
-// Reads a list piece by piece, as SplitTextList splits it; false with a message naming
-// the file in error. Only a regular file is read (a pipe of that name cannot hang us).
-bool ReadTextList(const std::string& file, std::vector<std::string>& lines, std::string& error);
-// Writes a list atomically (an existing file is replaced whole or not at all); false
-// with a message naming the file in error.
-bool WriteTextList(const std::string& file, const std::vector<std::string>& lines, std::string& error);
+// Reads a list piece by piece, as SplitTextList splits it. Only a regular file is read
+// (a pipe of that name cannot hang us).
+Result<std::vector<std::string>> ReadTextList(const std::string& file);
+// Writes a list atomically: an existing file is replaced whole or not at all.
+Outcome WriteTextList(const std::string& file, const std::vector<std::string>& lines);
 
 // The row of a path that names an existing file: name, folder, type text, the given
 // icon and no tags; false for anything else.

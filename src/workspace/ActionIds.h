@@ -22,7 +22,12 @@ namespace kalmora {
     X(actGalleryDeleteCurrent) X(actGalleryStretch) X(actThumbsCopyTo) X(actThumbsMoveTo) X(actThumbsDelete)   \
     X(actThumbsRefresh) X(actThumbsSelectDuplicates) X(actOptionsUseRelative) X(actEditSelectAll)              \
     X(actEditSelectNone) X(actEditSelectInvert) X(actEditSelectBy) X(actToolsRenamer) X(actTagManager)              \
-    X(actToolsUndoRename) X(actToolsSelectSimilar) X(actFileTrash)
+    X(actToolsUndoRename) X(actToolsSelectSimilar) X(actFileTrash)                                           \
+    X(btnViewStyle_ListView) X(btnViewStyle_Gallery) X(btnViewStyle_Thumbs) X(btnViewStyle_Other)              \
+    X(mnuGalleryZoomQuarter) X(mnuGalleryZoomHalf) X(mnuGalleryZoomReal) X(mnuGalleryZoomDouble)               \
+    X(mnuGalleryZoomTriple) X(mnuThumbSize32) X(mnuThumbSize48) X(mnuThumbSize64) X(mnuThumbSize96)            \
+    X(mnuThumbSize128) X(mnuThumbSize150) X(mnuThumbSize256) X(mnuThumbSize384) X(mnuThumbSize512)             \
+    X(mnuWallpaperFit) X(mnuWallpaperFill) X(mnuWallpaperCentered) X(mnuWallpaperTiled) X(mnuWallpaperStretch)
 
 enum class ActionId {
 #define KALMORA_ENUMERATOR(name) name,

@@ -345,7 +345,10 @@ const std::vector<ActionId>& JobRunner::heldActions()
         actThumbsMoveTo, actThumbsDelete, actThumbsSelectDuplicates, actEditSelectAll, actEditSelectNone,
         actEditSelectInvert, actEditSelectBy, actToolsRenamer, actToolsSelectSimilar,
         // Other producers of a new working list.
-        actCatView, actFavCollate, actToolsLoadSetFile, actToolsLoadsvBrowseAdd, actToolsLoadListFile};
+        actCatView, actFavCollate, actToolsLoadSetFile, actToolsLoadsvBrowseAdd, actToolsLoadListFile,
+        // A new thumbnail size lists the browser's folder afresh on the thumbnail page.
+        mnuThumbSize32, mnuThumbSize48, mnuThumbSize64, mnuThumbSize96, mnuThumbSize128, mnuThumbSize150,
+        mnuThumbSize256, mnuThumbSize384, mnuThumbSize512};
     return ids;
 }
 

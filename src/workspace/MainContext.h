@@ -36,6 +36,19 @@ public:
 
     virtual WindowState& state() = 0;
 
+    // What a command wants of the window; the window keeps its state fields behind these.
+    // The list no longer shows the browser's folder: a click on that folder lists it afresh.
+    virtual void forgetBrowsedFolder() = 0;
+    // The rows changed under the thumbnail pages: they are rebuilt before next shown,
+    // from the first picture when fromFirst.
+    virtual void invalidateThumbnails(bool fromFirst = false) = 0;
+    // The thumbnail pages start over at the first picture, under this header, and the
+    // next thumbnail click reads its picture's size afresh.
+    virtual void startThumbnailsOver(const QString& header) = 0;
+    // The gallery's picture is row index: shown now, or kept for when the gallery shows next.
+    virtual void showPicture(int index) = 0;
+    virtual void aimGallery(int index) = 0;
+
     // Status line and progress bar.
     virtual void setStatus(const QString& text) = 0;
     virtual QString statusText() const = 0;

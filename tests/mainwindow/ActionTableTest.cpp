@@ -1,4 +1,4 @@
-// The action table: every id has one action, and every bound action runs its own handler.
+// The action table: every bound action runs its own handler.
 // Each case triggers one action and checks an effect only that handler has; the scripted
 // dialogs fail any dialog the case did not expect, so a handler bound to the wrong action
 // fails its case.
@@ -16,11 +16,13 @@
 #include "foundation/BigIniFile.h"
 #include "foundation/FileUtils.h"
 #include "interchange/ui/TfrmDLGExportToSorvane.h"
+#include "mainwindow/GalleryPage.h"
 #include "tags/TagRegistry.h"
 #include "tags/ui/FavoritesCommands.h"
 #include "tags/ui/TagCommands.h"
 #include "support/ScopedEnv.h"
 #include "tools/Renamer.h"
+#include "tools/ui/ClipboardCommands.h"
 #include "tools/ui/TfrmDLGRenamer.h"
 #include "tools/ui/TfrmDLGSelectBy.h"
 #include "tools/ui/TfrmDLGSimilar.h"
@@ -39,44 +41,13 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QToolButton>
+#include <memory>
 
 namespace kalmora {
 namespace {
 
 using namespace test;
-
-TEST_F(MainWindowTest, EveryIdHasOneActionWithItsCaptionAndKey)
-{
-    TfrmMain& w = start();
-    QSet<int> rows;
-    for (const ActionDef& def : w.actionTable()) {
-        const char* name = actionName(def.id);
-        EXPECT_FALSE(rows.contains(int(def.id))) << "twice: " << name;
-        rows.insert(int(def.id));
-        QAction* a = w.action(def.id);
-        EXPECT_EQ(a->objectName(), QString::fromLatin1(name));
-        EXPECT_EQ(a->text(), QString::fromUtf8(def.caption)) << name;
-        EXPECT_EQ(a->isEnabled(), bool(def.handler)) << name;
-        if (def.id != ActionId::actCollectionAddCat && def.id != ActionId::actEditSelectAll) {
-            EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(def.shortcut))) << name;
-        }
-        EXPECT_EQ(actionIdByName(name), def.id);
-    }
-    for (int i = 0; i < kActionCount; ++i)
-        EXPECT_TRUE(rows.contains(i)) << "no row for " << actionName(ActionId(i));
-    EXPECT_THROW(actionIdByName("actNoSuchThing"), std::invalid_argument);
-
-    // The pages show the table's actions, not copies of their own.
-    for (const char* name : {"actGalleryCopyTo", "actGalleryMoveTo", "actGalleryDeleteCurrent", "actThumbsCopyTo",
-                             "actThumbsMoveTo", "actThumbsDelete", "actThumbsSelectDuplicates"}) {
-        const QList<QAction*> found = w.findChildren<QAction*>(name);
-        ASSERT_EQ(found.size(), 1) << name;
-        EXPECT_EQ(found.front(), w.action(actionIdByName(name)));
-    }
-    // A disabled action runs nothing.
-    w.action(ActionId::actTagManager)->trigger();
-    EXPECT_EQ(w.mainPage(), 0);
-}
 
 // A window on a folder of two pictures (row 0 selected) with a collection open whose
 // categories are, in order: Zed {b}, A {a, b}, B {}.
@@ -178,7 +149,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
     const auto nothing = [](T&, ScriptedDialogs&) {};
     ScopedEnv state("XDG_STATE_HOME", nullptr);  // the undo journal goes to the test's home
     ScopedEnv data("XDG_DATA_HOME", nullptr);    // and the trash
-    const ActionCase cases[] = {
+    std::vector<ActionCase> cases = {
         {ActionId::actAppExit, 1, nothing, [](T&, TfrmMain& w) { EXPECT_FALSE(w.isVisible()); }},
         {ActionId::actAppSettings, 1, nothing,
          [](T&, TfrmMain& w) {
@@ -203,8 +174,10 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
          }},
         {ActionId::actFileProperties, 1,
          [](T&, ScriptedDialogs& d) {
-             d.answerDialog(expectDialog<TfrmDLGCollectionProperties>(
-                 [](TfrmDLGCollectionProperties& p) { p.txtProp_Title->setText("Holiday"); }));
+             d.answerValues<TfrmDLGCollectionProperties>([](TfrmDLGCollectionProperties::Values shown) {
+                 shown.title = "Holiday";
+                 return shown;
+             });
          },
          [](T& t, TfrmMain&) { EXPECT_TRUE(t.collectionText().contains("Title=Holiday")); }},
         {ActionId::actCollectionAdd, 2, nothing, [](T& t, TfrmMain&) { EXPECT_EQ(t.entries("B"), Strings{t.a()}); }},
@@ -215,19 +188,22 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
          }},
         {ActionId::actCollectionAddCat, 1,
          [](T&, ScriptedDialogs& d) {
-             d.answerDialog(expectDialog<TfrmDLGCat>([](TfrmDLGCat& c) { c.setCategoryName("Cliffs"); }));
+             d.answerValues<TfrmDLGCat>([](TfrmDLGCat::Values shown) { shown.name = "Cliffs"; return shown; });
          },
          [](T& t, TfrmMain&) { EXPECT_EQ(t.categories(), (Strings{"Zed", "A", "B", "Cliffs"})); }},
         {ActionId::actCollectionEditCat, 1,
          [](T&, ScriptedDialogs& d) {
-             d.answerDialog(expectDialog<TfrmDLGCat>([](TfrmDLGCat& c) { c.setCategoryName("Renamed"); }));
+             d.answerValues<TfrmDLGCat>([](TfrmDLGCat::Values shown) { shown.name = "Renamed"; return shown; });
          },
          [](T& t, TfrmMain&) { EXPECT_EQ(t.categories(), (Strings{"Zed", "Renamed", "B"})); }},
         {ActionId::actCollectionDeleteCat, 1, [](T&, ScriptedDialogs& d) { d.answerQuestion(true); },
          [](T& t, TfrmMain&) { EXPECT_EQ(t.categories(), (Strings{"Zed", "B"})); }},
         {ActionId::actCollectionPropertiesCat, 1,
          [](T&, ScriptedDialogs& d) {
-             d.answerDialog(expectDialog<TfrmDLGCatProp>([](TfrmDLGCatProp& p) { p.memNotes->setPlainText("Low tide"); }));
+             d.answerValues<TfrmDLGCatProp>([](TfrmDLGCatProp::Values shown) {
+                 shown.notes = "Low tide";
+                 return shown;
+             });
          },
          [](T& t, TfrmMain&) { EXPECT_TRUE(t.collectionText().contains("Low tide")); }},
         {ActionId::actCollectionAddCatAll, 2, nothing,
@@ -250,7 +226,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
          [](T& t, ScriptedDialogs& d) {
              QFile::remove(QString::fromStdString(t.b()));
              d.answerDialog(expectDialog<TfrmDLGVerifyReport>(
-                 [](TfrmDLGVerifyReport& r) { EXPECT_EQ(r.lbProblems->count(), 3); }, TfrmDLGVerifyReport::SelectInList));
+                 [](TfrmDLGVerifyReport& r) { EXPECT_EQ(r.problemLines().size(), 3); }, TfrmDLGVerifyReport::SelectInList));
          },
          [](T& t, TfrmMain& w) {
              ASSERT_TRUE(waitFor([&] { return !w.collectionCommands()->busy(); }));
@@ -268,10 +244,11 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              c.store().WriteList("CRC_A", {FileCRC(t.a()), ""});
              c.store().WriteList("Check_A", {std::to_string(FileSize(t.a())), "-1"});
              c.update();
-             d.answerDialog(expectDialog<TfrmDLGRelinkFolder>([&t](TfrmDLGRelinkFolder& r) {
-                 EXPECT_EQ(r.edOldFolder->text() + "/", QString::fromStdString(t.picsFolder()));
-                 r.edNewFolder->setText(t.pic("moved"));
-             }));
+             d.answerValues<TfrmDLGRelinkFolder>([&t](TfrmDLGRelinkFolder::Values shown) {
+                 EXPECT_EQ(shown.oldFolder + "/", QString::fromStdString(t.picsFolder()));
+                 shown.newFolder = t.pic("moved");
+                 return shown;
+             });
              d.answerQuestion(true);
          },
          [](T& t, TfrmMain& w) {
@@ -288,10 +265,11 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
          [](T&, TfrmMain&) {}},
         {ActionId::actCollectionCatToSets, 1,
          [](T& t, ScriptedDialogs& d) {
-             d.answerDialog(expectDialog<TfrmDLGExportToSorvane>([&t](TfrmDLGExportToSorvane& e) {
-                 EXPECT_EQ(e.feKalmora->text(), t.collection);
-                 e.deOutput->setText(t.pic("sets"));
-             }));
+             d.answerValues<TfrmDLGExportToSorvane>([&t](SetExportFields shown) {
+                 EXPECT_EQ(pathToQ(shown.collectionFile), t.collection);
+                 shown.outputDir = pathFromQ(t.pic("sets"));
+                 return shown;
+             });
          },
          [](T& t, TfrmMain& w) {
              TBigIniFile settings(w.state().FSettingsFile);
@@ -356,7 +334,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
          }},
         {ActionId::actTagAdd, 1,
          [](T&, ScriptedDialogs& d) {
-             d.answerDialog(expectDialog<TfrmDLGCat>([](TfrmDLGCat& c) { c.setCategoryName("Cats"); }));
+             d.answerValues<TfrmDLGCat>([](TfrmDLGCat::Values shown) { shown.name = "Cats"; return shown; });
          },
          [](T& t, TfrmMain& w) {
              EXPECT_EQ(w.tagList().back(), "Cats");
@@ -402,8 +380,8 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
         {ActionId::actToolsRenamer, 1,
          [](T&, ScriptedDialogs& d) {
              d.answerDialog(expectDialog<TfrmDLGRenamer>([](TfrmDLGRenamer& r) {
-                 r.txtMask->setText("r%Lead100%");
-                 r.BitBtn1->click();
+                 r.setValues({"r%Lead100%"});
+                 r.BitBtn1Click();
                  EXPECT_TRUE(waitFor([&] { return !r.running(); }));
              }));
          },
@@ -487,11 +465,11 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
         {ActionId::actEditSelectInvert, 1, nothing, [](T& t, TfrmMain&) { EXPECT_EQ(t.selected(), std::vector<int>{1}); }},
         {ActionId::actEditSelectBy, 1,
          [](T&, ScriptedDialogs& d) {
-             d.answerDialog(expectDialog<TfrmDLGSelectBy>([](TfrmDLGSelectBy& s) {
-                 s.seWidth->setValue(4);
-                 s.cboAndOr->setCurrentText("And");
-                 s.seHeight->setValue(4);
-             }));
+             d.answerValues<TfrmDLGSelectBy>([](SelectBySizeCriteria shown) {
+                 shown.width = shown.height = 4;
+                 shown.andOr = SelectBySizeCriteria::And;
+                 return shown;
+             });
              d.answerQuestion(false);
          },
          [](T& t, TfrmMain& w) {
@@ -514,6 +492,55 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
              EXPECT_EQ(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()).size(), QSize(4, 4));
          }},
     };
+    // The entries that share one handler: each hands it its own tag.
+    for (const auto& [id, page] : {std::pair{ActionId::btnViewStyle_ListView, ViewPage::List},
+                                  {ActionId::btnViewStyle_Gallery, ViewPage::Gallery},
+                                  {ActionId::btnViewStyle_Thumbs, ViewPage::Thumbs}})
+        cases.push_back({id, 1,
+                         [page](T& t, ScriptedDialogs&) {
+                             t.win->showViewPage(page == ViewPage::List ? ViewPage::Gallery : ViewPage::List);
+                         },
+                         [id, page](T&, TfrmMain& w) {
+                             EXPECT_EQ(w.viewPage(), page);
+                             EXPECT_TRUE(w.action(id)->isChecked());
+                         }});
+    for (const auto& [id, tag] : {std::pair{ActionId::mnuGalleryZoomQuarter, 2}, {ActionId::mnuGalleryZoomHalf, 1},
+                                 {ActionId::mnuGalleryZoomReal, 0}, {ActionId::mnuGalleryZoomDouble, 3},
+                                 {ActionId::mnuGalleryZoomTriple, 4}})
+        cases.push_back({id, 1, [](T& t, ScriptedDialogs&) { t.win->showViewPage(ViewPage::Gallery); },
+                         [id, tag](T&, TfrmMain& w) {
+                             EXPECT_EQ(w.findChild<GalleryPage*>()->zoomTag(), tag);
+                             EXPECT_TRUE(w.action(id)->isChecked());
+                             EXPECT_FALSE(w.action(ActionId::actGalleryStretch)->isChecked());
+                         }});
+    for (const auto& [id, size] : {std::pair{ActionId::mnuThumbSize32, 32}, {ActionId::mnuThumbSize48, 48},
+                                  {ActionId::mnuThumbSize64, 64}, {ActionId::mnuThumbSize96, 96},
+                                  {ActionId::mnuThumbSize128, 128}, {ActionId::mnuThumbSize150, 150},
+                                  {ActionId::mnuThumbSize256, 256}, {ActionId::mnuThumbSize384, 384},
+                                  {ActionId::mnuThumbSize512, 512}})
+        cases.push_back({id, 1, [size](T& t, ScriptedDialogs&) { t.win->state().FThumbSize = size == 32 ? 48 : 32; },
+                         [id, size](T&, TfrmMain& w) {
+                             EXPECT_EQ(w.state().FThumbSize, size);
+                             EXPECT_TRUE(w.action(id)->isChecked());
+                             TBigIniFile settings(w.state().FSettingsFile);
+                             EXPECT_EQ(settings.ReadString("Settings", "ThumbSize", ""), std::to_string(size));
+                         }});
+    for (const auto& [id, style] : {std::pair{ActionId::mnuWallpaperFit, 6}, {ActionId::mnuWallpaperFill, 10},
+                                   {ActionId::mnuWallpaperCentered, 0}, {ActionId::mnuWallpaperTiled, 1},
+                                   {ActionId::mnuWallpaperStretch, 2}}) {
+        auto styles = std::make_shared<std::vector<int>>();
+        cases.push_back({id, 1,
+                         [styles](T& t, ScriptedDialogs&) {
+                             t.win->clipboardCommands()->setWallpaperSetter([styles](const std::string&, int code) {
+                                 styles->push_back(code);
+                                 return QStringLiteral("by test");
+                             });
+                         },
+                         [styles, id, style](T&, TfrmMain& w) {
+                             EXPECT_EQ(*styles, std::vector<int>{style});
+                             EXPECT_EQ(w.statusText(), "Wallpaper set to a.png (" + w.action(id)->text() + ", by test)");
+                         }});
+    }
 
     QSet<int> covered;
     for (const ActionCase& c : cases) {

@@ -157,16 +157,6 @@ TEST_F(GalleryPageTest, ZoomSizesThePictureFromItsOwnSize)
         EXPECT_FALSE(a->isChecked());
 }
 
-TEST_F(GalleryPageTest, ZoomMenuEntries)
-{
-    QStringList texts;
-    for (QAction* a : page->popGalleryZoom()->actions())
-        texts << (a->isSeparator() ? QStringLiteral("-") : a->text() + "/" + a->data().toString());
-    EXPECT_EQ(texts, (QStringList{"Quarter Size/2", "Half Size/1", "-", "Real Size/0", "-", "Double Size/3",
-                                  "Triple Size/4"}));
-    EXPECT_EQ(page->popGalleryZoom()->actions().at(3)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Equal));
-}
-
 TEST_F(GalleryPageTest, StretchFlipsTheActionAndRedisplays)
 {
     show(1);

@@ -429,6 +429,16 @@ TEST_F(MainWindowTest, ClickShowsPictureSizeOncePerRow)
     EXPECT_EQ(w.listHeaderText(), "broken.jpg");  // named without a size, never the row before
     EXPECT_EQ(w.state().FLastInfoIndex, -1);
     EXPECT_TRUE(w.statusText().contains("broken.jpg"));
+
+    // The arrow keys move the current row as a click does, and the header follows.
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.listView()->setFocus();
+    w.listView()->setCurrentIndex(w.fileList().index(bad, 0));
+    QTest::keyClick(w.listView(), good < bad ? Qt::Key_Up : Qt::Key_Down);
+    ASSERT_TRUE(waitFor([&] { return w.listHeaderText() == "a.png (37 x 21)"; }));
+    EXPECT_EQ(w.state().FLastInfoIndex, good);
 }
 
 // Whatever takes the named picture away or makes another row current puts the header at rest.

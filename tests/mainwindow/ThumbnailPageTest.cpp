@@ -336,11 +336,10 @@ TEST_F(ThumbnailPageTest, DoubleClickOpensTheGalleryAfterTheClick)
 
 TEST_F(ThumbnailPageTest, SizeMenuSavesAndRebuildsFromTheBrowserFolder)
 {
-    QStringList texts;
+    QStringList sizes;
     for (QAction* a : page->popThumbSize()->actions())
-        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, (QStringList{"32px", "48px", "64px", "96px", "128px", "-", "150px", "-", "256px", "384px", "-",
-                                  "512px"}));
+        sizes << (a->isSeparator() ? QStringLiteral("-") : a->data().toString());
+    EXPECT_EQ(sizes, (QStringList{"32", "48", "64", "96", "128", "-", "150", "-", "256", "384", "-", "512"}));
     const auto checked = [&] {
         for (QAction* a : page->popThumbSize()->actions())
             if (a->isChecked())
@@ -359,9 +358,7 @@ TEST_F(ThumbnailPageTest, SizeMenuSavesAndRebuildsFromTheBrowserFolder)
         if (main.viewPage() == ViewPage::Thumbs)
             main.BuildThumbnailPage();
     };
-    for (QAction* a : page->popThumbSize()->actions())
-        if (a->text() == "64px")
-            a->trigger();
+    page->mnuThumbSizeClick(64);
     waitBuilt();
     EXPECT_EQ(main.state().FThumbSize, 64);
     EXPECT_EQ(checked(), 64);

@@ -84,6 +84,26 @@ void FakeMainContext::NewListContract(bool)
     state_.FThumbPageStart = 0;
 }
 
+void FakeMainContext::invalidateThumbnails(bool fromFirst)
+{
+    state_.FThumbsDirty = true;
+    if (fromFirst)
+        state_.FThumbPageStart = 0;
+}
+
+void FakeMainContext::startThumbnailsOver(const QString& header)
+{
+    state_.FThumbPageStart = 0;
+    state_.FLastInfoIndex = -1;
+    thumbnailHeader = header;
+}
+
+void FakeMainContext::showPicture(int index)
+{
+    state_.FCurrentIndex = index;
+    DisplayPicture(index);
+}
+
 QAction* FakeMainContext::action(ActionId id)
 {
     auto it = actions_.find(id);

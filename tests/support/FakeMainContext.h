@@ -35,6 +35,12 @@ public:
     void InvertSelection() override;
 
     WindowState& state() override { return state_; }
+    void forgetBrowsedFolder() override { state_.FLastBrowsedPath.clear(); }
+    void invalidateThumbnails(bool fromFirst = false) override;
+    void startThumbnailsOver(const QString& header) override;
+    void showPicture(int index) override;
+    void aimGallery(int index) override { state_.FCurrentIndex = index; }
+    QString thumbnailHeader;  // what startThumbnailsOver last put there
 
     void setStatus(const QString& text) override { statusLines << text; }
     QString statusText() const override { return statusLines.isEmpty() ? QString() : statusLines.last(); }

@@ -67,6 +67,7 @@ QString ScriptedDialogs::getExistingDirectory(const QString& caption, const QStr
 
 int ScriptedDialogs::exec(QDialog& dialog)
 {
+    titles_ << dialog.windowTitle();
     Step step = take("dialog", dialog.windowTitle());
     return step.handler ? step.handler(dialog) : QDialog::Rejected;
 }

@@ -4,7 +4,9 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QDialog>
 #include <QString>
+#include <gtest/gtest.h>
 #include <deque>
 #include <functional>
 #include <string>
@@ -23,6 +25,21 @@ public:
     void answerFolder(const QString& path) { push("folder", path); }
     // The handler fills the dialog's fields and returns Accepted or Rejected.
     void answerDialog(std::function<int(QDialog&)> handler);
+    // A dialog of class D, which speaks values: the answer sees the values it was opened
+    // with and returns those it gives back. Any other dialog fails the test.
+    template <class D>
+    void answerValues(std::function<typename D::Values(typename D::Values shown)> answer,
+                      int result = QDialog::Accepted)
+    {
+        answerDialog([answer, result](QDialog& d) {
+            auto* dialog = dynamic_cast<D*>(&d);
+            EXPECT_NE(dialog, nullptr) << "another dialog: " << d.metaObject()->className();
+            if (!dialog)
+                return int(QDialog::Rejected);
+            dialog->setValues(answer(dialog->values()));
+            return result;
+        });
+    }
 
     bool askQuestion(const QString& text) override;
     void showMessage(const QString& text) override;
@@ -35,6 +52,8 @@ public:
 
     // Every text shown so far (questions and messages), in order.
     const QStringList& shown() const { return shown_; }
+    // The titles of the dialogs shown so far, in order.
+    const QStringList& dialogTitles() const { return titles_; }
     // Filters and captions passed to file pickers, for checks.
     const QStringList& pickerFilters() const { return filters_; }
     const QStringList& pickerCaptions() const { return captions_; }
@@ -51,6 +70,7 @@ private:
 
     std::deque<Step> script_;
     QStringList shown_;
+    QStringList titles_;
     QStringList filters_;
     QStringList captions_;
 };

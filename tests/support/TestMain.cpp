@@ -1,7 +1,13 @@
-// Every test binary gets a QApplication on the offscreen platform and private settings
+// Every test binary gets an application on the offscreen platform and private settings
 // and cache folders, so no test touches the user's own files or thumbnails.
 
+#ifdef KALMORA_TEST_WIDGETS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;  // the cores' tests run without widgets
+#endif
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,7 +22,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -131,8 +131,7 @@ TEST(TagFile, MissingFileReadsEmptyAndIsNotCreatedByReadersOrTidy)
     EXPECT_TRUE(LoadTagNames(file).empty());
     EXPECT_TRUE(TaggedFiles(file, "A").empty());
     EXPECT_EQ(TagsOfFile(file, "/p/x.jpg"), "");
-    std::string error;
-    EXPECT_TRUE(MoveTaggedPaths(file, {{"/a", "/b"}}, &error));
+    EXPECT_TRUE(MoveTaggedPaths(file, {{"/a", "/b"}}));
     EXPECT_FALSE(std::filesystem::exists(tmp.path("none")));
     std::filesystem::create_directories(tmp.path("none"));
     TidyTagFile(file);
@@ -165,9 +164,10 @@ TEST(TagFile, FailuresNameTheFileAndTheReason)
             EXPECT_NE(what.find(c.reason), std::string::npos) << what;
             EXPECT_NE(what.find(tmp.path()), std::string::npos) << what;
         }
-        std::string error;
-        EXPECT_FALSE(MoveTaggedPaths(tmp.path("dir.cfg"), {{"/a", "/b"}}, &error));
-        EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+        const Outcome refused = MoveTaggedPaths(tmp.path("dir.cfg"), {{"/a", "/b"}});
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.file(), tmp.path("dir.cfg"));
+        EXPECT_NE(refused.text().find("Is a directory"), std::string::npos) << refused.text();
     }
     EXPECT_EQ(test::readFile(tmp.path("ro.cfg")), readOnly);
 }
@@ -201,13 +201,11 @@ TEST(TagFile, MovedFilesKeepTheirTags)
         store.WriteList("TagRegistry", {"A", "B", "C"});
         store.WriteList("Other", {"/p/1.jpg"});                  // not a tag section
     }
-    std::string error;
-    ASSERT_TRUE(MoveTaggedPaths(file,
+    const Outcome moved = MoveTaggedPaths(file,
                                 {{"/p/1.jpg", "/p/2.jpg"}, {"/p/2.jpg", "/p/1.jpg"},  // a swap
                                  {"/p/3.jpg", "/p/new3.jpg"},
-                                 {"/p/KEEP.jpg", "/p/x.jpg"}},  // another file on Linux
-                                &error))
-        << error;
+                                 {"/p/KEEP.jpg", "/p/x.jpg"}});  // another file on Linux
+    ASSERT_TRUE(moved) << moved.text();
     EXPECT_EQ(TaggedFiles(file, "A"), (std::vector<std::string>{"/p/2.jpg", "/p/1.jpg", "/p/new3.jpg", "/p/keep.jpg"}));
     // 3 moved onto the name B lists already: listed once.
     EXPECT_EQ(TaggedFiles(file, "B"), (std::vector<std::string>{"/p/1.jpg", "/p/new3.jpg"}));

@@ -116,10 +116,9 @@ TEST(TextList, LinesLongerThanAnyPathAreDropped)
     const std::string text = "/a.jpg\n" + tooLong + "\r\n" + longest + "\n" + huge + "\n/b.jpg";
     const std::vector<std::string> expected{"/a.jpg", longest, "/b.jpg"};
     EXPECT_EQ(SplitTextList(text), expected);
-    std::vector<std::string> lines;
-    std::string error;
-    ASSERT_TRUE(ReadTextList(dir.text("list.txt", text), lines, error)) << error;
-    EXPECT_EQ(lines, expected);
+    const Result<std::vector<std::string>> read = ReadTextList(dir.text("list.txt", text));
+    ASSERT_TRUE(read) << read.outcome().text();
+    EXPECT_EQ(read.value(), expected);
 }
 
 TEST(TextList, RowsComeFromExistingFilesOnly)
@@ -129,10 +128,9 @@ TEST(TextList, RowsComeFromExistingFilesOnly)
     const std::string gone = dir.file("deleted.jpg");
     const std::string listFile = dir.text("list.txt", "\r\n   " + a + "\r\n" + gone + "\r\n" + notes + "\n" + a + "\n" + dir.path() + "\n");
 
-    std::vector<std::string> lines;
-    std::string error;
-    ASSERT_TRUE(ReadTextList(listFile, lines, error)) << error;
-    const std::vector<FileRow> rows = RowsOfExistingFiles(lines, 6);
+    const Result<std::vector<std::string>> read = ReadTextList(listFile);
+    ASSERT_TRUE(read) << read.outcome().text();
+    const std::vector<FileRow> rows = RowsOfExistingFiles(read.value(), 6);
     ASSERT_EQ(rows.size(), 3u);  // the deleted file and the folder drop out; duplicates stay
     EXPECT_EQ(rows[0].fileName, "a.jpg");
     EXPECT_EQ(rows[0].folder, dir.path());
@@ -146,24 +144,24 @@ TEST(TextList, WritingIsAtomicAndErrorsNameTheFile)
 {
     ToolFolder dir;
     const std::string file = dir.text("list.txt", "old");
-    std::string error;
-    ASSERT_TRUE(WriteTextList(file, {"/x/a.jpg", "/x/b.jpg"}, error)) << error;
+    const Outcome written = WriteTextList(file, {"/x/a.jpg", "/x/b.jpg"});
+    ASSERT_TRUE(written) << written.text();
     EXPECT_EQ(contents(file), "/x/a.jpg\r\n/x/b.jpg\r\n");
 
-    std::vector<std::string> lines{"kept"};
-    for (const std::string& bad : {dir.file("missing.txt"), dir.path()}) {
-        error.clear();
-        EXPECT_FALSE(ReadTextList(bad, lines, error));
-        EXPECT_NE(error.find(bad), std::string::npos) << error;
-    }
-    EXPECT_EQ(lines, std::vector<std::string>{"kept"});
-
+    // Each failure carries the file and the system's message, and its sentence names the file.
     const std::string fifo = dir.file("pipe.txt");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(ReadTextList(fifo, lines, error));  // returns at once instead of waiting for a writer
-    EXPECT_NE(error.find(fifo), std::string::npos);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // returns at once instead of waiting for a writer
+    for (const std::string& bad : {dir.file("missing.txt"), dir.path(), fifo}) {
+        const Result<std::vector<std::string>> read = ReadTextList(bad);
+        ASSERT_FALSE(read) << bad;
+        EXPECT_EQ(read.outcome().file(), bad);
+        EXPECT_FALSE(read.outcome().message().empty());
+        EXPECT_NE(read.outcome().text().find(bad), std::string::npos) << read.outcome().text();
+    }
 
     const std::string unwritable = dir.file("no/such/folder/list.txt");
-    EXPECT_FALSE(WriteTextList(unwritable, {"a"}, error));
-    EXPECT_NE(error.find(unwritable), std::string::npos) << error;
+    const Outcome refused = WriteTextList(unwritable, {"a"});
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.file(), unwritable);
+    EXPECT_NE(refused.text().find(unwritable), std::string::npos) << refused.text();
 }

@@ -19,8 +19,8 @@ namespace {
 std::vector<std::string> renameAll(Renamer& renamer, const std::string& mask, const std::string& journalFile)
 {
     RenameJournal journal(journalFile);
-    std::string error;
-    EXPECT_TRUE(journal.begin(error)) << error;
+    const Outcome started = journal.begin();
+    EXPECT_TRUE(started) << started.text();
     renamer.run(renamer.plan(mask), &journal, {});
     return renamer.entries();
 }
@@ -103,12 +103,12 @@ TEST(RenameJournal, RunCutShortIsUndoneFromItsJournal)
         // and a record cut in half at the end of the file.
         RenameJournal journal(journalFile);
         std::string error;
-        ASSERT_TRUE(journal.begin(error));
+        ASSERT_TRUE(journal.begin());
         for (const auto& [from, to] : {PathMove(a, dir.file("1.jpg")), PathMove(b, dir.file("2.jpg")), PathMove(c, dir.file("3.jpg"))})
-            ASSERT_TRUE(journal.record(from, to, error));
+            ASSERT_TRUE(journal.record(from, to));
         ASSERT_TRUE(RenameNoReplace(a, dir.file("1.jpg"), &error));
         ASSERT_TRUE(RenameNoReplace(b, dir.file("2.jpg"), &error));
-        ASSERT_TRUE(journal.record(dir.file("x"), "", error));
+        ASSERT_TRUE(journal.record(dir.file("x"), ""));
     }
     // Cut the last record's ending off, as a crash in the middle of a write would.
     std::string bytes = contents(journalFile);
@@ -118,11 +118,10 @@ TEST(RenameJournal, RunCutShortIsUndoneFromItsJournal)
     f.write(bytes.data(), qint64(bytes.size()));
     f.close();
 
-    JournalContents read;
-    std::string error;
-    ASSERT_TRUE(ReadRenameJournal(journalFile, read, error)) << error;
-    EXPECT_EQ(read.moves.size(), 3u);
-    EXPECT_FALSE(read.finished);
+    const Result<JournalContents> read = ReadRenameJournal(journalFile);
+    ASSERT_TRUE(read) << read.outcome().text();
+    EXPECT_EQ(read.value().moves.size(), 3u);
+    EXPECT_FALSE(read.value().finished);
 
     const UndoReport report = UndoLastRename(journalFile);
     EXPECT_TRUE(report.cutShort);
@@ -141,13 +140,12 @@ TEST(RenameJournal, FailedRenamesAreNotUndoneAndBadJournalsAreReported)
     const auto plan = renamer.plan("taken");
     dir.text("taken.jpg", "taken");
     RenameJournal journal(journalFile);
-    std::string error;
-    ASSERT_TRUE(journal.begin(error));
+    ASSERT_TRUE(journal.begin());
     renamer.run(plan, &journal, {});
-    JournalContents read;
-    ASSERT_TRUE(ReadRenameJournal(journalFile, read, error));
-    EXPECT_TRUE(read.moves.empty());
-    EXPECT_TRUE(read.finished);
+    const Result<JournalContents> read = ReadRenameJournal(journalFile);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read.value().moves.empty());
+    EXPECT_TRUE(read.value().finished);
 
     const std::string notJournal = dir.text("other", "something else");
     const UndoReport report = UndoLastRename(notJournal);
@@ -177,22 +175,25 @@ TEST(RenameJournal, FailedRenamesAreNotUndoneAndBadJournalsAreReported)
                 continue;  // only the super-user can give a file away
             ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
         }
-        read = {};
-        const bool ok = ReadRenameJournal(file, read, error);
-        EXPECT_EQ(ok, std::string(c.told).empty()) << error;
-        if (!ok) {
-            EXPECT_NE(error.find(c.told), std::string::npos) << error;
+        const Result<JournalContents> stranger = ReadRenameJournal(file);
+        const std::string told = stranger.outcome().text();
+        EXPECT_EQ(stranger.ok(), std::string(c.told).empty()) << told;
+        if (!stranger) {
+            EXPECT_NE(told.find(c.told), std::string::npos) << told;
+            EXPECT_EQ(stranger.outcome().file(), file);
         } else {
-            EXPECT_EQ(read.moves, (std::vector<PathMove>{{"/a", "/b"}}));
+            EXPECT_EQ(stranger.value().moves, (std::vector<PathMove>{{"/a", "/b"}}));
+            EXPECT_FALSE(stranger.value().finished);
         }
-        EXPECT_FALSE(read.finished);
         EXPECT_EQ(contents(file), c.bytes);
         ::unlink(file.c_str());
     }
 
     RenameJournal blocked(dir.file("other/LastRename.journal"));  // its folder is a file
-    EXPECT_FALSE(blocked.begin(error));
-    EXPECT_NE(error.find("other"), std::string::npos) << error;
+    const Outcome refused = blocked.begin();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.file(), dir.file("other"));
+    EXPECT_NE(refused.text().find("other"), std::string::npos) << refused.text();
 }
 
 TEST(RenameJournal, TagsFollowTheRenameAndItsUndo)
@@ -220,8 +221,8 @@ TEST(RenameJournal, ARunThatRenamesNothingKeepsTheLastRunToUndo)
     renameAll(renamer, "b", journalFile);
     {
         RenameJournal journal(journalFile);
-        std::string error;
-        ASSERT_TRUE(journal.prepare(error)) << error;
+        const Outcome ready = journal.prepare();
+        ASSERT_TRUE(ready) << ready.text();
         renamer.run(renamer.plan("b"), &journal, {});  // the name it has: nothing renamed
     }
     EXPECT_EQ(UndoLastRename(journalFile).undone.size(), 1u);

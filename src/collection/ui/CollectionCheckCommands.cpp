@@ -42,14 +42,16 @@ void CollectionCommands::actCollectionScanExecute()
         if (!guarded(main_.dialogs(), QStringLiteral("write the collection file %1").arg(inQuotes(collectionFile())),
                      [&] { collection()->update(); }))
             return;
-        dlg.feCollectionFile->setText(pathToQ(collectionFile()));
+        TfrmDLGScanner::Values fields = dlg.values();
+        fields.collectionFile = pathToQ(collectionFile());
+        dlg.setValues(fields);
     }
     const bool ok = main_.dialogs().exec(dlg) == QDialog::Accepted;
     // Closed while it ran: the collection commands wait for its end, which may relink.
     busy_ = dlg.isScanning();
     // After a relink the file changed under us: read it again even after Cancel, so that
     // the stale copy in memory is never written over it.
-    const bool sameFile = pathFromQ(dlg.feCollectionFile->text()) == collectionFile() && !collectionFile().empty();
+    const bool sameFile = pathFromQ(dlg.values().collectionFile) == collectionFile() && !collectionFile().empty();
     if ((ok && sameFile) || (isOpen() && dlg.relinked(collectionFile())))
         OpenCollection(collectionFile());
 }
@@ -96,7 +98,7 @@ void CollectionCommands::showVerifyReport(const VerifyReport& report)
             if (FileExists(p.path) && seen.insert(PathKey(p.path)).second)
                 present.push_back(p.path);
         main_.BuildFileList(&present, 0, true);
-        main_.state().FLastBrowsedPath.clear();
+        main_.forgetBrowsedFolder();
     } else if (result == TfrmDLGVerifyReport::FindMissing) {
         actCollectionScanExecute();
     }

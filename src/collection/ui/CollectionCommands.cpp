@@ -230,7 +230,7 @@ void CollectionCommands::actFileOpenExecute()
         session_->close();
         return;
     }
-    main_.state().FThumbsDirty = true;
+    main_.invalidateThumbnails();
     if (!categories().empty())
         selectCategory(0);
 }
@@ -290,19 +290,16 @@ void CollectionCommands::actFilePropertiesExecute()
     if (!session_->read([&] { header = session_->store()->readHeader(); }))
         return;
     TfrmDLGCollectionProperties dlg(main_.window());
-    dlg.txtProp_Title->setText(toQ(header.title));
-    dlg.txtProp_Author->setText(toQ(header.author));
-    dlg.txtProp_Subject->setText(toQ(header.subject));
-    dlg.deProp_CreatedDate->setText(toQ(header.createdDate));
-    dlg.deProp_ModifiedDate->setText(toQ(environment().dateText()));
-    dlg.memProp_Notes->setPlainText(joinLines(header.notes));
+    dlg.setValues({toQ(header.title), toQ(header.author), toQ(header.subject), toQ(header.createdDate),
+                   toQ(environment().dateText()), joinLines(header.notes)});
     if (main_.dialogs().exec(dlg) != QDialog::Accepted || !isOpen())
         return;
-    header.title = fromQ(dlg.txtProp_Title->text());
-    header.author = fromQ(dlg.txtProp_Author->text());
-    header.subject = fromQ(dlg.txtProp_Subject->text());
-    header.createdDate = fromQ(dlg.deProp_CreatedDate->text());
-    header.notes = textLines(dlg.memProp_Notes->toPlainText());
+    const TfrmDLGCollectionProperties::Values edited = dlg.values();
+    header.title = fromQ(edited.title);
+    header.author = fromQ(edited.author);
+    header.subject = fromQ(edited.subject);
+    header.createdDate = fromQ(edited.createdDate);
+    header.notes = textLines(edited.notes);
     session_->write([&] { session_->store()->writeHeader(header); });
 }
 
@@ -314,9 +311,8 @@ void CollectionCommands::actCollectionAddCatExecute()
     if (busy_ || !isOpen())
         return;
     TfrmDLGCat dlg(main_.window());
-    dlg.setCategoryName(QString());
     if (main_.dialogs().exec(dlg) == QDialog::Accepted) {
-        const std::string name = fromQ(dlg.categoryName());
+        const std::string name = fromQ(dlg.values().name);
         if (!refuseLongCategoryName(name, QStringLiteral("The category %1 was not added").arg(inQuotes(name))))
             addCategoryName(name);
     }
@@ -331,9 +327,11 @@ void CollectionCommands::actCollectionEditCatExecute()
     if (row >= 0) {
         const std::string oldName = categories()[size_t(row)];
         TfrmDLGCat dlg(main_.window());
-        dlg.setCategoryName(toQ(oldName));
+        TfrmDLGCat::Values current;
+        current.name = toQ(oldName);
+        dlg.setValues(current);
         if (main_.dialogs().exec(dlg) == QDialog::Accepted && isOpen()) {
-            const std::string newName = fromQ(dlg.categoryName());
+            const std::string newName = fromQ(dlg.values().name);
             const bool refused = !newName.empty() && refuseLongCategoryName(
                 newName, QStringLiteral("The category %1 was not renamed to %2").arg(inQuotes(oldName), inQuotes(newName)));
             if (!newName.empty() && !refused && !categories_->holds(newName, row)) {
@@ -395,18 +393,16 @@ void CollectionCommands::actCollectionPropertiesCatExecute()
     if (!session_->read([&] { props = session_->store()->readProperties(category); }))
         return;
     TfrmDLGCatProp dlg(main_.window());
-    dlg.memNotes->setPlainText(joinLines(props.notes));
-    dlg.txtSubject->setText(toQ(props.subject));
-    dlg.txtURL->setText(toQ(props.url));
-    dlg.txtTitle->setText(toQ(category));
+    dlg.setValues({toQ(category), toQ(props.subject), toQ(props.url), joinLines(props.notes)});
     const bool ok = main_.dialogs().exec(dlg) == QDialog::Accepted;
+    const TfrmDLGCatProp::Values edited = dlg.values();
     if (!isOpen())
         return;
     const bool written = session_->write([&] {
         if (ok) {
-            props.notes = textLines(dlg.memNotes->toPlainText());
-            props.subject = fromQ(dlg.txtSubject->text());
-            props.url = fromQ(dlg.txtURL->text());
+            props.notes = textLines(edited.notes);
+            props.subject = fromQ(edited.subject);
+            props.url = fromQ(edited.url);
             session_->store()->writeProperties(category, props);
         }
         session_->store()->update();
@@ -446,7 +442,7 @@ void CollectionCommands::actCatViewExecute()
         return;
     main_.setStatus(QStringLiteral("Filtering and Building List..."));
     main_.BuildFileList(&entries, 0, false, [this, entries, category] {
-        main_.state().FLastBrowsedPath.clear();
+        main_.forgetBrowsedFolder();
         countMissing(entries, category);
     });
 }

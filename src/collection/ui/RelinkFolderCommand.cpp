@@ -65,11 +65,13 @@ void CollectionCommands::actCollectionRelinkFolderExecute()
             suggested = firstEntryFolder(*collection());
         }))
         return;
-    TfrmDLGRelinkFolder dlg(main_.dialogs(), pathToQ(suggested), main_.window());
+    TfrmDLGRelinkFolder dlg(main_.dialogs(), main_.window());
+    dlg.setValues({pathToQ(suggested), QString()});
     if (main_.dialogs().exec(dlg) != QDialog::Accepted)
         return;
-    const std::string from = pathFromQ(dlg.edOldFolder->text().trimmed());
-    const std::string to = pathFromQ(dlg.edNewFolder->text().trimmed());
+    const TfrmDLGRelinkFolder::Values chosen = dlg.values();
+    const std::string from = pathFromQ(chosen.oldFolder);
+    const std::string to = pathFromQ(chosen.newFolder);
     if (from.empty() || to.empty()) {
         main_.dialogs().showMessage(QStringLiteral("Relink Folder needs the old folder and the new one."));
         return;

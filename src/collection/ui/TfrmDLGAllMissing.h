@@ -16,6 +16,7 @@ public:
 
     TfrmDLGAllMissing(const QString& collection, size_t entries, QWidget* parent = nullptr);
 
+private:
     QPushButton* btnVerify;
     QPushButton* btnScan;
 };

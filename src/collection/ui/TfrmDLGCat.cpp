@@ -40,7 +40,12 @@ TfrmDLGCat::TfrmDLGCat(QWidget* parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TfrmDLGCat::setCategoryName(const QString& name) { txtCat->setText(name); }
-QString TfrmDLGCat::categoryName() const { return txtCat->text(); }
+void TfrmDLGCat::setValues(const Values& values)
+{
+    lblCat->setText(values.label);
+    txtCat->setText(values.name);
+}
+
+TfrmDLGCat::Values TfrmDLGCat::values() const { return {lblCat->text(), txtCat->text()}; }
 
 } // namespace kalmora

@@ -12,10 +12,15 @@ class TfrmDLGCat : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmDLGCat(QWidget* parent = nullptr);
-    void setCategoryName(const QString& name);
-    QString categoryName() const;  // as typed, not trimmed
+    struct Values {
+        QString label = QStringLiteral("Category Name : ");  // other callers name what they ask for
+        QString name;                                         // as typed, not trimmed
+    };
+    void setValues(const Values& values);
+    Values values() const;
 
-    QLabel* lblCat;  // "Category Name : "; other callers name what they ask for
+private:
+    QLabel* lblCat;
     QLineEdit* txtCat;
 };
 

@@ -45,4 +45,17 @@ TfrmDLGCatProp::TfrmDLGCatProp(QWidget* parent) : QDialog(parent)
     setFixedSize(480, 340);
 }
 
+void TfrmDLGCatProp::setValues(const Values& values)
+{
+    txtTitle->setText(values.title);
+    txtSubject->setText(values.subject);
+    txtURL->setText(values.url);
+    memNotes->setPlainText(values.notes);
+}
+
+TfrmDLGCatProp::Values TfrmDLGCatProp::values() const
+{
+    return {txtTitle->text(), txtSubject->text(), txtURL->text(), memNotes->toPlainText()};
+}
+
 } // namespace kalmora

@@ -13,6 +13,14 @@ class TfrmDLGCatProp : public QDialog {
 public:
     explicit TfrmDLGCatProp(QWidget* parent = nullptr);
 
+    // Only the notes are edited; the others are shown as they are.
+    struct Values {
+        QString title, subject, url, notes;
+    };
+    void setValues(const Values& values);
+    Values values() const;
+
+private:
     QLineEdit* txtTitle;
     QLineEdit* txtSubject;
     QLineEdit* txtURL;

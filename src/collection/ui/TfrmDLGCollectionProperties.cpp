@@ -55,4 +55,20 @@ TfrmDLGCollectionProperties::TfrmDLGCollectionProperties(QWidget* parent) : QDia
     setFixedSize(500, 420);
 }
 
+void TfrmDLGCollectionProperties::setValues(const Values& values)
+{
+    txtProp_Title->setText(values.title);
+    txtProp_Author->setText(values.author);
+    txtProp_Subject->setText(values.subject);
+    deProp_CreatedDate->setText(values.createdDate);
+    deProp_ModifiedDate->setText(values.modifiedDate);
+    memProp_Notes->setPlainText(values.notes);
+}
+
+TfrmDLGCollectionProperties::Values TfrmDLGCollectionProperties::values() const
+{
+    return {txtProp_Title->text(),      txtProp_Author->text(),      txtProp_Subject->text(),
+            deProp_CreatedDate->text(), deProp_ModifiedDate->text(), memProp_Notes->toPlainText()};
+}
+
 } // namespace kalmora

@@ -13,11 +13,18 @@ class TfrmDLGCollectionProperties : public QDialog {
 public:
     explicit TfrmDLGCollectionProperties(QWidget* parent = nullptr);
 
+    // Dates are kept as the texts they were written as (the user's locale at the time), so
+    // they are shown and given back as text rather than parsed into dates.
+    struct Values {
+        QString title, author, subject, createdDate, modifiedDate, notes;
+    };
+    void setValues(const Values& values);
+    Values values() const;
+
+private:
     QLineEdit* txtProp_Title;
     QLineEdit* txtProp_Author;
     QLineEdit* txtProp_Subject;
-    // Dates are kept as the texts they were written as (the user's locale at the time), so
-    // the boxes show and return text rather than parsing it back into a date.
     QLineEdit* deProp_CreatedDate;
     QLineEdit* deProp_ModifiedDate;
     QPlainTextEdit* memProp_Notes;

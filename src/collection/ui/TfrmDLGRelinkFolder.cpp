@@ -12,13 +12,12 @@
 
 namespace kalmora {
 
-TfrmDLGRelinkFolder::TfrmDLGRelinkFolder(Dialogs& dialogs, const QString& oldFolder, QWidget* parent)
+TfrmDLGRelinkFolder::TfrmDLGRelinkFolder(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs)
 {
     setObjectName(QStringLiteral("frmDLGRelinkFolder"));
     setWindowTitle(QStringLiteral("Relink Folder"));
     edOldFolder = namedEdit("edOldFolder", this);
-    edOldFolder->setText(oldFolder);
     edOldFolder->setToolTip(QStringLiteral("The folder the entries name now, as stored (a Windows path such as C:\\Photos too)"));
     edNewFolder = namedEdit("edNewFolder", this);
     edNewFolder->setToolTip(QStringLiteral("The folder that holds those pictures on this computer"));
@@ -50,6 +49,17 @@ TfrmDLGRelinkFolder::TfrmDLGRelinkFolder(Dialogs& dialogs, const QString& oldFol
     layout->addLayout(grid);
     layout->addWidget(buttons);
     resize(560, sizeHint().height());
+}
+
+void TfrmDLGRelinkFolder::setValues(const Values& values)
+{
+    edOldFolder->setText(values.oldFolder);
+    edNewFolder->setText(values.newFolder);
+}
+
+TfrmDLGRelinkFolder::Values TfrmDLGRelinkFolder::values() const
+{
+    return {edOldFolder->text().trimmed(), edNewFolder->text().trimmed()};
 }
 
 } // namespace kalmora

@@ -13,12 +13,17 @@ class Dialogs;
 class TfrmDLGRelinkFolder : public QDialog {
     Q_OBJECT
 public:
-    TfrmDLGRelinkFolder(Dialogs& dialogs, const QString& oldFolder, QWidget* parent = nullptr);
+    TfrmDLGRelinkFolder(Dialogs& dialogs, QWidget* parent = nullptr);
 
-    QLineEdit* edOldFolder;
-    QLineEdit* edNewFolder;
+    struct Values {
+        QString oldFolder, newFolder;  // trimmed when given back
+    };
+    void setValues(const Values& values);
+    Values values() const;
 
 private:
+    QLineEdit* edOldFolder;
+    QLineEdit* edNewFolder;
     Dialogs& dialogs_;
 };
 

@@ -166,10 +166,7 @@ TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, JobRunner& jobs, std::function<
     btnStop->setObjectName(QStringLiteral("btnStop"));
     btnStop->setEnabled(false);
     btnStop->setAutoDefault(false);
-    connect(btnStop, &QPushButton::clicked, this, [this] {
-        if (scanning_)
-            jobs_.stop(job_);
-    });
+    connect(btnStop, &QPushButton::clicked, this, &TfrmDLGScanner::btnStopClick);
     btnSaveLog = new QPushButton(QStringLiteral("Save &Log..."), this);
     btnSaveLog->setObjectName(QStringLiteral("btnSaveLog"));
     btnSaveLog->setAutoDefault(false);
@@ -193,6 +190,43 @@ TfrmDLGScanner::TfrmDLGScanner(Dialogs& dialogs, JobRunner& jobs, std::function<
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
     setFixedSize(663, 581);
+}
+
+void TfrmDLGScanner::btnStopClick()
+{
+    if (scanning_)
+        jobs_.stop(job_);
+}
+
+void TfrmDLGScanner::setValues(const Values& values)
+{
+    feCollectionFile->setText(values.collectionFile);
+    deSearchDir->setText(values.searchDir);
+    deOutputDir->setText(values.outputDir);
+    const bool options[] = {values.useFileName, values.move, values.perCategory, values.recurse};
+    for (int row = 0; row < 4; ++row)
+        chklbOptions->item(row)->setCheckState(options[row] ? Qt::Checked : Qt::Unchecked);
+}
+
+TfrmDLGScanner::Values TfrmDLGScanner::values() const
+{
+    return {feCollectionFile->text(), deSearchDir->text(), deOutputDir->text(),
+            optionChecked(0),         optionChecked(1),    optionChecked(2), optionChecked(3)};
+}
+
+int TfrmDLGScanner::selectedLogLine() const { return lbLog->currentRow(); }
+int TfrmDLGScanner::categoryProgress() const { return pbar_cat->value(); }
+int TfrmDLGScanner::fileProgress() const { return pbar_file->value(); }
+bool TfrmDLGScanner::canGo() const { return btnOK->isEnabled(); }
+bool TfrmDLGScanner::canStop() const { return btnStop->isEnabled(); }
+QString TfrmDLGScanner::goCaption() const { return btnOK->text(); }
+
+QStringList TfrmDLGScanner::optionCaptions() const
+{
+    QStringList captions;
+    for (int row = 0; row < chklbOptions->count(); ++row)
+        captions << chklbOptions->item(row)->text();
+    return captions;
 }
 
 // A scan still running was told to stop by done(); it ends on its own.

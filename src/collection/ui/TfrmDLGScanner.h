@@ -46,6 +46,34 @@ public:
     void setLeftScanHandler(std::function<void(const std::string&)> handler) { leftScanEnded_ = std::move(handler); }
     void done(int result) override;  // a running scan is told to stop; nobody waits for it
 
+    // The fields and the four options, in their order; all options are on at first.
+    struct Values {
+        QString collectionFile, searchDir, outputDir;
+        bool useFileName = true, move = true, perCategory = true, recurse = true;
+    };
+    void setValues(const Values& values);
+    Values values() const;
+    // What a run shows: the log (the newest line selected), the two progress bars, and
+    // whether Go and Stop can be pressed.
+    int selectedLogLine() const;
+    int categoryProgress() const;
+    int fileProgress() const;
+    bool canGo() const;
+    bool canStop() const;
+    QString goCaption() const;
+    QStringList optionCaptions() const;
+
+signals:
+    void scanFinished();
+
+public slots:
+    void btnOKClick();
+    void btnStopClick();
+    void saveLog();
+    void feCollectionFileChange() {}
+    void feCollectionFileEditingDone() {}
+
+private:
     QLineEdit* feCollectionFile;
     QLineEdit* deSearchDir;
     QLineEdit* deOutputDir;
@@ -57,21 +85,11 @@ public:
     QPushButton* btnStop;
     QPushButton* btnSaveLog;
 
-signals:
-    void scanFinished();
-
-public slots:
-    void btnOKClick();
-    void feCollectionFileChange() {}
-    void feCollectionFileEditingDone() {}
-
-private:
     void browseCollection();
     void browseFolder(QLineEdit* edit);
     bool optionChecked(int row) const;
     ScanOptions chosenOptions() const;
     void scanDone(const std::optional<ScanReport>& report);
-    void saveLog();
 
     Dialogs& dialogs_;
     JobRunner& jobs_;

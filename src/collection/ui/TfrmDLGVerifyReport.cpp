@@ -80,4 +80,26 @@ TfrmDLGVerifyReport::TfrmDLGVerifyReport(const VerifyReport& report, const QStri
     layout->addWidget(buttons);
 }
 
+QStringList TfrmDLGVerifyReport::countRows() const
+{
+    QStringList rows;
+    for (int row = 0; row < tblCounts->rowCount(); ++row) {
+        QStringList cells;
+        for (int col = 0; col < tblCounts->columnCount(); ++col)
+            cells << tblCounts->item(row, col)->text();
+        rows << cells.join(QLatin1Char(' '));
+    }
+    return rows;
+}
+
+QStringList TfrmDLGVerifyReport::problemLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < lbProblems->count(); ++i)
+        lines << lbProblems->item(i)->text();
+    return lines;
+}
+
+bool TfrmDLGVerifyReport::offersFindMissing() const { return btnFindMissing->isEnabled(); }
+
 } // namespace kalmora

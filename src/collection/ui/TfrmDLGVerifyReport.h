@@ -5,6 +5,7 @@
 #include "collection/CollectionCheck.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QListWidget;
 class QPushButton;
@@ -20,6 +21,13 @@ public:
 
     TfrmDLGVerifyReport(const VerifyReport& report, const QString& collection, QWidget* parent = nullptr);
 
+    // What it shows: a row per category ("name ok missing changed"), the problems, and
+    // whether Find Missing is offered. The answer is the result of exec().
+    QStringList countRows() const;
+    QStringList problemLines() const;
+    bool offersFindMissing() const;
+
+private:
     QTableWidget* tblCounts;
     QListWidget* lbProblems;
     QPushButton* btnSelectInList;

@@ -107,10 +107,10 @@ void SorvaneCommands::actCollectionCatToSetsExecute()
     f.collectionFile = collections_.collectionFile().empty()
                            ? settings.ReadString(kExport, "Sorvane_LastCollectFile", "")
                            : collections_.collectionFile();
-    dialog.setFields(f);
+    dialog.setValues(f);
     if (main_.dialogs().exec(dialog) != QDialog::Accepted)
         return;
-    f = dialog.fields();
+    f = dialog.values();
     try {
         // Read afresh: another window may have written the settings while the dialog was open.
         ChangeIniFile(main_.state().FSettingsFile, [&f](TBigIniFile& ini) {
@@ -372,7 +372,7 @@ void SorvaneCommands::loadAsWorkingList(ListFile kind)
     };
     spec.done = [this, listFile](bool stopped) {
         // The new-list steps, but with no row selected and the index at 0 even for no rows.
-        main_.state().FCurrentIndex = 0;
+        main_.aimGallery(0);
         main_.NewListContract(false);
         main_.ClearSelection();
         if (!stopped)

@@ -119,13 +119,13 @@ TfrmDLGExportToSorvane::TfrmDLGExportToSorvane(Dialogs& dialogs, JobRunner& jobs
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-SetExportFields TfrmDLGExportToSorvane::fields() const
+TfrmDLGExportToSorvane::Values TfrmDLGExportToSorvane::values() const
 {
     return {pathFromQ(feKalmora->text()), pathFromQ(feSetLib->text()), pathFromQ(deOutput->text()),
             chkOverwrite->isChecked(), chkGenerateSetLib->isChecked()};
 }
 
-void TfrmDLGExportToSorvane::setFields(const SetExportFields& f)
+void TfrmDLGExportToSorvane::setValues(const Values& f)
 {
     feKalmora->setText(pathToQ(f.collectionFile));
     feSetLib->setText(pathToQ(f.setLibFile));
@@ -183,7 +183,7 @@ void TfrmDLGExportToSorvane::btnGoClick()
 {
     if (exporting_)
         return;
-    const SetExportFields f = fields();
+    const SetExportFields f = values();
     if (f.collectionFile.empty()) {
         dialogs_.showMessage(QStringLiteral("Please select a valid .Kalmora file!"));
         return;
@@ -276,5 +276,17 @@ void TfrmDLGExportToSorvane::done(int result)
     }
     QDialog::done(result);
 }
+
+QStringList TfrmDLGExportToSorvane::logLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < lbLog->count(); ++i)
+        lines << lbLog->item(i)->text();
+    return lines;
+}
+
+int TfrmDLGExportToSorvane::selectedLogLine() const { return lbLog->currentRow(); }
+int TfrmDLGExportToSorvane::progressValue() const { return pbar->value(); }
+bool TfrmDLGExportToSorvane::canMakeFiles() const { return btnGo->isEnabled(); }
 
 } // namespace kalmora

@@ -8,6 +8,7 @@
 #include "workspace/JobRunner.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QCheckBox;
 class QLineEdit;
@@ -26,11 +27,28 @@ public:
     TfrmDLGExportToSorvane(Dialogs& dialogs, JobRunner& jobs, QWidget* parent = nullptr);
     ~TfrmDLGExportToSorvane() override;
 
-    SetExportFields fields() const;
-    void setFields(const SetExportFields& fields);
+    using Values = SetExportFields;
+    Values values() const;
+    void setValues(const Values& f);
     void setEnvironment(SetExportEnvironment env) { env_ = std::move(env); }
     bool exporting() const { return exporting_; }
+    // What the run shows: its log (the newest line selected) and its progress.
+    QStringList logLines() const;
+    int selectedLogLine() const;
+    int progressValue() const;
+    bool canMakeFiles() const;
 
+    void AddExportLogLine(const QString& text);
+
+public slots:
+    void btnGoClick();
+    void done(int result) override;
+    // The "..." buttons beside the three fields.
+    void browseKalmora();
+    void browseSetLib();
+    void browseOutput();
+
+private:
     QLineEdit* feKalmora = nullptr;
     QLineEdit* feSetLib = nullptr;
     QLineEdit* deOutput = nullptr;
@@ -44,16 +62,6 @@ public:
     QProgressBar* pbar = nullptr;
     QDialogButtonBox* buttons = nullptr;
 
-    void AddExportLogLine(const QString& text);
-
-public slots:
-    void btnGoClick();
-    void done(int result) override;
-
-private:
-    void browseKalmora();
-    void browseSetLib();
-    void browseOutput();
     QString startFolder(const QString& field) const;
     void setExporting(bool exporting);
     void exportChecked(const SetExportFields& f);

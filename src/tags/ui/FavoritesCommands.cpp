@@ -149,9 +149,9 @@ void FavoritesCommands::actFavCollateExecute()
         // Unlike a list build, collation leaves no row selected and points at row 0 even
         // when the list is empty.
         main_.ClearSelection();
-        main_.state().FCurrentIndex = 0;
+        main_.aimGallery(0);
         main_.setStatus(QStringLiteral("Completed Collation"));
-        main_.state().FLastBrowsedPath.clear();
+        main_.forgetBrowsedFolder();
         main_.progressDone();
     };
     collation_.start(main_.jobs(), std::move(spec));

@@ -147,11 +147,14 @@ void TagCommands::actTagAddExecute()
 {
     TfrmDLGCat dlg(main_.window());
     dlg.setWindowTitle(QStringLiteral("Add Tag"));
-    dlg.lblCat->setText(QStringLiteral("Tag Name : "));
+    TfrmDLGCat::Values asked;
+    asked.label = QStringLiteral("Tag Name : ");
+    dlg.setValues(asked);
     if (main_.dialogs().exec(dlg) != QDialog::Accepted)
         return;
-    const std::string name = fromQ(dlg.categoryName());
-    if (dlg.categoryName().trimmed().isEmpty()) {
+    const QString typed = dlg.values().name;
+    const std::string name = fromQ(typed);
+    if (typed.trimmed().isEmpty()) {
         main_.dialogs().showMessage(QStringLiteral("A tag needs a name: no tag was added."));
         return;
     }
@@ -257,7 +260,7 @@ void TagCommands::lvTagsDblClick()
         if (guarded(main_.dialogs(), QStringLiteral("read the tag file"), [&] { paths = TaggedFiles(file, tag); }))
             main_.BuildFileList(&paths, kTagImage, true);
     }
-    main_.state().FLastBrowsedPath.clear();
+    main_.forgetBrowsedFolder();
 }
 
 } // namespace kalmora

@@ -26,7 +26,9 @@ ClipboardCommands::ClipboardCommands(MainContext& main, QObject* parent)
 const std::vector<ClipboardCommands::WallpaperEntry>& ClipboardCommands::wallpaperEntries()
 {
     static const std::vector<WallpaperEntry> entries = {
-        {"Fit", 0}, {"Fill", 1}, {"Centered", 2}, {"Tiled", 3}, {"Stretch", 4}};
+        {"Fit", 0, ActionId::mnuWallpaperFit},           {"Fill", 1, ActionId::mnuWallpaperFill},
+        {"Centered", 2, ActionId::mnuWallpaperCentered}, {"Tiled", 3, ActionId::mnuWallpaperTiled},
+        {"Stretch", 4, ActionId::mnuWallpaperStretch}};
     return entries;
 }
 

@@ -2,6 +2,7 @@
 // Handing the current picture to the desktop: its path or the picture itself to the
 // clipboard, and the picture as the wallpaper in one of five styles.
 
+#include "workspace/ActionIds.h"
 #include "workspace/OwnedJob.h"
 
 #include <QObject>
@@ -24,10 +25,11 @@ public:
     // Tests see the wallpaper calls here instead of changing the desktop.
     void setWallpaperSetter(WallpaperSetter setter) { setWallpaper_ = std::move(setter); }
 
-    // The entries of popWallpaper: caption and tag, in menu order.
+    // The entries of popWallpaper: caption, tag and action, in menu order.
     struct WallpaperEntry {
         const char* caption;
         int tag;
+        ActionId id;
     };
     static const std::vector<WallpaperEntry>& wallpaperEntries();
     // Style code for SetWallpaper of an entry's tag; unknown tags count as "Fit".

@@ -117,14 +117,12 @@ void DirListPanel::btnLoadDirListClick()
     spec.dropOnStop = true;  // nothing waits for it: Stop leaves the lines as they are
     spec.work = [this, listFile = pathFromQ(file)](JobControl& job) {
         job.at(listFile);
-        std::vector<std::string> loaded;
-        std::string error;
-        const bool read = ReadTextList(listFile, loaded, error);
-        job.post([this, read, loaded = std::move(loaded), error] {
+        Result<std::vector<std::string>> read = ReadTextList(listFile);
+        job.post([this, read = std::move(read)] {
             if (read)
-                setLines(loaded);
+                setLines(read.value());
             else
-                main_.dialogs().showMessage(toQ(error));
+                main_.dialogs().showMessage(toQ(read.outcome().text()));
         });
     };
     fileJob_.start(main_.jobs(), std::move(spec));
@@ -141,9 +139,8 @@ void DirListPanel::btnSaveDirListClick()
     spec.hold = JobHold::Nothing;
     spec.work = [this, listFile = pathFromQ(file), folders = lines()](JobControl& job) {
         job.at(listFile);
-        std::string error;
-        if (!WriteTextList(listFile, folders, error))
-            job.post([this, error] { main_.dialogs().showMessage(toQ(error)); });
+        if (const Outcome written = WriteTextList(listFile, folders); !written)
+            job.post([this, error = written.text()] { main_.dialogs().showMessage(toQ(error)); });
     };
     fileJob_.start(main_.jobs(), std::move(spec));
 }
@@ -176,7 +173,7 @@ void DirListPanel::btnMakeListClick()
     };
     spec.done = [this, found](bool) {
         main_.BuildFileList(found.get(), 2, false);
-        main_.state().FLastBrowsedPath.clear();
+        main_.forgetBrowsedFolder();
         btnMakeList->setEnabled(true);
     };
     job_.start(main_.jobs(), std::move(spec));

@@ -10,7 +10,6 @@
 #include "workspace/JobQuestion.h"
 #include "workspace/JobRunner.h"
 
-#include <QLabel>
 #include <QWidget>
 
 #include <iterator>
@@ -24,13 +23,6 @@ std::string nameOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void setThumbHeader(MainContext& main, const QString& text)
-{
-    if (QWidget* window = main.window())
-        if (auto* label = window->findChild<QLabel*>(QStringLiteral("lblThumbHeader")))
-            label->setText(text);
 }
 
 // "2 files: a.jpg, b.jpg", the names cut short after a few.
@@ -74,7 +66,9 @@ FileToolCommands::FileToolCommands(MainContext& main, QObject* parent)
     : QObject(parent),
       main_(main),
       tagMover_([](const std::vector<std::pair<std::string, std::string>>& moves, std::string& error) {
-          return MoveTaggedPaths(moves, &error);
+          const Outcome carried = MoveTaggedPaths(moves);
+          error = carried.text();
+          return carried.ok();
       })
 {
 }
@@ -236,7 +230,7 @@ void FileToolCommands::removeRowsOf(const std::vector<std::string>& gone)
     std::vector<FileRow> kept;
     std::vector<int> keptSelected;
     // The gallery's index follows its picture; a removed one leaves the row now there.
-    int& current = main_.state().FCurrentIndex;
+    const int current = main_.state().FCurrentIndex;
     int newCurrent = current;
     for (int i = 0; i < list.count(); ++i) {
         if (i == current)
@@ -251,9 +245,9 @@ void FileToolCommands::removeRowsOf(const std::vector<std::string>& gone)
     list.setRows(std::move(kept));
     for (int row : keptSelected)
         main_.setRowSelected(row, true);
-    current = newCurrent;
+    main_.aimGallery(newCurrent);
     // Thumbnail pages index the list; their rows moved.
-    main_.state().FThumbsDirty = true;
+    main_.invalidateThumbnails();
 }
 
 std::shared_ptr<TaggedMoves> FileToolCommands::startTaggedMoves()
@@ -482,27 +476,23 @@ void FileToolCommands::actGalleryMoveToExecute()
 
 void FileToolCommands::showAfterRemoval(int p, bool moved)
 {
-    WindowState& state = main_.state();
     if (p > 0)
         main_.selectRow(p - 1, true);
     const int selected = main_.selectedRow();
-    if (selected >= 0)
-        state.FCurrentIndex = selected;
+    int index = selected >= 0 ? selected : main_.state().FCurrentIndex;
     const int count = main_.fileList().count();
-    if (state.FCurrentIndex == -1 && count > 0)
-        state.FCurrentIndex = 0;
+    if (index == -1 && count > 0)
+        index = 0;
     // The kept index may now lie past the end of the shorter list.
-    if (state.FCurrentIndex >= count)
-        state.FCurrentIndex = count > 0 ? count - 1 : 0;
-    main_.DisplayPicture(state.FCurrentIndex);
+    if (index >= count)
+        index = count > 0 ? count - 1 : 0;
+    main_.showPicture(index);
 
-    // FThumbsDirty is already set: the rows changed (removeRowsOf).
-    state.FThumbPageStart = 0;
+    // The rows changed (removeRowsOf): the pages start from the first picture.
+    main_.invalidateThumbnails(true);
     const bool thumbnails = main_.viewPage() == ViewPage::Thumbs;
-    if (moved || thumbnails) {
-        state.FLastInfoIndex = -1;
-        setThumbHeader(main_, "Thumbnail View");
-    }
+    if (moved || thumbnails)
+        main_.startThumbnailsOver(QStringLiteral("Thumbnail View"));
     if (thumbnails) {
         main_.ClearSelection();
         main_.BuildThumbnailPage();

@@ -94,7 +94,8 @@ private:
     // the last batch and the report of a failure on the window's thread.
     std::shared_ptr<TaggedMoves> startTaggedMoves();
     void finishTaggedMoves(TaggedMoves& tagged, std::string error);
-    // The gallery's steps after its row p went away (steps 3 to 5 of delete and move).
+    // After the gallery's row p went away: the row before it becomes the picture on show
+    // (the first when it was the first), and the thumbnail page starts over from the top.
     void showAfterRemoval(int p, bool moved);
 
     MainContext& main_;

@@ -30,12 +30,12 @@ void ListSourceCommands::actToolsLoadListFileExecute()
     spec.work = [&main = main_, listFile = pathFromQ(file), loaded](JobControl& job) {
         // Read first: a file that cannot be read leaves the working list as it was.
         job.at(listFile);
-        std::vector<std::string> lines;
-        std::string error;
-        if (!ReadTextList(listFile, lines, error)) {
-            job.post([loaded, error] { loaded->error = error; });
+        Result<std::vector<std::string>> read = ReadTextList(listFile);
+        if (!read) {
+            job.post([loaded, error = read.outcome().text()] { loaded->error = error; });
             return;
         }
+        const std::vector<std::string>& lines = read.value();
         job.post([&main] {
             main.showViewPage(ViewPage::List);
             main.SyncViewStyleButtons();
@@ -94,9 +94,8 @@ void ListSourceCommands::actToolsSaveListToFileExecute()
         if (job.stopRequested())
             return;
         job.at(listFile);
-        std::string error;
-        if (!WriteTextList(listFile, paths, error))
-            job.post([&main, error] { main.dialogs().showMessage(toQ(error)); });
+        if (const Outcome written = WriteTextList(listFile, paths); !written)
+            job.post([&main, error = written.text()] { main.dialogs().showMessage(toQ(error)); });
     };
     spec.done = [this](bool) { main_.progressDone(); };
     job_.start(main_.jobs(), std::move(spec));

@@ -36,13 +36,13 @@ void RenamerCommands::actToolsRenamerExecute()
         files.push_back(main_.fileList().fullPath(row));
 
     TfrmDLGRenamer dialog(main_.dialogs(), std::move(files), main_.window());
-    dialog.txtMask->setText(toQ(mask));
+    dialog.setValues({toQ(mask)});
     dialog.setFilesChangedHandler([this](FileChanges changes) { main_.filesChanged(std::move(changes)); });
     if (main_.dialogs().exec(dialog) != QDialog::Accepted)
         return;
     try {
         // Opened again: the file may have changed while the dialog was open.
-        mask = fromQ(dialog.txtMask->text());
+        mask = fromQ(dialog.values().mask);
         ChangeIniFile(settings, [&mask](TBigIniFile& ini) { ini.WriteString("Settings", "Renamer_Mask", mask); });
     } catch (const IniFileError& e) {
         main_.dialogs().showMessage(toQ(e.what()));

@@ -103,7 +103,7 @@ void SearchPanel::BitBtn1Click()
     const std::string term = fromQ(termText);
     const std::string folder = pathFromQ(deDir->text());
     if (term.empty() || folder.empty()) {
-        main_.state().FLastBrowsedPath.clear();
+        main_.forgetBrowsedFolder();
         return;
     }
     // One search at a time, and none while a job works on the list.
@@ -115,7 +115,7 @@ void SearchPanel::BitBtn1Click()
     main_.fileList().clear();
     main_.showViewPage(ViewPage::List);
     main_.SyncViewStyleButtons();
-    main_.state().FThumbsDirty = true;
+    main_.invalidateThumbnails();
 
     std::vector<std::string> terms = history();
     if (AddToSearchHistory(terms, term)) {
@@ -143,7 +143,7 @@ void SearchPanel::BitBtn1Click()
     spec.done = [this, found](bool) {
         main_.BuildFileList(found.get(), 5, false);
         BitBtn1->setEnabled(true);
-        main_.state().FLastBrowsedPath.clear();
+        main_.forgetBrowsedFolder();
     };
     job_.start(main_.jobs(), std::move(spec));
 }

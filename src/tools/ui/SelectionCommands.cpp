@@ -47,9 +47,9 @@ void SelectionCommands::actEditSelectByExecute()
         const FileOpsRunGuard guard(main_);
         const std::string& settings = main_.state().FSettingsFile;
         TfrmDLGSelectBy dialog(main_.window());
-        dialog.setCriteria(ReadSelectByCriteria(settings));
+        dialog.setValues(ReadSelectByCriteria(settings));
         if (main_.dialogs().exec(dialog) == QDialog::Accepted) {
-            chosen = dialog.criteria();
+            chosen = dialog.values();
             try {
                 WriteSelectByCriteria(settings, *chosen);
             } catch (const std::exception& error) {
@@ -163,8 +163,7 @@ void SelectionCommands::duplicatesFound(const DuplicateSearchResult& result)
     if (result.selectedCount > 0 && main_.dialogs().askQuestion("View duplicate files as new list?"))
         actListViewSelectedToListExecute();
     if (main_.viewPage() == ViewPage::Thumbs) {
-        main_.state().FThumbsDirty = true;
-        main_.state().FThumbPageStart = 0;
+        main_.invalidateThumbnails(true);
         main_.BuildThumbnailPage();
     }
 }
@@ -178,7 +177,7 @@ void SelectionCommands::actListViewSelectedToListExecute()
             paths.push_back(main_.fileList().fullPath(*it));
         main_.BuildFileList(&paths, 0, false);
     }
-    main_.state().FLastBrowsedPath.clear();
+    main_.forgetBrowsedFolder();
 }
 
 } // namespace kalmora

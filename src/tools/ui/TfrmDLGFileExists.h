@@ -16,8 +16,6 @@ public:
     // "Replace all" and "Skip all" are offered only when several files are being copied.
     TfrmDLGFileExists(const QString& source, const QString& target, bool several, QWidget* parent = nullptr);
 
-    QLabel* lblQuestion() const { return lblQuestion_; }
-
 private:
     QLabel* lblQuestion_;
 };

@@ -118,6 +118,22 @@ QStringList TfrmDLGRenamer::logLines() const
     return lines;
 }
 
+QStringList TfrmDLGRenamer::markedLogLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < lbLog->count(); ++i)
+        if (lbLog->item(i)->foreground().color() == QColor(200, 0, 0))
+            lines << lbLog->item(i)->text();
+    return lines;
+}
+
+int TfrmDLGRenamer::selectedLogLine() const { return lbLog->currentRow(); }
+QString TfrmDLGRenamer::helpText() const { return Label1->text(); }
+QString TfrmDLGRenamer::goCaption() const { return BitBtn1->text(); }
+QString TfrmDLGRenamer::silenceText() const { return lblSilence->isHidden() ? QString() : lblSilence->text(); }
+void TfrmDLGRenamer::setValues(const Values& values) { txtMask->setText(values.mask); }
+TfrmDLGRenamer::Values TfrmDLGRenamer::values() const { return {txtMask->text()}; }
+
 void TfrmDLGRenamer::log(const QString& line, bool marked, bool select)
 {
     auto* item = new QListWidgetItem(line, lbLog);
@@ -226,12 +242,12 @@ void TfrmDLGRenamer::go()
             }
         }
         auto journal = std::make_shared<RenameJournal>(journalFile_);
-        std::string error;
-        const bool journaled = journal->prepare(error);
+        const Outcome ready = journal->prepare();
+        const bool journaled = ready.ok();
         if (!journaled
             && !dialogs_.askQuestion(QStringLiteral("The undo journal cannot be written (%1).\n"
                                                     "Rename without a way to undo?")
-                                         .arg(toQ(error)))) {
+                                         .arg(toQ(ready.text())))) {
             setRunning(false);
             return;
         }

@@ -35,21 +35,25 @@ public:
     // lbFiles: the files' paths, in order, under their new names once renamed.
     const std::vector<std::string>& files() const { return renamer_.entries(); }
     QStringList logLines() const;
+    QStringList markedLogLines() const;  // the warnings, shown in red
+    int selectedLogLine() const;
+    // What the dialog shows besides its log: the variables' help, the Go button's caption
+    // (Stop while Go runs), and the drive that does not answer (empty while all answer).
+    QString helpText() const;
+    QString goCaption() const;
+    QString silenceText() const;
+
+    struct Values {
+        QString mask;
+    };
+    void setValues(const Values& values);
+    Values values() const;
     // True while Go runs (until its last line is in the log).
     bool running() const { return running_; }
     // True while a preview is due or being worked out.
     bool previewing() const { return previewTimer_.isActive() || previewJob_ != 0; }
     // Told of every rename run and undo, after the files were renamed.
     void setFilesChangedHandler(std::function<void(FileChanges)> handler) { filesChanged_ = std::move(handler); }
-
-    QLineEdit* txtMask;
-    QLabel* Label1;
-    QLabel* lblSilence;  // names a drive that does not answer
-    QPushButton* BitBtn1;
-    QListWidget* lbLog;
-    QProgressBar* pbar;
-    QPushButton* btnUndo;
-    QDialogButtonBox* buttons;
 
 public slots:
     // Go, or Stop while Go runs.
@@ -61,6 +65,15 @@ public slots:
     void reject() override;
 
 private:
+    QLineEdit* txtMask;
+    QLabel* Label1;
+    QLabel* lblSilence;  // names a drive that does not answer
+    QPushButton* BitBtn1;
+    QListWidget* lbLog;
+    QProgressBar* pbar;
+    QPushButton* btnUndo;
+    QDialogButtonBox* buttons;
+
     void log(const QString& line, bool marked = false, bool select = true);
     void setRunning(bool running);
     void showPreview(const std::vector<PlannedRename>& plan);

@@ -73,10 +73,10 @@ TfrmDLGSelectBy::TfrmDLGSelectBy(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     resize(474, 111);
-    setCriteria({});
+    setValues({});
 }
 
-void TfrmDLGSelectBy::setCriteria(const SelectBySizeCriteria& criteria)
+void TfrmDLGSelectBy::setValues(const Values& criteria)
 {
     seWidth->setValue(criteria.width);
     setIndex(cboWidth_Type, criteria.widthType);
@@ -85,7 +85,7 @@ void TfrmDLGSelectBy::setCriteria(const SelectBySizeCriteria& criteria)
     setIndex(cboAndOr, criteria.andOr);
 }
 
-SelectBySizeCriteria TfrmDLGSelectBy::criteria() const
+TfrmDLGSelectBy::Values TfrmDLGSelectBy::values() const
 {
     return {seWidth->value(), cboWidth_Type->currentIndex(), seHeight->value(), cboHeight_Type->currentIndex(),
             cboAndOr->currentIndex()};

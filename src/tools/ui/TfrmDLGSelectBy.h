@@ -15,9 +15,11 @@ class TfrmDLGSelectBy : public QDialog {
 public:
     explicit TfrmDLGSelectBy(QWidget* parent = nullptr);
 
-    void setCriteria(const SelectBySizeCriteria& criteria);
-    SelectBySizeCriteria criteria() const;
+    using Values = SelectBySizeCriteria;
+    void setValues(const Values& criteria);
+    Values values() const;
 
+private:
     QComboBox* cboWidth_Type;
     QSpinBox* seWidth;
     QComboBox* cboAndOr;

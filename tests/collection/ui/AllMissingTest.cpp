@@ -56,12 +56,12 @@ TEST(AllMissing, OpeningSaysSoOnceAndOffersVerifyAndScan)
         QSignalSpy verified(&cmds, &CollectionCommands::verifyFinished);
         if (c.verifyReport)
             main.script().answerDialog([](QDialog& d) -> int {
-                EXPECT_EQ(dynamic_cast<TfrmDLGVerifyReport&>(d).lbProblems->count(), 3);
+                EXPECT_EQ(dynamic_cast<TfrmDLGVerifyReport&>(d).problemLines().size(), 3);
                 return QDialog::Rejected;
             });
         if (c.scanDialog)
             main.script().answerDialog([&](QDialog& d) -> int {
-                EXPECT_EQ(dynamic_cast<TfrmDLGScanner&>(d).feCollectionFile->text().toStdString(), file);
+                EXPECT_EQ(dynamic_cast<TfrmDLGScanner&>(d).values().collectionFile.toStdString(), file);
                 return QDialog::Rejected;
             });
         ASSERT_TRUE(openAndCheck(cmds, file));

@@ -97,12 +97,13 @@ protected:
     }
     void answerCategoryName(const QString& name, bool ok = true)
     {
-        main.script().answerDialog([name, ok](QDialog& d) {
-            auto& dlg = dynamic_cast<TfrmDLGCat&>(d);
-            EXPECT_EQ(dlg.windowTitle(), "Category Editor");
-            dlg.txtCat->setText(name);
-            return ok ? QDialog::Accepted : QDialog::Rejected;
-        });
+        main.script().answerValues<TfrmDLGCat>(
+            [this, name](TfrmDLGCat::Values shown) {
+                EXPECT_EQ(main.script().dialogTitles().last(), "Category Editor");
+                shown.name = name;
+                return shown;
+            },
+            ok ? QDialog::Accepted : QDialog::Rejected);
     }
     std::vector<std::string> entries(const std::string& category)
     {
@@ -111,7 +112,7 @@ protected:
     std::string text() { return readFile(file); }
 };
 
-// The worked example of the format, made through the commands as a user would.
+// A collection made through the commands as a user would, compared with its expected bytes.
 TEST_F(CollectionCommandsTest, WorkedExampleComesOutByteForByte)
 {
     const std::string shell = tmp.write("Albums/Pictures/Beach/shell.jpg");
@@ -124,16 +125,14 @@ TEST_F(CollectionCommandsTest, WorkedExampleComesOutByteForByte)
     cmds->setEnvironment(env);
 
     main.script().answerSaveFile(q(file));
-    main.script().answerDialog([](QDialog& d) {
-        auto& dlg = dynamic_cast<TfrmDLGCollectionProperties&>(d);
-        EXPECT_EQ(dlg.windowTitle(), "Collection Properties");
-        EXPECT_EQ(dlg.txtProp_Title->text(), "Holiday");
-        EXPECT_EQ(dlg.txtProp_Author->text(), "user1");
-        EXPECT_EQ(dlg.deProp_CreatedDate->text(), "14/12/2023");
-        EXPECT_TRUE(dlg.deProp_CreatedDate->isReadOnly());
-        dlg.txtProp_Subject->setText("Summer 2020");
-        dlg.memProp_Notes->setPlainText("Photos from the coast");
-        return QDialog::Accepted;
+    main.script().answerValues<TfrmDLGCollectionProperties>([this](TfrmDLGCollectionProperties::Values shown) {
+        EXPECT_EQ(main.script().dialogTitles().last(), "Collection Properties");
+        EXPECT_EQ(shown.title, "Holiday");
+        EXPECT_EQ(shown.author, "user1");
+        EXPECT_EQ(shown.createdDate, "14/12/2023");
+        shown.subject = "Summer 2020";
+        shown.notes = "Photos from the coast";
+        return shown;
     });
     cmds->actFileNewExecute();
     EXPECT_EQ(main.caption(), "Kalmora - " + q(file));
@@ -153,12 +152,10 @@ TEST_F(CollectionCommandsTest, WorkedExampleComesOutByteForByte)
     cmds->actCollectionAddExecute();
     EXPECT_EQ(main.statusLines.last(), "Added - " + q(sunset) + " to Beach");
 
-    main.script().answerDialog([](QDialog& d) {
-        auto& dlg = dynamic_cast<TfrmDLGCatProp&>(d);
-        EXPECT_EQ(dlg.txtTitle->text(), "Beach");
-        EXPECT_TRUE(dlg.txtSubject->isReadOnly() && dlg.txtURL->isReadOnly());
-        dlg.memNotes->setPlainText("Low tide\n");
-        return QDialog::Accepted;
+    main.script().answerValues<TfrmDLGCatProp>([](TfrmDLGCatProp::Values shown) {
+        EXPECT_EQ(shown.title, "Beach");
+        shown.notes = "Low tide\n";
+        return shown;
     });
     cmds->actCollectionPropertiesCatExecute();
     cmds->closeCollection();
@@ -254,10 +251,12 @@ TEST_F(CollectionCommandsTest, NewOnAnExistingFileEmptiesOnlyItsCategoryList)
     seed(crlf({"[Categories]", "Count=1", "1=Beach", "", "[Header]", "Title=Old", "", "[Cat_Beach]", "Count=1",
                "1=a.jpg", ""}));
     main.script().answerSaveFile(q(file));
-    main.script().answerDialog([](QDialog& d) {
-        EXPECT_EQ(dynamic_cast<TfrmDLGCollectionProperties&>(d).txtProp_Title->text(), "Old");
-        return QDialog::Rejected;
-    });
+    main.script().answerValues<TfrmDLGCollectionProperties>(
+        [](TfrmDLGCollectionProperties::Values shown) {
+            EXPECT_EQ(shown.title, "Old");
+            return shown;
+        },
+        QDialog::Rejected);
     cmds->actFileNewExecute();
     cmds->closeCollection();
     EXPECT_EQ(text(), crlf({"[Categories]", "Count=0", "", "[Header]", "Title=Old", "ModifiedBy=user1",
@@ -341,10 +340,12 @@ TEST_F(CollectionCommandsTest, DeleteCategoryKeepsPropertiesForANewCategoryOfTha
     answerCategoryName("beach");
     cmds->actCollectionAddCatExecute();
     cmds->selectCategory(1);
-    main.script().answerDialog([](QDialog& d) {
-        EXPECT_EQ(dynamic_cast<TfrmDLGCatProp&>(d).memNotes->toPlainText(), "note");
-        return QDialog::Rejected;
-    });
+    main.script().answerValues<TfrmDLGCatProp>(
+        [](TfrmDLGCatProp::Values shown) {
+            EXPECT_EQ(shown.notes, "note");
+            return shown;
+        },
+        QDialog::Rejected);
     cmds->actCollectionPropertiesCatExecute();
 }
 
@@ -711,9 +712,9 @@ TEST_F(CollectionCommandsTest, CategoryNamesTooLongForTheirSectionHeadersAreRefu
         main.setFiles({pic});
         main.selectRow(0, true);
         cmds->actCollectionAddExecute();
-        main.script().answerDialog([](QDialog& d) {
-            dynamic_cast<TfrmDLGCatProp&>(d).memNotes->setPlainText("kept");
-            return QDialog::Accepted;
+        main.script().answerValues<TfrmDLGCatProp>([](TfrmDLGCatProp::Values shown) {
+            shown.notes = "kept";
+            return shown;
         });
         cmds->actCollectionPropertiesCatExecute();
         cmds->closeCollection();
@@ -892,10 +893,9 @@ TEST_F(CollectionCommandsTest, ACollectionThatCannotTakeOurChangesOffersSaveAsOr
             c.spoil();
             const std::string onDisk = text();
 
-            main.script().answerDialog([](QDialog& d) {
-                auto& dlg = dynamic_cast<TfrmDLGCollectionProperties&>(d);
-                dlg.txtProp_Title->setText("Mine");
-                return QDialog::Accepted;
+            main.script().answerValues<TfrmDLGCollectionProperties>([](TfrmDLGCollectionProperties::Values shown) {
+                shown.title = "Mine";
+                return shown;
             });
             main.script().answerQuestion(keepMine);
             if (keepMine)
@@ -912,6 +912,22 @@ TEST_F(CollectionCommandsTest, ACollectionThatCannotTakeOurChangesOffersSaveAsOr
                 EXPECT_NE(readFile(copy).find("Title=Mine"), std::string::npos);
             }
         }
+    }
+}
+
+// The fields a property dialog only shows cannot be typed in.
+TEST(PropertyDialogs, ShowTheirFixedFieldsReadOnly)
+{
+    TfrmDLGCollectionProperties collection;
+    TfrmDLGCatProp category;
+    const std::pair<QDialog*, const char*> fixed[] = {{&collection, "deProp_CreatedDate"},
+                                                      {&category, "txtTitle"},
+                                                      {&category, "txtSubject"},
+                                                      {&category, "txtURL"}};
+    for (const auto& [dialog, name] : fixed) {
+        auto* field = dialog->findChild<QLineEdit*>(name);
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_TRUE(field->isReadOnly()) << name;
     }
 }
 

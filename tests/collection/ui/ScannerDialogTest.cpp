@@ -47,7 +47,7 @@ std::string collectionOfMovedPictures(TempFolder& tmp, const std::vector<std::pa
 // Go checks the files on a worker: click it and wait for the checks (and the scan) to end.
 void go(TfrmDLGScanner& dlg)
 {
-    dlg.btnOK->click();
+    dlg.btnOKClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isScanning(); }, 20000));
 }
 
@@ -70,15 +70,17 @@ TEST(ScannerDialog, GoWritesTheFirstFailingCheckOrTheStartLines)
         JobRunner jobs;
         const CollectionEnvironment env = fixedEnvironment();
         TfrmDLGScanner dlg(dialogs, jobs, env.dateText, env.timeText);
+        TfrmDLGScanner::Values fields;
         if (c.collectionGiven)
-            dlg.feCollectionFile->setText(QString::fromStdString(c.collectionExists ? existing : tmp.path("no.Kalmora")));
+            fields.collectionFile = QString::fromStdString(c.collectionExists ? existing : tmp.path("no.Kalmora"));
         if (c.searchGiven)
-            dlg.deSearchDir->setText("/no/such/search");
+            fields.searchDir = "/no/such/search";
         if (c.outputGiven)
-            dlg.deOutputDir->setText("/no/such/output");
+            fields.outputDir = "/no/such/output";
+        dlg.setValues(fields);
         go(dlg);
         EXPECT_EQ(dlg.logLines(), c.log);
-        EXPECT_EQ(dlg.lbLog->currentRow(), dlg.lbLog->count() - 1);
+        EXPECT_EQ(dlg.selectedLogLine(), dlg.logLines().size() - 1);
     }
 }
 
@@ -90,27 +92,21 @@ TEST(ScannerDialog, LooksAsDescribedAndKeepsItsLog)
     const CollectionEnvironment env = fixedEnvironment();
     TfrmDLGScanner dlg(dialogs, jobs, env.dateText, env.timeText);
     EXPECT_EQ(dlg.windowTitle(), "Collection Scan for Files");
-    EXPECT_EQ(dlg.btnOK->text(), "&Go");
+    EXPECT_EQ(dlg.goCaption(), "&Go");
     EXPECT_EQ(dlg.size(), QSize(663, 581));
-    ASSERT_EQ(dlg.chklbOptions->count(), 4);
-    QStringList options;
-    for (int i = 0; i < 4; ++i) {
-        options << dlg.chklbOptions->item(i)->text();
-        EXPECT_EQ(dlg.chklbOptions->item(i)->checkState(), Qt::Checked);
-    }
-    EXPECT_EQ(options, (QStringList{"Use filename in check", "Move files when found",
+    const TfrmDLGScanner::Values fresh = dlg.values();
+    EXPECT_TRUE(fresh.useFileName && fresh.move && fresh.perCategory && fresh.recurse);
+    EXPECT_EQ(dlg.optionCaptions(), (QStringList{"Use filename in check", "Move files when found",
                                     "Append Category name to output path", "Recurse search directory"}));
-    EXPECT_EQ(dlg.feCollectionFile->toolTip(), "Select the filename of the collection to use for searching");
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("feCollectionFile")->toolTip(), "Select the filename of the collection to use for searching");
 
-    dlg.feCollectionFile->setText(QString::fromStdString(tmp.write("c.Kalmora", "")));
-    dlg.deSearchDir->setText(QString::fromStdString(tmp.path()));
-    dlg.deOutputDir->setText("/o");
+    dlg.setValues({QString::fromStdString(tmp.write("c.Kalmora", "")), QString::fromStdString(tmp.path()), "/o"});
     const QString noOutput = QStringLiteral("Unable to continue...The output directory \"/o\" doesn't exist!");
     go(dlg);
     go(dlg);
     EXPECT_EQ(dlg.logLines(), (QStringList{kStart, kRule, noOutput, kStart, kRule, noOutput}));
-    EXPECT_EQ(dlg.pbar_cat->value(), 0);
-    EXPECT_EQ(dlg.pbar_file->value(), 0);
+    EXPECT_EQ(dlg.categoryProgress(), 0);
+    EXPECT_EQ(dlg.fileProgress(), 0);
 }
 
 TEST(ScannerDialog, OkOnTheOpenCollectionReadsItAgain)
@@ -139,8 +135,10 @@ TEST(ScannerDialog, OkOnTheOpenCollectionReadsItAgain)
         cmds.addCategoryName("Unsaved");
         main.script().answerDialog([&](QDialog& d) {
             auto& dlg = dynamic_cast<TfrmDLGScanner&>(d);
-            EXPECT_EQ(dlg.feCollectionFile->text().toStdString(), file);
-            dlg.feCollectionFile->setText(QString::fromStdString(c.boxText));
+            TfrmDLGScanner::Values fields = dlg.values();
+            EXPECT_EQ(fields.collectionFile.toStdString(), file);
+            fields.collectionFile = QString::fromStdString(c.boxText);
+            dlg.setValues(fields);
             return c.result;
         });
         cmds.actCollectionScanExecute();
@@ -179,11 +177,13 @@ TEST(ScannerDialog, GoFindsGathersAndRelinksTheOpenCollection)
 
         main.script().answerDialog([&](QDialog& d) {
             auto& dlg = dynamic_cast<TfrmDLGScanner&>(d);
-            dlg.deSearchDir->setText(QString::fromStdString(tmp.path("search")));
-            dlg.deOutputDir->setText(QString::fromStdString(tmp.path("out")));
-            dlg.chklbOptions->item(0)->setCheckState(Qt::Unchecked);  // the name changed
+            TfrmDLGScanner::Values fields = dlg.values();
+            fields.searchDir = QString::fromStdString(tmp.path("search"));
+            fields.outputDir = QString::fromStdString(tmp.path("out"));
+            fields.useFileName = false;  // the name changed
+            dlg.setValues(fields);
             QSignalSpy finished(&dlg, &TfrmDLGScanner::scanFinished);
-            dlg.btnOK->click();
+            dlg.btnOKClick();
             EXPECT_TRUE(dlg.isScanning() || finished.count() == 1);
             EXPECT_TRUE(finished.count() == 1 || finished.wait(20000));
             const QStringList log = dlg.logLines();
@@ -193,13 +193,13 @@ TEST(ScannerDialog, GoFindsGathersAndRelinksTheOpenCollection)
             EXPECT_TRUE(log.contains("Scan finished: found 1, in place 0, copied 0, moved 1, already there 0, missing 0, "
                                      "skipped 0, failed 0"));
             EXPECT_EQ(log.last(), "1 entry now points to the gathered files");
-            EXPECT_EQ(dlg.pbar_cat->value(), 100);
-            EXPECT_EQ(dlg.pbar_file->value(), 100);
-            EXPECT_TRUE(dlg.btnOK->isEnabled());
-            EXPECT_FALSE(dlg.btnStop->isEnabled());
+            EXPECT_EQ(dlg.categoryProgress(), 100);
+            EXPECT_EQ(dlg.fileProgress(), 100);
+            EXPECT_TRUE(dlg.canGo());
+            EXPECT_FALSE(dlg.canStop());
 
             main.script().answerSaveFile(QString::fromStdString(tmp.path("scan.txt")));
-            dlg.btnSaveLog->click();
+            dlg.saveLog();
             EXPECT_EQ(readFile(tmp.path("scan.txt")), log.join('\n').toStdString() + "\n");
             return result;
         });
@@ -230,12 +230,12 @@ TEST(ScannerDialog, NoRelinkWhenTheAnswerIsNo)
     const CollectionEnvironment env = fixedEnvironment();
     TfrmDLGScanner dlg(dialogs, jobs, env.dateText, env.timeText);
     dlg.setEnvironment(env);
-    dlg.feCollectionFile->setText(QString::fromStdString(file));
-    dlg.deSearchDir->setText(QString::fromStdString(tmp.path("pics")));
-    dlg.deOutputDir->setText(QString::fromStdString(tmp.path("out")));
-    dlg.chklbOptions->item(1)->setCheckState(Qt::Unchecked);  // copy
+    TfrmDLGScanner::Values fields{QString::fromStdString(file), QString::fromStdString(tmp.path("pics")),
+                                  QString::fromStdString(tmp.path("out"))};
+    fields.move = false;  // copy
+    dlg.setValues(fields);
     QSignalSpy finished(&dlg, &TfrmDLGScanner::scanFinished);
-    dlg.btnOK->click();
+    dlg.btnOKClick();
     ASSERT_TRUE(finished.count() == 1 || finished.wait(20000));
     EXPECT_TRUE(dialogs.allAnswered());
     EXPECT_FALSE(dlg.relinked(file));
@@ -267,12 +267,11 @@ TEST(ScannerDialog, RelinkWithARelativeOutputFolder)
     const CollectionEnvironment env = fixedEnvironment();
     TfrmDLGScanner dlg(dialogs, jobs, env.dateText, env.timeText);
     dlg.setEnvironment(env);
-    dlg.feCollectionFile->setText(QString::fromStdString(file));
-    dlg.deSearchDir->setText(QStringLiteral("../../pics"));
-    dlg.deOutputDir->setText(QStringLiteral("../../out"));
-    dlg.chklbOptions->item(2)->setCheckState(Qt::Unchecked);  // straight into out/
+    TfrmDLGScanner::Values fields{QString::fromStdString(file), QStringLiteral("../../pics"), QStringLiteral("../../out")};
+    fields.perCategory = false;  // straight into out/
+    dlg.setValues(fields);
     QSignalSpy finished(&dlg, &TfrmDLGScanner::scanFinished);
-    dlg.btnOK->click();
+    dlg.btnOKClick();
     const bool done = finished.count() == 1 || finished.wait(20000);
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(done);
@@ -301,10 +300,10 @@ TEST(ScannerDialog, ASilentSearchFolderNeverHoldsTheWindow)
         dlg->setEnvironment(env);
         const std::string out = tmp.path("out" + std::to_string(++run));
         std::filesystem::create_directories(out);
-        dlg->feCollectionFile->setText(QString::fromStdString(file));
-        dlg->deSearchDir->setText(QString::fromStdString(mount.path()));
-        dlg->deOutputDir->setText(QString::fromStdString(out));
-        dlg->chklbOptions->item(1)->setCheckState(Qt::Unchecked);  // copy: the drive is read-only
+        TfrmDLGScanner::Values fields{QString::fromStdString(file), QString::fromStdString(mount.path()),
+                                      QString::fromStdString(out)};
+        fields.move = false;  // copy: the drive is read-only
+        dlg->setValues(fields);
         return dlg;
     };
     dialogs.answerQuestion(false);
@@ -317,15 +316,15 @@ TEST(ScannerDialog, ASilentSearchFolderNeverHoldsTheWindow)
     for (const End end : {End::Stop, End::Close, End::Release}) {
         SCOPED_TRACE(int(end));
         auto dlg = scanner();
-        const std::string out = dlg->deOutputDir->text().toStdString();
+        const std::string out = dlg->values().outputDir.toStdString();
         std::string left = "(not told)";
         dlg->setLeftScanHandler([&](const std::string& relinked) { left = relinked; });
         mount.fs().hold(StallFs::Op::Readdir);
         WindowProbe probe;
-        dlg->btnOK->click();
+        dlg->btnOKClick();
         ASSERT_TRUE(windowRunsWhileHeld(mount.fs(), StallFs::Op::Readdir, probe));
         if (end == End::Stop)
-            dlg->btnStop->click();
+            dlg->btnStopClick();
         if (end == End::Close) {
             dlg->reject();
             EXPECT_EQ(dlg->result(), QDialog::Rejected);

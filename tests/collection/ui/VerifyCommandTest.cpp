@@ -58,22 +58,14 @@ TEST_F(VerifyCommandTest, ReportCountsPerCategoryAndSelectsTheProblemsThatExist)
     main.script().answerDialog([&](QDialog& d) -> int {
         auto& r = dynamic_cast<TfrmDLGVerifyReport&>(d);
         EXPECT_EQ(r.windowTitle(), "Verify Collection");
-        EXPECT_EQ(r.tblCounts->rowCount(), 2);
-        QStringList rows;
-        for (int row = 0; row < r.tblCounts->rowCount(); ++row) {
-            QStringList cells;
-            for (int col = 0; col < 4; ++col)
-                cells << r.tblCounts->item(row, col)->text();
-            rows << cells.join(' ');
-        }
-        EXPECT_EQ(rows, (QStringList{"Beach 1 1 0", "Town 0 0 1"}));
-        EXPECT_EQ(r.lbProblems->count(), 2);
-        if (r.lbProblems->count() != 2)
+        EXPECT_EQ(r.countRows(), (QStringList{"Beach 1 1 0", "Town 0 0 1"}));
+        const QStringList problems = r.problemLines();
+        EXPECT_EQ(problems.size(), 2);
+        if (problems.size() != 2)
             return QDialog::Rejected;
-        EXPECT_EQ(r.lbProblems->item(0)->text().toStdString(), "[Beach] MISSING " + tmp.path("pics/gone.jpg"));
-        EXPECT_EQ(r.lbProblems->item(1)->text().toStdString(),
-                  "[Town] CHANGED " + tmp.path("pics/edited.jpg") + " (CRC differs)");
-        EXPECT_TRUE(r.btnFindMissing->isEnabled());
+        EXPECT_EQ(problems[0].toStdString(), "[Beach] MISSING " + tmp.path("pics/gone.jpg"));
+        EXPECT_EQ(problems[1].toStdString(), "[Town] CHANGED " + tmp.path("pics/edited.jpg") + " (CRC differs)");
+        EXPECT_TRUE(r.offersFindMissing());
         return int(TfrmDLGVerifyReport::SelectInList);
     });
     ASSERT_TRUE(verify(cmds));
@@ -86,11 +78,12 @@ TEST_F(VerifyCommandTest, ReportCountsPerCategoryAndSelectsTheProblemsThatExist)
 TEST_F(VerifyCommandTest, FindMissingOpensTheScanDialogOnTheCollection)
 {
     main.script().answerDialog([](QDialog&) { return int(TfrmDLGVerifyReport::FindMissing); });
-    main.script().answerDialog([&](QDialog& d) {
-        auto& scanner = dynamic_cast<TfrmDLGScanner&>(d);
-        EXPECT_EQ(scanner.feCollectionFile->text().toStdString(), file);
-        return int(QDialog::Rejected);
-    });
+    main.script().answerValues<TfrmDLGScanner>(
+        [&](TfrmDLGScanner::Values shown) {
+            EXPECT_EQ(shown.collectionFile.toStdString(), file);
+            return shown;
+        },
+        QDialog::Rejected);
     ASSERT_TRUE(verify(cmds));
     EXPECT_TRUE(main.script().allAnswered());
 }
@@ -170,7 +163,7 @@ TEST_F(VerifyCommandTest, TheWindowRunsOnWhileTheCheckWaitsAndStopEndsIt)
     EXPECT_EQ(stop->text(), "Stop");
     main.script().answerDialog([](QDialog& d) {
         auto& r = dynamic_cast<TfrmDLGVerifyReport&>(d);
-        EXPECT_FALSE(r.btnFindMissing->isEnabled());
+        EXPECT_FALSE(r.offersFindMissing());
         return int(QDialog::Rejected);
     });
     QTest::mouseClick(stop, Qt::LeftButton);

@@ -25,18 +25,12 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QStringList logLines(const TfrmDLGExportToSorvane& d)
-{
-    QStringList lines;
-    for (int i = 0; i < d.lbLog->count(); ++i)
-        lines << d.lbLog->item(i)->text();
-    return lines;
-}
+QStringList logLines(const TfrmDLGExportToSorvane& d) { return d.logLines(); }
 
 // Make Files checks and exports on workers: click it and wait for the end.
 void makeFiles(TfrmDLGExportToSorvane& d)
 {
-    d.btnGo->click();
+    d.btnGoClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.exporting(); }, 10000));
 }
 
@@ -92,22 +86,22 @@ TEST_F(SorvaneCommandsTest, ExportDialogHasItsControlsAndPickers)
         for (const char* text : {"Kalmora Filename : ", "SetLib Filename : ", "Output Filename : ", "Generate .SetLib",
                                  "Overwrite Files : ", "Log : "})
             EXPECT_TRUE(labels.contains(text)) << text;
-        EXPECT_EQ(d.chkGenerateSetLib->text(), "Generate .SetLib");
-        EXPECT_EQ(d.chkOverwrite->text(), "Overwrite Files?");
-        EXPECT_EQ(d.btnGo->text(), "&Make Files");
-        EXPECT_EQ(d.pbar->maximum(), 100);
+        EXPECT_EQ(d.findChild<QCheckBox*>("chkGenerateSetLib")->text(), "Generate .SetLib");
+        EXPECT_EQ(d.findChild<QCheckBox*>("chkOverwrite")->text(), "Overwrite Files?");
+        EXPECT_EQ(d.findChild<QPushButton*>("btnGo")->text(), "&Make Files");
+        EXPECT_EQ(d.findChild<QProgressBar*>("pbar")->maximum(), 100);
         // Defaults without settings: empty texts, both options on.
-        EXPECT_TRUE(d.feKalmora->text().isEmpty());
-        EXPECT_TRUE(d.chkOverwrite->isChecked());
-        EXPECT_TRUE(d.chkGenerateSetLib->isChecked());
+        EXPECT_TRUE(d.values().collectionFile.empty());
+        EXPECT_TRUE(d.values().overwrite);
+        EXPECT_TRUE(d.values().generateSetLib);
 
         // Pickers: titles, filters, default extensions; the folder picker shows hidden folders.
         main.script().answerOpenFile(q(tmp.path("Albums/picked")));
-        d.feKalmoraButton->click();
-        EXPECT_EQ(d.feKalmora->text(), q(tmp.path("Albums/picked.Kalmora")));
+        d.browseKalmora();
+        EXPECT_EQ(d.values().collectionFile, tmp.path("Albums/picked.Kalmora"));
         main.script().answerSaveFile(q(tmp.path("Sets/Lib.setLib")));
-        d.feSetLibButton->click();
-        EXPECT_EQ(d.feSetLib->text(), q(tmp.path("Sets/Lib.setLib")));
+        d.browseSetLib();
+        EXPECT_EQ(d.values().setLibFile, tmp.path("Sets/Lib.setLib"));
         EXPECT_EQ(main.script().pickerFilters(),
                   (QStringList{"Kalmora Collection Document (*.Kalmora)", "Sorvane Set Library (*.setLib)"}));
         main.script().answerDialog([&](QDialog& picker) {
@@ -116,8 +110,8 @@ TEST_F(SorvaneCommandsTest, ExportDialogHasItsControlsAndPickers)
             EXPECT_TRUE(f.filter() & QDir::Hidden);
             return QDialog::Rejected;
         });
-        d.deOutputButton->click();
-        EXPECT_TRUE(d.deOutput->text().isEmpty());
+        d.browseOutput();
+        EXPECT_TRUE(d.values().outputDir.empty());
         return QDialog::Rejected;
     });
     sorvane->actCollectionCatToSetsExecute();
@@ -142,37 +136,37 @@ TEST_F(SorvaneCommandsTest, MakeFilesChecksItsFieldsThenExports)
             {collection, "", "", "Must supply an output directory!"},
         };
         for (const Case& c : refused) {
-            d.setFields({c.collection, c.library, c.output, true, true});
+            d.setValues({c.collection, c.library, c.output, true, true});
             main.script().expectMessage(c.message);
             makeFiles(d);
-            EXPECT_EQ(d.lbLog->count(), 0);
+            EXPECT_TRUE(d.logLines().isEmpty());
         }
         EXPECT_EQ(main.script().shown().size(), 4);
         EXPECT_EQ(main.script().shown().back(), "Must supply an output directory!");
 
         // No library named: said once, and the export still runs.
-        d.setFields({collection, "", tmp.path("Sets"), true, true});
+        d.setValues({collection, "", tmp.path("Sets"), true, true});
         main.script().expectMessage("No .setLib file selected, so one will not be generated!");
         makeFiles(d);
         EXPECT_EQ(logLines(d).first(), "Started Export");
         EXPECT_EQ(logLines(d).last(), "Completed Export");
-        EXPECT_EQ(d.lbLog->currentRow(), d.lbLog->count() - 1);
+        EXPECT_EQ(d.selectedLogLine(), d.logLines().size() - 1);
         EXPECT_TRUE(std::filesystem::exists(tmp.path("Sets/MountainsLakes.set")));
 
         // A second run empties the log first; the button stays usable.
-        d.feSetLib->setText(q(tmp.path("Sets/Holiday.setLib")));
+        d.setValues({collection, tmp.path("Sets/Holiday.setLib"), tmp.path("Sets"), true, true});
         makeFiles(d);
         EXPECT_EQ(logLines(d).size(), 10);
-        EXPECT_EQ(d.pbar->value(), 0);
-        EXPECT_TRUE(d.btnGo->isEnabled());
+        EXPECT_EQ(d.progressValue(), 0);
+        EXPECT_TRUE(d.canMakeFiles());
 
         // A missing output folder: the message names the file and the reason.
-        d.deOutput->setText(q(tmp.path("Gone")));
+        d.setValues({collection, tmp.path("Sets/Holiday.setLib"), tmp.path("Gone"), true, true});
         main.script().expectMessage(q(tmp.path("Gone/Beach.set")));
         makeFiles(d);
         EXPECT_TRUE(main.script().shown().back().contains("No such file or directory"));
         EXPECT_TRUE(logLines(d).last().startsWith("Stopped Export: "));
-        d.deOutput->setText(q(tmp.path("Sets")));
+        d.setValues({collection, tmp.path("Sets/Holiday.setLib"), tmp.path("Sets"), true, true});
         return QDialog::Rejected;
     });
     sorvane->actCollectionCatToSetsExecute();
@@ -186,7 +180,7 @@ TEST_F(SorvaneCommandsTest, OkRemembersTheFiveFieldsAndTheyComeBack)
     const std::string collection = tmp.write("Albums/Holiday.Kalmora", crlf({"[Header]", "Title=Holiday", ""}));
     main.script().answerDialog([&](QDialog& dialog) {
         auto& d = dynamic_cast<TfrmDLGExportToSorvane&>(dialog);
-        d.setFields({collection, tmp.path("Sets/H.setLib"), tmp.path("Sets"), false, false});
+        d.setValues({collection, tmp.path("Sets/H.setLib"), tmp.path("Sets"), false, false});
         return QDialog::Accepted;
     });
     sorvane->actCollectionCatToSetsExecute();
@@ -200,17 +194,17 @@ TEST_F(SorvaneCommandsTest, OkRemembersTheFiveFieldsAndTheyComeBack)
     openCollection(other);
     main.script().answerDialog([&](QDialog& dialog) {
         auto& d = dynamic_cast<TfrmDLGExportToSorvane&>(dialog);
-        EXPECT_EQ(d.fields().collectionFile, other);
-        EXPECT_EQ(d.fields().setLibFile, tmp.path("Sets/H.setLib"));
-        EXPECT_EQ(d.fields().outputDir, tmp.path("Sets"));
-        EXPECT_FALSE(d.fields().overwrite);
-        EXPECT_FALSE(d.fields().generateSetLib);
+        EXPECT_EQ(d.values().collectionFile, other);
+        EXPECT_EQ(d.values().setLibFile, tmp.path("Sets/H.setLib"));
+        EXPECT_EQ(d.values().outputDir, tmp.path("Sets"));
+        EXPECT_FALSE(d.values().overwrite);
+        EXPECT_FALSE(d.values().generateSetLib);
         return QDialog::Rejected;
     });
     sorvane->actCollectionCatToSetsExecute();
     collections->closeCollection();
     main.script().answerDialog([&](QDialog& dialog) {
-        EXPECT_EQ(dynamic_cast<TfrmDLGExportToSorvane&>(dialog).fields().collectionFile, collection);
+        EXPECT_EQ(dynamic_cast<TfrmDLGExportToSorvane&>(dialog).values().collectionFile, collection);
         return QDialog::Rejected;
     });
     sorvane->actCollectionCatToSetsExecute();
@@ -320,7 +314,7 @@ TEST_F(SorvaneCommandsTest, ExportFromASilentDrive)
         const std::string out = tmp.path("Sets" + std::to_string(++run));
         std::filesystem::create_directories(out);
         // A library named but not made: no question about it.
-        d->setFields({mount.path("Holiday.Kalmora"), out + "/H.setLib", out, true, false});
+        d->setValues({mount.path("Holiday.Kalmora"), out + "/H.setLib", out, true, false});
         return d;
     };
     const auto files = [&](int n) {
@@ -341,7 +335,7 @@ TEST_F(SorvaneCommandsTest, ExportFromASilentDrive)
         auto d = exporter();
         mount.fs().hold(StallFs::Op::Read);
         WindowProbe probe;
-        d->btnGo->click();
+        d->btnGoClick();
         ASSERT_TRUE(windowRunsWhileHeld(mount.fs(), StallFs::Op::Read, probe));
         if (end == End::Close) {
             d->reject();

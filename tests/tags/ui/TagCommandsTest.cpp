@@ -31,13 +31,14 @@ protected:
     void addTag(const QString& name, bool ok = true) { queueTagName(name, ok); tags.actTagAddExecute(); }
     void queueTagName(const QString& name, bool ok = true)
     {
-        main.script().answerDialog([this, name, ok](QDialog& d) {
-            auto& dlg = dynamic_cast<TfrmDLGCat&>(d);
-            EXPECT_EQ(dlg.windowTitle(), "Add Tag");
-            EXPECT_EQ(dlg.lblCat->text(), "Tag Name : ");
-            dlg.txtCat->setText(name);
-            return ok ? QDialog::Accepted : QDialog::Rejected;
-        });
+        main.script().answerValues<TfrmDLGCat>(
+            [this, name](TfrmDLGCat::Values shown) {
+                EXPECT_EQ(main.script().dialogTitles().last(), "Add Tag");
+                EXPECT_EQ(shown.label, "Tag Name : ");
+                shown.name = name;
+                return shown;
+            },
+            ok ? QDialog::Accepted : QDialog::Rejected);
     }
     QStringList rows() const
     {

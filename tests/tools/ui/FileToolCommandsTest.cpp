@@ -305,8 +305,7 @@ TEST_F(FileToolCommandsTest, DeleteFileAtPositionZeroKeepsTheCurrentIndex)
 TEST_F(FileToolCommandsTest, DeleteFileOnTheThumbnailPageRebuildsIt)
 {
     listFiles(3);
-    auto* header = new QLabel("f2.jpg", main_.window());
-    header->setObjectName("lblThumbHeader");
+    main_.thumbnailHeader = "f2.jpg";
     main_.showViewPage(ViewPage::Thumbs);
     main_.state().FLastInfoIndex = 2;
     select({2});
@@ -316,7 +315,7 @@ TEST_F(FileToolCommandsTest, DeleteFileOnTheThumbnailPageRebuildsIt)
     EXPECT_EQ(main_.displayed, QList<int>{1});
     EXPECT_TRUE(main_.selectedRows().empty());
     EXPECT_EQ(main_.state().FLastInfoIndex, -1);
-    EXPECT_EQ(header->text(), "Thumbnail View");
+    EXPECT_EQ(main_.thumbnailHeader, "Thumbnail View");
     EXPECT_EQ(main_.thumbBuilds, 1);
 }
 

@@ -59,7 +59,7 @@ protected:
     // Go runs as a job: click it and wait for its end, questions and all.
     static void go(TfrmDLGRenamer& d)
     {
-        d.BitBtn1->click();
+        d.BitBtn1Click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !d.running(); }, 10000));
     }
     // Runs the command; the handler works the dialog and returns its result.
@@ -96,12 +96,12 @@ TEST_F(RenamerCommandsTest, OkMakesTheRenamedFilesTheWorkingList)
 
     runRenamer([&](TfrmDLGRenamer& d) {
         EXPECT_EQ(d.windowTitle(), "Batch file renamer for [2] files");
-        EXPECT_EQ(d.txtMask->text(), "Holiday_%Lead100%_%width%x%height%");
-        EXPECT_EQ(d.Label1->text().split('\n'),
+        EXPECT_EQ(d.values().mask, "Holiday_%Lead100%_%width%x%height%");
+        EXPECT_EQ(d.helpText().split('\n'),
                   (QStringList{"%width% - Image Width", "%height% - Image Height",
                                "%LeadZero% - File count + Leading zero <10",
                                "%Lead100% - File count - Leading Zero's <100", "%Size% - File size in bytes"}));
-        EXPECT_EQ(d.BitBtn1->text(), "&Go");
+        EXPECT_EQ(d.goCaption(), "&Go");
         // The preview names every file before anything is renamed.
         settlePreview(d);
         EXPECT_TRUE(d.logLines().contains("a.JPG -> Holiday_001_1024x768.JPG")) << d.logLines().join('\n').toStdString();
@@ -109,8 +109,8 @@ TEST_F(RenamerCommandsTest, OkMakesTheRenamedFilesTheWorkingList)
         go(d);
         EXPECT_EQ(d.logLines(), (QStringList{"Starting rename job for 2 files.", "a.JPG - Renamed to Holiday_001_1024x768.JPG",
                                              "b.png - Renamed to Holiday_002_800x600.png", "Renaming job complete"}));
-        EXPECT_EQ(d.lbLog->currentRow(), 3);  // the newest line is the selected one
-        d.txtMask->setText("Trip_%Lead100%");
+        EXPECT_EQ(d.selectedLogLine(), 3);  // the newest line is the selected one
+        d.setValues({"Trip_%Lead100%"});
         return int(QDialog::Accepted);
     });
     EXPECT_EQ(listed(), (std::vector<std::string>{dir.file("Holiday_001_1024x768.JPG"), dir.file("Holiday_002_800x600.png")}));
@@ -124,7 +124,7 @@ TEST_F(RenamerCommandsTest, CancelAfterGoKeepsTheOldListAndMask)
     selectAll(files);
     setMask("old");
     runRenamer([&](TfrmDLGRenamer& d) {
-        d.txtMask->setText("new%LeadZero%");
+        d.setValues({"new%LeadZero%"});
         go(d);
         return int(QDialog::Rejected);
     });
@@ -143,21 +143,17 @@ TEST_F(RenamerCommandsTest, CollisionStopsGoUntilTheUserAgreesToSkip)
     setMask("same");
     runRenamer([&](TfrmDLGRenamer& d) {
         settlePreview(d);
-        QStringList marked;
-        for (int i = 0; i < d.lbLog->count(); ++i)
-            if (d.lbLog->item(i)->foreground().color() == QColor(200, 0, 0))
-                marked << d.lbLog->item(i)->text();
-        EXPECT_EQ(marked, (QStringList{"2 of the new names collide; Go asks before skipping those files",
+        EXPECT_EQ(d.markedLogLines(), (QStringList{"2 of the new names collide; Go asks before skipping those files",
                                        "COLLISION: b.jpg -> same.jpg (a.jpg gets this name first)",
                                        "COLLISION: c.jpg -> same.jpg (a.jpg gets this name first)"}));
         // As the mask is edited the preview follows it.
-        d.txtMask->setText("taken%Lead100%");
+        d.setValues({"taken%Lead100%"});
         settlePreview(d);
         EXPECT_TRUE(d.logLines().contains("a.jpg -> taken001.jpg"));
-        d.txtMask->setText("taken%LeadZero%");
+        d.setValues({"taken%LeadZero%"});
         settlePreview(d);
         EXPECT_TRUE(d.logLines().contains("COLLISION: c.jpg -> taken03.jpg (a file of this name exists)"));
-        d.txtMask->setText("same");
+        d.setValues({"same"});
 
         main.script().answerQuestion(false);
         go(d);
@@ -181,10 +177,10 @@ TEST_F(RenamerCommandsTest, UndoInTheDialogAndOnTheToolsTab)
     setMask("n%Lead100%");
     runRenamer([&](TfrmDLGRenamer& d) {
         go(d);
-        d.btnUndo->click();
+        d.btnUndoClick();
         EXPECT_EQ(d.files(), files);
         EXPECT_EQ(d.logLines().back(), "Undo complete: 2 renamed back, 0 not");
-        d.btnUndo->click();
+        d.btnUndoClick();
         EXPECT_EQ(d.logLines(), QStringList{"Nothing to undo"});
         go(d);
         return int(QDialog::Accepted);
@@ -228,7 +224,7 @@ TEST_F(RenamerCommandsTest, ThumbnailsFollowARenameAndItsUndo)
     runRenamer([&](TfrmDLGRenamer& d) {
         go(d);
         thumbnailsAt(renamed, files);
-        d.btnUndo->click();
+        d.btnUndoClick();
         thumbnailsAt(files, renamed);
         go(d);
         return int(QDialog::Accepted);
@@ -279,24 +275,24 @@ TEST_F(RenamerCommandsTest, ASilentDriveNeverHoldsTheWindow)
 
         mount.fs().hold(Op::Stat);
         test::WindowProbe probe;
-        d.txtMask->setText("m%Lead100%");
-        d.txtMask->setText("n%Lead100%");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.lblSilence->isHidden(); }, 10000));
-        EXPECT_EQ(d.lblSilence->text().toStdString(), mount.path() + " is not responding");
+        d.setValues({"m%Lead100%"});
+        d.setValues({"n%Lead100%"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.silenceText().isEmpty(); }, 10000));
+        EXPECT_EQ(d.silenceText().toStdString(), mount.path() + " is not responding");
         EXPECT_LT(probe.longestGapMs(), test::kLongestWindowGapMs);
         mount.fs().release();
         settlePreview(d);
         EXPECT_EQ(d.logLines(), unstalled);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.lblSilence->isHidden(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.silenceText().isEmpty(); }, 5000));
 
         mount.fs().hold(Op::Stat);
-        d.BitBtn1->click();
-        EXPECT_EQ(d.BitBtn1->text(), "&Stop");
+        d.BitBtn1Click();
+        EXPECT_EQ(d.goCaption(), "&Stop");
         EXPECT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(Op::Stat) > 0; }, 5000));
-        d.BitBtn1->click();
+        d.BitBtn1Click();
         mount.fs().release();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.running(); }, 10000));
-        EXPECT_EQ(d.BitBtn1->text(), "&Go");
+        EXPECT_EQ(d.goCaption(), "&Go");
         EXPECT_EQ(d.files(), files);
         EXPECT_EQ(contents(files[0]), "a");
         EXPECT_EQ(contents(files[1]), "b");

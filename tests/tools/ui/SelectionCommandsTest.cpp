@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 using namespace kalmora;
 using namespace kalmora::test;
@@ -76,15 +77,9 @@ TEST_F(SelectionCommandsTest, SelectByWidthGreaterAndHeightLessThan)
                     picture("small.png", 640, 480)});
     main_.selectRow(2, true);
     main_.showViewPage(ViewPage::Thumbs);
-    main_.script().answerDialog([](QDialog& dialog) {
-        auto& d = dynamic_cast<TfrmDLGSelectBy&>(dialog);
-        EXPECT_EQ(d.windowTitle(), "Select by Size");
-        d.cboWidth_Type->setCurrentText("Greater Than");
-        d.seWidth->setValue(800);
-        d.cboAndOr->setCurrentText("And");
-        d.cboHeight_Type->setCurrentText("Less Than");
-        d.seHeight->setValue(600);
-        return int(QDialog::Accepted);
+    main_.script().answerValues<TfrmDLGSelectBy>([](SelectBySizeCriteria) {
+        return SelectBySizeCriteria{800, SelectBySizeCriteria::GreaterThan, 600, SelectBySizeCriteria::LessThan,
+                                    SelectBySizeCriteria::And};
     });
     main_.script().answerQuestion(false);
     commands_.actEditSelectByExecute();
@@ -92,6 +87,7 @@ TEST_F(SelectionCommandsTest, SelectByWidthGreaterAndHeightLessThan)
 
     EXPECT_EQ(main_.selectedRows(), std::vector<int>{0});  // the missing row lost its selection too
     EXPECT_EQ(main_.viewPage(), ViewPage::List);
+    EXPECT_EQ(main_.script().dialogTitles().last(), "Select by Size");
     EXPECT_EQ(main_.script().shown().last(), "Would you like to make a list out of the selected files?");
     EXPECT_EQ(main_.statusLines.first(), "Filtering results based on settings....");
     EXPECT_EQ(main_.statusLines.last(), "Finished. (1) Results are selected");
@@ -108,14 +104,13 @@ TEST_F(SelectionCommandsTest, SelectByWidthGreaterAndHeightLessThan)
 TEST_F(SelectionCommandsTest, SelectByDefaultsPickTheFilesThatCannotBeRead)
 {
     main_.setFiles({picture("a.png", 10, 10), junk("junk.jpg"), path("missing.jpg"), junk("empty.png")});
-    main_.script().answerDialog([](QDialog& dialog) {
-        auto& d = dynamic_cast<TfrmDLGSelectBy&>(dialog);
-        EXPECT_EQ(d.criteria().width, 0);
-        EXPECT_EQ(d.cboWidth_Type->currentText(), "Equal To");
-        EXPECT_EQ(d.cboHeight_Type->currentText(), "Equal To");
-        EXPECT_EQ(d.cboAndOr->currentText(), "Or");
-        EXPECT_EQ(d.seHeight->value(), 0);
-        return int(QDialog::Accepted);
+    main_.script().answerValues<TfrmDLGSelectBy>([](SelectBySizeCriteria shown) {
+        EXPECT_EQ(shown.width, 0);
+        EXPECT_EQ(shown.widthType, SelectBySizeCriteria::EqualTo);
+        EXPECT_EQ(shown.heightType, SelectBySizeCriteria::EqualTo);
+        EXPECT_EQ(shown.andOr, SelectBySizeCriteria::Or);
+        EXPECT_EQ(shown.height, 0);
+        return shown;
     });
     main_.script().answerQuestion(true);
     commands_.actEditSelectByExecute();
@@ -136,13 +131,14 @@ TEST_F(SelectionCommandsTest, CancelWritesNoKeyButStillOffersAList)
     const std::string before = settingsText();
     main_.setFiles({picture("a.png", 10, 10), picture("b.png", 20, 10)});
     main_.selectRow(1, true);
-    main_.script().answerDialog([](QDialog& dialog) {
-        auto& d = dynamic_cast<TfrmDLGSelectBy&>(dialog);
-        EXPECT_EQ(d.seWidth->value(), 321);
-        EXPECT_EQ(d.cboAndOr->currentText(), "And");
-        d.seWidth->setValue(5);
-        return int(QDialog::Rejected);
-    });
+    main_.script().answerValues<TfrmDLGSelectBy>(
+        [](SelectBySizeCriteria shown) {
+            EXPECT_EQ(shown.width, 321);
+            EXPECT_EQ(shown.andOr, SelectBySizeCriteria::And);
+            shown.width = 5;
+            return shown;
+        },
+        QDialog::Rejected);
     main_.script().answerQuestion(false);
     commands_.actEditSelectByExecute();
     settle();
@@ -275,3 +271,31 @@ TEST_F(SelectionCommandsTest, SelectDuplicatesOnASilentDriveStopsAndFinishesAsUn
     }
     EXPECT_EQ(contents(a), contents(mount.path("b.png")));
 }
+
+namespace {
+
+// The dialog shows each value under its caption and gives back what it shows.
+TEST(SelectByDialog, ShowsEachValueUnderItsCaption)
+{
+    using C = SelectBySizeCriteria;
+    const struct {
+        C values;
+        const char *width, *andOr, *height;
+    } cases[] = {
+        {{0, C::EqualTo, 0, C::EqualTo, C::Or}, "Equal To", "Or", "Equal To"},
+        {{800, C::GreaterThan, 600, C::LessThan, C::And}, "Greater Than", "And", "Less Than"},
+        {{1, C::LessThan, 2, C::GreaterThan, C::Or}, "Less Than", "Or", "Greater Than"},
+    };
+    for (const auto& c : cases) {
+        TfrmDLGSelectBy dialog;
+        dialog.setValues(c.values);
+        EXPECT_EQ(dialog.findChild<QComboBox*>("cboWidth_Type")->currentText(), c.width);
+        EXPECT_EQ(dialog.findChild<QComboBox*>("cboAndOr")->currentText(), c.andOr);
+        EXPECT_EQ(dialog.findChild<QComboBox*>("cboHeight_Type")->currentText(), c.height);
+        const C back = dialog.values();
+        EXPECT_EQ(std::tie(back.width, back.widthType, back.height, back.heightType, back.andOr),
+                  std::tie(c.values.width, c.values.widthType, c.values.height, c.values.heightType, c.values.andOr));
+    }
+}
+
+} // namespace
