@@ -1,9 +1,12 @@
 # Reads a flip probe file (KEY/FRAME lines with microseconds and the list index, PHASE lines
-# written by run.sh) and prints RESULT lines:
+# written by run.sh, SENT lines from flip_keys with each press's send time) and prints RESULT
+# lines. A key's time is when it was sent to the X server where every press was handled (the
+# nth press is the nth key), else when the program handled it:
 #   <fmt> cold <ms>            the first picture: from the gallery asking for it to its frame
 #   <fmt> <view>-p95 <ms>      95th percentile of key to the first frame of its picture or a later one
 #   <fmt> <view>-behind <n>    the most steps any frame was behind the last handled key
 #   <fmt> <view>-skipped <n>   keys whose own picture never showed (a later one came first)
+#   <fmt> <view>-queue-p95 <ms> 95th percentile of send to handling (the program's event queue)
 import sys
 
 path, fmt, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -26,10 +29,18 @@ if asks and frames:
 def measure(view, evs):
     keys = [(t, i) for kind, t, i in evs if kind == "KEY"]
     shown = [(t, i) for kind, t, i in evs if kind == "FRAME"]
+    sent = [t for kind, t, i in evs if kind == "SENT"]
     if not keys:
         return
+    if len(sent) == len(keys):
+        queue = sorted((tk - ts) / 1000 for ts, (tk, _) in zip(sent, keys))
+        print("RESULT %s %s-queue-p95 %.2f" % (fmt, view, queue[min(len(queue) - 1, int(round(0.95 * (len(queue) - 1))))]))
+        timed = [(ts, i) for ts, (_, i) in zip(sent, keys)]
+    else:
+        print("# %s %s: %d presses sent, %d handled: timed from handling" % (fmt, view, len(sent), len(keys)))
+        timed = keys
     latencies, skipped = [], 0
-    for k, (tk, ik) in enumerate(keys):
+    for k, (tk, ik) in enumerate(timed):
         # The first frame after this key that shows its picture or that of a later key.
         wanted = {i for _, i in keys[k:]}
         got = next((tf for tf, i in shown if tf >= tk and i in wanted), None)

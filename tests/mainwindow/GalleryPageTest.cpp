@@ -439,9 +439,13 @@ TEST_F(GalleryPrefetchTest, TheViewerSharesTheGallerysCache)
     page->imgGalleryDblClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 10000));
     EXPECT_TRUE(stepped);
+    // Closed, the viewer leaves the gallery on the picture it was showing.
+    settle();
+    EXPECT_EQ(page->shownIndex(), 1);
+    EXPECT_EQ(page->positionLabel(), "Image (2 of 4)");
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{1});
 
     // Opened again on the same picture: what the first viewer left is used, not read again.
-    main.selectRow(1, true);
     decodes = page->prefetch().decodesStarted();
     main.script().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
     page->imgGalleryDblClick();
