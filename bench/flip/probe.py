@@ -7,10 +7,11 @@
 #   <fmt> <view>-behind <n>    the most steps any frame was behind the last handled key
 #   <fmt> <view>-skipped <n>   keys whose own picture never showed (a later one came first)
 #   <fmt> <view>-queue-p95 <ms> 95th percentile of send to handling (the program's event queue)
+#   <fmt> <view>-decode-median <ms>, -decodes <n>, -stride-max <n>: the decodes meanwhile
 import sys
 
 path, fmt, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-phase, events = "start", {}
+phase, events, decodes = "start", {}, {}
 for line in open(path):
     f = line.split()
     if not f:
@@ -19,6 +20,8 @@ for line in open(path):
         phase = f[1]
         continue
     events.setdefault(phase, []).append((f[0], int(f[1]), int(f[2])))
+    if f[0] == "DECODED":
+        decodes.setdefault(phase, []).append((int(f[2]), int(f[3])))
 
 start = events.get("start", [])
 asks = [e for e in start if e[0] == "ASK"]
@@ -62,3 +65,12 @@ def measure(view, evs):
 
 measure("gallery", events.get("gallery", []))
 measure("viewer", events.get("viewer", []))
+
+# Not goals, for reading the figures: what a decode took on its worker meanwhile, and how far
+# apart the pictures decoded ahead were.
+for view in ("gallery", "viewer"):
+    d = sorted(ms for ms, _ in decodes.get(view, []))
+    if d:
+        print("RESULT %s %s-decode-median %d" % (fmt, view, d[len(d) // 2]))
+        print("RESULT %s %s-decodes %d" % (fmt, view, len(d)))
+        print("RESULT %s %s-stride-max %d" % (fmt, view, max(s for _, s in decodes[view])))

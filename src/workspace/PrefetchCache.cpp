@@ -3,6 +3,7 @@
 #include "foundation/FileDescriptor.h"
 #include "pictures/PictureReader.h"
 #include "platform/QtBridge.h"
+#include "workspace/FlipProbe.h"
 #include "workspace/JobRunner.h"
 #include "workspace/Settings.h"
 
@@ -209,6 +210,8 @@ void PrefetchCache::decode(const Key& key)
             pixelsOf_[QFileInfo(key.path).suffix().toLower()] =
                 qint64(result->picture->shownSize.width()) * result->picture->shownSize.height();
         // What a fitted decode takes as the machine is now, for the pace of held keys.
+        if (!stopped && result->ms >= 0)
+            FlipProbe::decoded(int(result->ms), stride_);
         if (!stopped && result->ms >= 0 && !key.box.isEmpty())
             decodeMs_ = decodeMs_ > 0 ? 0.5 * decodeMs_ + 0.5 * double(result->ms) : double(result->ms);
         // Keys pressed meanwhile may have moved on past it: then it is not kept.
