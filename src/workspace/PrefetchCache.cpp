@@ -2,6 +2,7 @@
 
 #include "foundation/FileDescriptor.h"
 #include "pictures/PictureReader.h"
+#include "pictures/ThumbLayout.h"
 #include "platform/QtBridge.h"
 #include "workspace/FlipProbe.h"
 #include "workspace/JobRunner.h"
@@ -206,6 +207,7 @@ void PrefetchCache::decode(const Key& key)
     spec.done = [this, key, result](bool stopped) {
         decoding_.erase(key);
         transient_.erase(key);
+        const PictureHandle made = result->picture;
         if (result->picture && result->picture->shownSize.isValid())
             pixelsOf_[QFileInfo(key.path).suffix().toLower()] =
                 qint64(result->picture->shownSize.width()) * result->picture->shownSize.height();
@@ -217,6 +219,55 @@ void PrefetchCache::decode(const Key& key)
         // Keys pressed meanwhile may have moved on past it: then it is not kept.
         if (!stopped && result->picture && (onShow(key) || aimedAt(key)))
             decoded(key, std::move(result->picture), result->stamp);
+        // Asked for meanwhile into a box this one holds (a page that settled a few pixels
+        // smaller): made from it on the pool, not decoded a second time.
+        if (!stopped && made && !made->image.isNull()) {
+            std::vector<Key> smaller;
+            for (const Pending& p : pending_)
+                if (p.owner && p.key.path == key.path && !(p.key == key) && !p.key.box.isEmpty()
+                    && key.box.width() >= p.key.box.width() && key.box.height() >= p.key.box.height()
+                    && !entries_.count(p.key) && !decoding_.count(p.key))
+                    smaller.push_back(p.key);
+            for (const Key& other : smaller)
+                refit(other, made, result->stamp);
+        }
+        pump();
+    };
+    decoding_[key] = jobs_.start(std::move(spec));
+}
+
+bool PrefetchCache::coveredInFlight(const Key& key) const
+{
+    if (key.box.isEmpty())
+        return false;
+    for (const auto& [running, job] : decoding_)
+        if (running.path == key.path && !running.box.isEmpty() && running.box.width() >= key.box.width()
+            && running.box.height() >= key.box.height())
+            return true;
+    return false;
+}
+
+void PrefetchCache::refit(const Key& key, PictureHandle from, FileStamp stamp)
+{
+    auto out = std::make_shared<PictureHandle>();
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [key, from, out](JobControl&) {
+        auto picture = std::make_shared<PrefetchedPicture>(*from);
+        const QSize shown = from->shownSize.isValid() ? from->shownSize : from->image.size();
+        QSize fit = shown.width() > key.box.width() || shown.height() > key.box.height()
+            ? FitWithin(shown.width(), shown.height(), key.box.width(), key.box.height()).expandedTo(QSize(1, 1))
+            : shown;
+        fit = fit.boundedTo(from->image.size());
+        if (from->image.size() != fit)
+            picture->image = from->image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        *out = std::move(picture);
+    };
+    spec.done = [this, key, out, stamp](bool stopped) {
+        decoding_.erase(key);
+        if (!stopped && *out && (onShow(key) || aimedAt(key)))
+            decoded(key, *out, stamp);
         pump();
     };
     decoding_[key] = jobs_.start(std::move(spec));
@@ -296,7 +347,8 @@ void PrefetchCache::pump()
     };
     for (auto p = pending_.rbegin(); p != pending_.rend(); ++p)
         if (p->owner && !entries_.count(p->key) && !checking_.count(p->key) && !decoding_.count(p->key)
-            && int(decoding_.size()) <= kParallel && !(passing && !aimedAt(p->key)) && roomFor(p->key))
+            && int(decoding_.size()) <= kParallel && !(passing && !aimedAt(p->key)) && roomFor(p->key)
+            && !coveredInFlight(p->key))
             decode(p->key);
     // A picture on show that is not in the window (a jump, the first one) is waited for:
     // the window's decodes would only take the cores from it.

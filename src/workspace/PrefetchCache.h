@@ -134,6 +134,9 @@ private:
     };
 
     void decode(const Key& key);
+    // Makes key's picture from one decoded into a box that holds key's box.
+    void refit(const Key& key, PictureHandle from, FileStamp stamp);
+    bool coveredInFlight(const Key& key) const;
     void check(const Key& key);
     void decoded(const Key& key, PictureHandle picture, FileStamp stamp);
     void answer(const Key& key);

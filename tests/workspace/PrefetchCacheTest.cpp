@@ -1,5 +1,6 @@
 #include "workspace/PrefetchCache.h"
 
+#include "pictures/ThumbLayout.h"
 #include "workspace/JobRunner.h"
 
 #include <QFile>
@@ -249,6 +250,25 @@ TEST_F(PrefetchCacheTest, AFailedDecodeIsAnsweredAndRememberedAndDoesNotStallThe
     const int before = cache.decodesStarted();
     EXPECT_TRUE(shown(bad.fileName(), box)->image.isNull());
     EXPECT_EQ(cache.decodesStarted(), before);
+}
+
+TEST_F(PrefetchCacheTest, ASlightlySmallerBoxAskedWhileDecodingIsMadeFromTheLargerOne)
+{
+    const QString path = picture("wide.png", {1200, 800});
+    // The page settles a little smaller before the first decode lands.
+    PictureHandle got;
+    cache.show(&view, path, {300, 300}, [](PictureHandle) {});
+    cache.show(&view, path, {290, 290}, [&got](PictureHandle p) { got = std::move(p); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got != nullptr; }, 10000));
+    EXPECT_EQ(got->image.size(), FitWithin(1200, 800, 290, 290));   // as a decode into it fits
+    EXPECT_EQ(got->shownSize, QSize(1200, 800));
+    EXPECT_EQ(cache.decodesStarted(), 1);
+    // A larger box than the one being decoded is decoded for itself.
+    got = nullptr;
+    cache.show(&view, path, {600, 600}, [&got](PictureHandle p) { got = std::move(p); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got != nullptr; }, 10000));
+    EXPECT_EQ(got->image.size(), QSize(600, 400));
+    EXPECT_EQ(cache.decodesStarted(), 2);
 }
 
 TEST_F(PrefetchCacheTest, ALaterShowSupersedesOneNotYetAnswered)
