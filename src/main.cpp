@@ -8,9 +8,18 @@
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Decoded pictures are large and short-lived, allocated on many worker threads: given back
+    // to the system when freed, not kept in each thread's heap (where the resident size would
+    // grow with every worker that ever decoded a large picture).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kalmora");
     // No display name: the toolkit would append it to every window title, and the

@@ -14,19 +14,20 @@
 source "$(dirname "$0")/../common.sh"
 bench_init flip 3 "$@"
 data="$work/data"
-display=:94
+display=${FLIP_DISPLAY:-:94}
 count=100
 budget_mb=256
 
-"$root/scripts/deps.sh" xvfb xauth python3 xdotool libvips-tools
+"$root/scripts/deps.sh" xvfb xauth python3 xdotool libvips-tools libx11-dev libxtst-dev
 for tool in Xvfb xdotool vipsthumbnail vips heif-enc; do
   command -v "$tool" >/dev/null || { echo "GOAL flip.all: not measured ($tool is missing) FAIL"; exit 1; }
 done
 
 cmake -S "$root/bench/flip" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target Kalmora kalmora_help flip_make_dng -j2 >/dev/null
+cmake --build "$build" --target Kalmora kalmora_help flip_make_dng flip_keys -j2 >/dev/null
 program=$(find "$build" -type f -name Kalmora -perm -u+x | head -1)
 make_dng=$(find "$build" -type f -name flip_make_dng -perm -u+x | head -1)
+press_keys=$(find "$build" -type f -name flip_keys -perm -u+x | head -1)
 
 # Four distinct photo-like pictures of 6000x4000 (smooth shapes and fine grain, so they
 # compress as photos do), each under 25 names per format: the decoders work as hard on a
@@ -68,7 +69,7 @@ make_set() {  # format extension
 
 out="$work/results.txt"
 : >"$out"
-formats=(jpeg:jpg heic:heic dng:dng)
+formats=(${FLIP_FORMATS:-jpeg:jpg heic:heic dng:dng})
 for f in "${formats[@]}"; do
   make_set "${f%%:*}" "${f##*:}" || echo "could not make the ${f%%:*} pictures" >&2
 done
@@ -95,9 +96,11 @@ wait_for() {  # file what n seconds
 }
 rss_mb() { awk '/VmRSS/ { printf "%d", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
-press_held() {  # presses of the arrow key at 30 a second, the resident size sampled meanwhile
+press_held() {  # probe; presses of the arrow key at 30 a second, the resident size sampled meanwhile
   local peak=0 now
-  xdotool key --delay 33 $(printf 'Right %.0s' $(seq 1 $((count - 1)))) &
+  # Not xdotool's --delay, which waits after each key however late it was sent: the presses
+  # keep to their schedule, and each one's send time goes to the probe file for the latency.
+  "$press_keys" Right $((count - 1)) 30 "$1" &
   local keys=$!
   while kill -0 $keys 2>/dev/null; do
     now=$(rss_mb "$app"); [ "$now" -gt "$peak" ] && peak=$now
@@ -133,11 +136,12 @@ for f in "${formats[@]}"; do
     wait_for "$probe" FRAME 1 30 || { echo "no first picture for $name" >&2; kill $app; app=; continue; }
     sleep 1
     # The Next button's key gives the gallery the focus (and steps once); then the arrow held.
-    echo "PHASE gallery" >>"$probe"
     # No window manager: the window is given the keyboard by hand.
     for w in $(xdotool search --onlyvisible --pid "$app"); do xdotool windowfocus --sync "$w" || true; done
     xdotool key alt+n
-    gallery_peak=$(press_held)
+    sleep 1
+    echo "PHASE gallery" >>"$probe"
+    gallery_peak=$(press_held "$probe")
     echo "RESULT $name gallery-rss $gallery_peak" >>"$out"
     # A click on the picture opens the viewer on it; the arrow held again.
     echo "PHASE viewer-open" >>"$probe"
@@ -146,7 +150,7 @@ for f in "${formats[@]}"; do
     wait_for "$probe" FRAME $((frames + 1)) 30 || echo "the viewer did not open for $name" >&2
     sleep 1
     echo "PHASE viewer" >>"$probe"
-    viewer_peak=$(press_held)
+    viewer_peak=$(press_held "$probe")
     echo "RESULT $name viewer-rss $viewer_peak" >>"$out"
     xdotool key Escape
     import_shot="$work/shot-$name-$r.png"

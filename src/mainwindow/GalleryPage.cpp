@@ -205,6 +205,10 @@ GalleryPage::GalleryPage(MainContext& main, QWidget* parent) : QWidget(parent), 
             connect(shortcut, &QShortcut::activated, this, step);
         }
     prefetch_ = new PrefetchCache(main_.jobs(), this);
+    connect(prefetch_, &PrefetchCache::paceEnded, this, [this](QObject* stepper) {
+        if (stepper == this && main_.fileList().validIndex(main_.state().FCurrentIndex))
+            aimAround(main_.state().FCurrentIndex);
+    });
     viewerOpener_ = new QObject(this);
     scroll_->viewport()->installEventFilter(this);
     applyLayout();
@@ -331,7 +335,7 @@ void GalleryPage::aimAround(int index)
 {
     const FileList& list = main_.fileList();
     QStringList paths;
-    for (const int i : PrefetchCache::around(index, list.count(), direction_))
+    for (const int i : prefetch_->aimAround(index, list.count(), direction_))
         paths << pathToQ(list.fullPath(i));
     prefetch_->aim(paths, pictureBox());
 }
@@ -401,6 +405,7 @@ void GalleryPage::stepTo(int index)
 {
     main_.state().FCurrentIndex = index;
     FlipProbe::key(index);
+    prefetch_->stepped(this);
     DisplayPicture(index);
 }
 
@@ -454,6 +459,19 @@ void GalleryPage::openViewer(const PictureHandle& picture, int index)
     viewer.setList(prefetch_, std::move(paths), index);
     viewer.showPicture(picture, index);
     main_.dialogs().exec(viewer);
+    // Back in the gallery on the picture the viewer was showing, its neighbours aimed at the
+    // page's size again.
+    const int at = viewer.shownIndex();
+    if (!main_.fileList().validIndex(at))
+        return;
+    // What the viewer was on stays at hand for opening it again there.
+    prefetch_->keep(viewerOpener_, pathToQ(main_.fileList().fullPath(at)), TfrmViewer::pictureBox(main_.window()));
+    if (at != shownIndex_) {
+        main_.state().FCurrentIndex = at;
+        DisplayPicture(at);
+    } else {
+        aimAround(at);
+    }
 }
 
 } // namespace kalmora

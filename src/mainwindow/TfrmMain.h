@@ -293,6 +293,9 @@ private:
     JobRunner::JobId listJob_ = 0;
     JobRunner::JobId headerJob_ = 0;  // the list view's size of the clicked picture
     bool listShownFirst_ = false;
+    // The command line's picture, shown first as soon as the listing reaches it (not the
+    // folder's first picture before it): empty when none is awaited.
+    std::string awaitedPicture_;
     bool firstListing_ = true;  // the start-up's listing, which says what it found
     std::vector<std::function<void()>> afterListing_;
     bool closing_ = false;

@@ -4,6 +4,7 @@
 #include "mainwindow/TfrmMain.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/TextUtils.h"
 #include "platform/QtBridge.h"
 #include "platform/ui/Dialogs.h"
 #include "workspace/FileListBuild.h"
@@ -134,17 +135,25 @@ void TfrmMain::afterListing(std::function<void()> then)
 
 void TfrmMain::addListedRows(std::vector<FileRow> rows, int lastIndex)
 {
+    const int from = list_.count();
     list_.appendRows(std::move(rows));
     if (lastIndex >= 0) {
         pbar_->step(lastIndex);
         setStatus(QString("Processing file... %1").arg(lastIndex));
     }
     if (!listShownFirst_ && !list_.isEmpty()) {
-        // The first picture shows while the rest of the folder still comes.
+        // The first picture shows while the rest of the folder still comes: the one the
+        // command line named once it is listed, else the folder's first.
+        int first = awaitedPicture_.empty() ? 0 : -1;
+        for (int i = from; first < 0 && i < list_.count(); ++i)
+            if (SamePath(list_.row(i).fileName, awaitedPicture_))
+                first = i;
+        if (first < 0)
+            return;
         listShownFirst_ = true;
-        state_.FCurrentIndex = 0;
-        selectRow(0, true);
-        DisplayPicture(0);
+        state_.FCurrentIndex = first;
+        selectRow(first, true);
+        DisplayPicture(first);
     }
 }
 

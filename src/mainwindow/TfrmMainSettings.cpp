@@ -224,6 +224,7 @@ void TfrmMain::HandleCommandLine(const QString& argument, std::function<void(boo
         }
         if (picture) {
             browser_->setRootAndPath(BrowserPanel::driveOf(folder), folder);
+            awaitedPicture_ = nameOf(a);
             tvBrowserClick();  // lists the folder unless start-up listed it already
             showViewPage(ViewPage::Gallery);
             SyncViewStyleButtons();
@@ -242,6 +243,7 @@ void TfrmMain::HandleCommandLine(const QString& argument, std::function<void(boo
 
 void TfrmMain::showCommandLinePicture(const std::string& a)
 {
+    awaitedPicture_.clear();
     {
         state_.FCurrentIndex = -1;
         const std::string name = nameOf(a);

@@ -96,6 +96,10 @@ void TfrmViewer::setList(PrefetchCache* cache, QStringList paths, int index)
     cache_ = cache;
     paths_ = std::move(paths);
     index_ = index;
+    connect(cache_, &PrefetchCache::paceEnded, this, [this](QObject* stepper) {
+        if (stepper == this)
+            aimAround();
+    });
     aimAround();
 }
 
@@ -118,6 +122,7 @@ void TfrmViewer::step(int direction)
     direction_ = direction < 0 ? -1 : 1;
     index_ = ((index_ + direction_) % count + count) % count;
     FlipProbe::key(index_);
+    cache_->stepped(this);
     request();
 }
 
@@ -142,7 +147,7 @@ void TfrmViewer::aimAround()
     if (!cache_ || index_ < 0 || index_ >= paths_.size())
         return;
     QStringList around;
-    for (const int i : PrefetchCache::around(index_, int(paths_.size()), direction_))
+    for (const int i : cache_->aimAround(index_, int(paths_.size()), direction_))
         around << paths_[i];
     cache_->aim(around, box());
 }

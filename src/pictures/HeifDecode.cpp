@@ -8,7 +8,9 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace kalmora {
 
@@ -54,6 +56,100 @@ HeifPtr<heif_image_handle> thumbnailFor(heif_image_handle* primary, int box, QSi
     return best;
 }
 
+// Each factor x factor block of an 8-bit plane averaged into one sample; size: the result's.
+std::vector<uint8_t> shrinkPlane(const uint8_t* plane, int stride, QSize planeSize, int factor, QSize size)
+{
+    std::vector<uint8_t> out(size_t(size.width()) * size_t(size.height()));
+    std::vector<uint32_t> sums(size_t(size.width()));
+    for (int y = 0; y < size.height(); ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int rows = std::min(factor, planeSize.height() - y * factor);
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* row = plane + size_t(y * factor + r) * size_t(stride);
+            for (int x = 0; x < size.width(); ++x) {
+                const uint8_t* block = row + x * factor;
+                uint32_t sum = 0;
+                for (int i = 0; i < factor; ++i)
+                    sum += block[i];
+                sums[size_t(x)] += sum;
+            }
+        }
+        const uint32_t count = uint32_t(factor * rows);
+        uint8_t* to = out.data() + size_t(y) * size_t(size.width());
+        for (int x = 0; x < size.width(); ++x)
+            to[x] = uint8_t((sums[size_t(x)] + count / 2) / count);
+    }
+    return out;
+}
+
+// A picture stored as 8-bit 4:2:0 (as cameras and phones store them) shrunk in its own planes
+// and only then turned into RGB: the colour conversion at full size costs as much as a
+// sixth of the decode. Null where the picture is stored otherwise.
+QImage shrunkFromPlanes(heif_image_handle* handle, int box)
+{
+    if (box <= 0 || heif_image_handle_has_alpha_channel(handle) || heif_image_handle_get_luma_bits_per_pixel(handle) != 8
+        || heif_image_handle_get_chroma_bits_per_pixel(handle) != 8)
+        return {};
+    const QSize picture(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    const QSize fit = FitWithin(picture.width(), picture.height(), box, box).expandedTo(QSize(1, 1));
+    int factor = BoxShrink::factorFor(picture, fit);
+    factor -= factor % 2;   // the chroma planes are shrunk by half of it
+    if (factor < 2)
+        return {};
+    heif_image* decoded = nullptr;
+    if (heif_decode_image(handle, &decoded, heif_colorspace_YCbCr, heif_chroma_420, nullptr).code != heif_error_Ok)
+        return {};
+    HeifPtr<heif_image> image(decoded);
+    if (heif_image_get_chroma_format(decoded) != heif_chroma_420)
+        return {};
+    int strides[3] = {};
+    const uint8_t* planes[3] = {heif_image_get_plane_readonly(decoded, heif_channel_Y, &strides[0]),
+                                heif_image_get_plane_readonly(decoded, heif_channel_Cb, &strides[1]),
+                                heif_image_get_plane_readonly(decoded, heif_channel_Cr, &strides[2])};
+    const QSize luma(heif_image_get_width(decoded, heif_channel_Y), heif_image_get_height(decoded, heif_channel_Y));
+    const QSize chroma(heif_image_get_width(decoded, heif_channel_Cb), heif_image_get_height(decoded, heif_channel_Cb));
+    if (!planes[0] || !planes[1] || !planes[2] || luma.width() < factor || luma.height() < factor
+        || chroma.width() * 2 < luma.width() || chroma.height() * 2 < luma.height())
+        return {};
+    const QSize size(luma.width() / factor, luma.height() / factor);
+    const std::vector<uint8_t> y = shrinkPlane(planes[0], strides[0], luma, factor, size);
+    const std::vector<uint8_t> cb = shrinkPlane(planes[1], strides[1], chroma, factor / 2, size);
+    const std::vector<uint8_t> cr = shrinkPlane(planes[2], strides[2], chroma, factor / 2, size);
+
+    // The matrix and range the picture says (libheif's own defaults where it says none).
+    double kr = 0.299, kb = 0.114;
+    bool full = true;
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_get_nclx_color_profile(decoded, &nclx).code == heif_error_Ok && nclx) {
+        switch (nclx->matrix_coefficients) {
+        case heif_matrix_coefficients_ITU_R_BT_709_5: kr = 0.2126, kb = 0.0722; break;
+        case heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance: kr = 0.2627, kb = 0.0593; break;
+        default: break;
+        }
+        full = nclx->full_range_flag != 0;
+        heif_nclx_color_profile_free(nclx);
+    }
+    const double kg = 1 - kr - kb;
+    const double yScale = full ? 1.0 : 255.0 / 219.0, cScale = full ? 1.0 : 255.0 / 224.0;
+    const double yOffset = full ? 0 : 16;
+    const double rCr = 2 * (1 - kr) * cScale, bCb = 2 * (1 - kb) * cScale;
+    const double gCb = 2 * kb * (1 - kb) / kg * cScale, gCr = 2 * kr * (1 - kr) / kg * cScale;
+    QImage out(size, QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    const auto clamp = [](double v) { return int(std::clamp(v + 0.5, 0.0, 255.0)); };
+    for (int row = 0; row < size.height(); ++row) {
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(row));
+        const size_t at = size_t(row) * size_t(size.width());
+        for (int x = 0; x < size.width(); ++x) {
+            const double l = (y[at + size_t(x)] - yOffset) * yScale;
+            const double b = cb[at + size_t(x)] - 128.0, r = cr[at + size_t(x)] - 128.0;
+            to[x] = qRgb(clamp(l + rCr * r), clamp(l - gCb * b - gCr * r), clamp(l + bCb * b));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request)
@@ -85,6 +181,11 @@ DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request)
 
     HeifPtr<heif_image_handle> thumb = thumbnailFor(handle, request.box, out.shownSize);
     heif_image_handle* source = thumb ? thumb.get() : handle;
+    if (!thumb) {
+        out.image = shrunkFromPlanes(handle, request.box);
+        if (!out.image.isNull())
+            return out;
+    }
     const bool alpha = heif_image_handle_has_alpha_channel(source);
     heif_image* decoded = nullptr;
     error = heif_decode_image(source, &decoded, heif_colorspace_RGB,

@@ -159,6 +159,15 @@ FittedPicture loadPictureWithin(const QString& path, QSize box)
         return out;
     DecodeRequest request;
     request.box = std::max(box.width(), box.height());
+    // The decoders fit into a square: where the header tells the picture's shape, the square
+    // is that of the fitted picture's longer side, so a wide box does not make a reduced
+    // decode larger than it needs to be.
+    const PictureHeader& h = source.header;
+    if (h.sized && source.format && source.format->kind == h.kind && h.kind != PictureKind::Raw
+        && h.shownWidth() > 0 && h.shownHeight() > 0) {
+        const QSize fit = FitWithin(h.shownWidth(), h.shownHeight(), box.width(), box.height());
+        request.box = std::clamp(std::max(fit.width(), fit.height()), 1, request.box);
+    }
     DecodedPicture picture = source.decode(request);
     if (picture.image.isNull()) {
         out.error = picture.error;

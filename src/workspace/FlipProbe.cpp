@@ -20,12 +20,15 @@ std::FILE* log()
     return out;
 }
 
-void note(const char* what, int index)
+void note(const char* what, int index, int more = -1)
 {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
-    std::fprintf(log(), "%s %lld %d\n", what, static_cast<long long>(us), index);
+    if (more >= 0)
+        std::fprintf(log(), "%s %lld %d %d\n", what, static_cast<long long>(us), index, more);
+    else
+        std::fprintf(log(), "%s %lld %d\n", what, static_cast<long long>(us), index);
     std::fflush(log());
 }
 
@@ -49,6 +52,16 @@ void frame(int index)
 {
     if (enabled())
         note("FRAME", index);
+}
+
+} // namespace kalmora::FlipProbe
+
+namespace kalmora::FlipProbe {
+
+void decoded(int ms, int stride)
+{
+    if (enabled())
+        note("DECODED", ms, stride);
 }
 
 } // namespace kalmora::FlipProbe

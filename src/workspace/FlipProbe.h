@@ -12,5 +12,7 @@ void ask(int index);
 void key(int index);
 // A frame with the picture at index has been painted.
 void frame(int index);
+// A picture was decoded ahead or for show, taking ms on its worker; stride: the window's.
+void decoded(int ms, int stride);
 
 } // namespace kalmora::FlipProbe

@@ -2,13 +2,17 @@
 
 #include "foundation/FileDescriptor.h"
 #include "pictures/PictureReader.h"
+#include "pictures/ThumbLayout.h"
 #include "platform/QtBridge.h"
+#include "workspace/FlipProbe.h"
 #include "workspace/JobRunner.h"
 #include "workspace/Settings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <sys/stat.h>
 
 namespace kalmora {
@@ -67,7 +71,18 @@ PictureHandle readPicture(const QString& path, QSize box, const FileStamp& stamp
 
 } // namespace
 
-PrefetchCache::PrefetchCache(JobRunner& jobs, QObject* parent) : QObject(parent), jobs_(jobs) {}
+namespace {
+// Keys further apart than this are pressed one by one, not held.
+constexpr qint64 kHeldGapMs = 250;
+constexpr int kMaxStride = 40;
+} // namespace
+
+PrefetchCache::PrefetchCache(JobRunner& jobs, QObject* parent) : QObject(parent), jobs_(jobs)
+{
+    clockMs_.start();
+    paceTimer_.setSingleShot(true);
+    connect(&paceTimer_, &QTimer::timeout, this, &PrefetchCache::endPace);
+}
 
 PrefetchCache::~PrefetchCache()
 {
@@ -100,6 +115,12 @@ bool PrefetchCache::waiting(QObject* owner) const
 void PrefetchCache::cancel(QObject* owner)
 {
     pending_.remove_if([owner](const Pending& p) { return p.owner == owner || !p.owner; });
+}
+
+void PrefetchCache::keep(QObject* owner, const QString& path, QSize box)
+{
+    std::erase_if(shownBy_, [owner](const Shown& s) { return !s.owner || s.owner == owner; });
+    shownBy_.push_back(Shown{owner, Key{path, box}});
 }
 
 void PrefetchCache::show(QObject* owner, const QString& path, QSize box, std::function<void(PictureHandle)> shown)
@@ -144,28 +165,109 @@ void PrefetchCache::check(const Key& key)
     checking_[key] = jobs_.start(std::move(spec));
 }
 
+qint64 PrefetchCache::transientBytes(const Key& key) const
+{
+    // JPEG, WebP and camera RAW files read into a box are decoded reduced: little beside the
+    // result. The others hold the whole picture (HEIF twice over, its planes and the colours
+    // made from them); one of a kind not seen yet is taken to be large.
+    const QString suffix = QFileInfo(key.path).suffix().toLower();
+    const PictureFormat* format = formatForExtension(("." + suffix).toStdString());
+    if (!key.box.isEmpty() && format
+        && (format->kind == PictureKind::Jpeg || format->kind == PictureKind::Webp || format->kind == PictureKind::Raw))
+        return 0;
+    const auto seen = pixelsOf_.find(suffix);
+    const qint64 pixels = seen != pixelsOf_.end() ? seen->second : qint64(24) * 1000 * 1000;
+    const bool heif = format && (format->kind == PictureKind::Heif || format->kind == PictureKind::Avif);
+    return pixels * (heif ? 8 : 4);
+}
+
 void PrefetchCache::decode(const Key& key)
 {
     ++decodesStarted_;
+    transient_[key] = transientBytes(key);
     struct Result {
         PictureHandle picture;
         FileStamp stamp;
+        qint64 ms;
     };
     auto result = std::make_shared<Result>();
+    result->ms = -1;
     JobSpec spec;
     spec.hold = JobHold::Nothing;
     spec.dropOnStop = true;
     spec.work = [key, result](JobControl& job) {
         job.at(pathFromQ(key.path));
+        QElapsedTimer took;
+        took.start();
         // Stamped before reading: a change while we read makes the next look read it again.
         result->stamp = stampOf(key.path);
         result->picture = readPicture(key.path, key.box, result->stamp);
+        result->ms = took.elapsed();
     };
     spec.done = [this, key, result](bool stopped) {
         decoding_.erase(key);
+        transient_.erase(key);
+        const PictureHandle made = result->picture;
+        if (result->picture && result->picture->shownSize.isValid())
+            pixelsOf_[QFileInfo(key.path).suffix().toLower()] =
+                qint64(result->picture->shownSize.width()) * result->picture->shownSize.height();
+        // What a fitted decode takes as the machine is now, for the pace of held keys.
+        if (!stopped && result->ms >= 0)
+            FlipProbe::decoded(int(result->ms), stride_);
+        if (!stopped && result->ms >= 0 && !key.box.isEmpty())
+            decodeMs_ = decodeMs_ > 0 ? 0.5 * decodeMs_ + 0.5 * double(result->ms) : double(result->ms);
         // Keys pressed meanwhile may have moved on past it: then it is not kept.
         if (!stopped && result->picture && (onShow(key) || aimedAt(key)))
             decoded(key, std::move(result->picture), result->stamp);
+        // Asked for meanwhile into a box this one holds (a page that settled a few pixels
+        // smaller): made from it on the pool, not decoded a second time.
+        if (!stopped && made && !made->image.isNull()) {
+            std::vector<Key> smaller;
+            for (const Pending& p : pending_)
+                if (p.owner && p.key.path == key.path && !(p.key == key) && !p.key.box.isEmpty()
+                    && key.box.width() >= p.key.box.width() && key.box.height() >= p.key.box.height()
+                    && !entries_.count(p.key) && !decoding_.count(p.key))
+                    smaller.push_back(p.key);
+            for (const Key& other : smaller)
+                refit(other, made, result->stamp);
+        }
+        pump();
+    };
+    decoding_[key] = jobs_.start(std::move(spec));
+}
+
+bool PrefetchCache::coveredInFlight(const Key& key) const
+{
+    if (key.box.isEmpty())
+        return false;
+    for (const auto& [running, job] : decoding_)
+        if (running.path == key.path && !running.box.isEmpty() && running.box.width() >= key.box.width()
+            && running.box.height() >= key.box.height())
+            return true;
+    return false;
+}
+
+void PrefetchCache::refit(const Key& key, PictureHandle from, FileStamp stamp)
+{
+    auto out = std::make_shared<PictureHandle>();
+    JobSpec spec;
+    spec.hold = JobHold::Nothing;
+    spec.dropOnStop = true;
+    spec.work = [key, from, out](JobControl&) {
+        auto picture = std::make_shared<PrefetchedPicture>(*from);
+        const QSize shown = from->shownSize.isValid() ? from->shownSize : from->image.size();
+        QSize fit = shown.width() > key.box.width() || shown.height() > key.box.height()
+            ? FitWithin(shown.width(), shown.height(), key.box.width(), key.box.height()).expandedTo(QSize(1, 1))
+            : shown;
+        fit = fit.boundedTo(from->image.size());
+        if (from->image.size() != fit)
+            picture->image = from->image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        *out = std::move(picture);
+    };
+    spec.done = [this, key, out, stamp](bool stopped) {
+        decoding_.erase(key);
+        if (!stopped && *out && (onShow(key) || aimedAt(key)))
+            decoded(key, *out, stamp);
         pump();
     };
     decoding_[key] = jobs_.start(std::move(spec));
@@ -233,10 +335,26 @@ void PrefetchCache::pump()
     // Decodes run a few at a time however fast keys come: what is on show first (one beyond
     // the window's share, so it never waits for two pictures ahead), then the window nearest
     // first, while what the nearer ones take leaves room for one more.
+    // While held keys outrun decoding, a picture the key only passes over is decoded once it
+    // stops there, so the cores go to the pictures it will land on.
+    const bool passing = stride_ > 1 && keysHeld();
+    const auto roomFor = [this](const Key& key) {
+        qint64 held = 0;
+        for (const auto& [running, bytes] : transient_)
+            held += bytes;
+        const qint64 more = transientBytes(key);
+        return more == 0 || held == 0 || held + more <= kTransientBytes;
+    };
     for (auto p = pending_.rbegin(); p != pending_.rend(); ++p)
         if (p->owner && !entries_.count(p->key) && !checking_.count(p->key) && !decoding_.count(p->key)
-            && int(decoding_.size()) <= kParallel)
+            && int(decoding_.size()) <= kParallel && !(passing && !aimedAt(p->key)) && roomFor(p->key)
+            && !coveredInFlight(p->key))
             decode(p->key);
+    // A picture on show that is not in the window (a jump, the first one) is waited for:
+    // the window's decodes would only take the cores from it.
+    for (const Pending& p : pending_)
+        if (p.owner && decoding_.count(p.key) && !aimedAt(p.key))
+            return;
     qint64 room = budget_;
     for (const auto& [key, entry] : entries_)
         if (onShow(key))
@@ -252,7 +370,7 @@ void PrefetchCache::pump()
         room -= lastBytes_;
         if (decoding_.count(key))
             continue;
-        if (room < 0 || running >= kParallel)
+        if (room < 0 || running >= kParallel || !roomFor(key))
             return;
         decode(key);
         ++running;
@@ -288,7 +406,68 @@ void PrefetchCache::evict()
     }
 }
 
-std::vector<int> PrefetchCache::around(int current, int count, int direction, int ahead, int behind)
+void PrefetchCache::stepped(QObject* stepper)
+{
+    const qint64 now = clockMs_.elapsed();
+    const qint64 gap = lastKeyMs_ < 0 ? kHeldGapMs : now - lastKeyMs_;
+    lastKeyMs_ = now;
+    stepper_ = stepper;
+    if (gap >= kHeldGapMs) {
+        keyMs_ = 0;
+        return;
+    }
+    // Averaged: events that arrive in a bunch after a busy moment do not look like a race.
+    const double ms = double(std::max<qint64>(gap, 1));
+    keyMs_ = keyMs_ > 0 ? 0.7 * keyMs_ + 0.3 * ms : ms;
+    paceTimer_.start(int(std::max(2.5 * keyMs_, 60.0)));
+}
+
+bool PrefetchCache::keysHeld() const { return keyMs_ > 0 && paceTimer_.isActive(); }
+
+void PrefetchCache::endPace()
+{
+    paceTimer_.stop();
+    keyMs_ = 0;
+    if (stride_ > 1) {
+        stride_ = 1;
+        if (stepper_)
+            emit paceEnded(stepper_);
+    }
+    pump();
+}
+
+void PrefetchCache::setPace(double keyMs, double decodeMs, int heldMs)
+{
+    decodeMs_ = decodeMs;
+    if (keyMs <= 0) {
+        endPace();
+        return;
+    }
+    keyMs_ = keyMs;
+    lastKeyMs_ = clockMs_.elapsed();
+    paceTimer_.start(heldMs);
+}
+
+std::vector<int> PrefetchCache::aimAround(int current, int count, int direction)
+{
+    int stride = 1;
+    if (keysHeld() && decodeMs_ > 0) {
+        // Two decodes run at once: one picture is ready every decodeMs / 2, the key moves on
+        // a picture every keyMs. A quarter to spare for a decode that runs long.
+        const double need = 1.25 * decodeMs_ / (kParallel * keyMs_);
+        stride = std::clamp(int(std::ceil(need)), 1, std::clamp(count / 3, 1, kMaxStride));
+    }
+    // Wider at once, narrower only by more than one: a stride that wavers would re-aim the
+    // decodes already running.
+    if (stride != stride_ && (stride > stride_ || stride < stride_ - 1 || stride == 1)) {
+        stride_ = stride;
+        anchor_ = current;
+    }
+    return around(current, count, direction, 2, 1, stride_, anchor_);
+}
+
+std::vector<int> PrefetchCache::around(int current, int count, int direction, int ahead, int behind, int stride,
+                                       int anchor)
 {
     std::vector<int> out;
     if (count <= 1)
@@ -299,6 +478,14 @@ std::vector<int> PrefetchCache::around(int current, int count, int direction, in
         if (index != current && std::find(out.begin(), out.end(), index) == out.end())
             out.push_back(index);
     };
+    if (stride > 1) {
+        // The pictures at anchor plus a multiple of stride, the nearest ahead first.
+        const int r = ((current - anchor) % stride + stride) % stride;
+        const int first = step > 0 ? stride - r : (r == 0 ? stride : r);
+        for (int i = 0; i < ahead; ++i)
+            add((first + i * stride) * step);
+        return out;
+    }
     for (int i = 1; i <= ahead; ++i)
         add(i * step);
     for (int i = 1; i <= behind; ++i)

@@ -429,12 +429,20 @@ TEST_F(GalleryPrefetchTest, TheViewerSharesTheGallerysCache)
     page->imgGalleryDblClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 10000));
     EXPECT_TRUE(stepped);
+    // Closed, the viewer leaves the gallery on the picture it was showing.
+    settle();
+    EXPECT_EQ(page->shownIndex(), 1);
+    EXPECT_EQ(page->positionLabel(), "Image (2 of 4)");
+    EXPECT_EQ(main.selectedRows(), std::vector<int>{1});
 
-    // Opened again on the same picture: what the first viewer left is used, not read again.
-    main.selectRow(1, true);
-    decodes = page->prefetch().decodesStarted();
+    // The gallery aims at its own size again, but the picture the viewer was on is kept for
+    // opening it there again; the viewer's neighbours go once it is closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->prefetch().busy(); }, 10000));
+    EXPECT_TRUE(page->prefetch().holds(path(1), viewerBox));
     main.script().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
     page->imgGalleryDblClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 10000));
-    EXPECT_EQ(page->prefetch().decodesStarted(), decodes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->prefetch().busy(); }, 10000));
+    for (int i : {1, 2, 3, 0})
+        EXPECT_EQ(page->prefetch().holds(path(i), viewerBox), i == 1) << i;
 }

@@ -1,8 +1,10 @@
 #include "workspace/PrefetchCache.h"
 
+#include "pictures/ThumbLayout.h"
 #include "workspace/JobRunner.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -62,6 +64,67 @@ TEST(PrefetchAround, AimsAheadInTheDirectionOfTravelThenBehind)
     for (const Case& c : cases)
         EXPECT_EQ(PrefetchCache::around(c.current, c.count, c.direction), c.expected)
             << c.current << " of " << c.count << " going " << c.direction;
+}
+
+TEST(PrefetchAround, AStrideAimsAtPicturesThatStayPutAsTheKeyMovesOn)
+{
+    // Every fourth picture from 10 on, two ahead, none behind; the same ones until the key
+    // reaches the first of them.
+    struct Case { int current, count, direction; std::vector<int> expected; };
+    const Case cases[] = {
+        {10, 100, 1, {14, 18}},
+        {11, 100, 1, {14, 18}},
+        {13, 100, 1, {14, 18}},
+        {14, 100, 1, {18, 22}},
+        {17, 100, -1, {14, 10}},
+        {14, 100, -1, {10, 6}},
+        {97, 100, 1, {98, 2}},    // across the end
+        {1, 100, -1, {98, 94}},   // and the start
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrefetchCache::around(c.current, c.count, c.direction, 2, 1, 4, 10), c.expected)
+            << c.current << " going " << c.direction;
+}
+
+TEST_F(PrefetchCacheTest, HeldKeysThatOutrunDecodingSpreadTheWindowUntilLetGo)
+{
+    const QStringList p = pictures(30, {64, 48});
+    // Keys every 33 ms, a decode 400 ms, two at once: a picture is ready every 200 ms, the key
+    // moves six on meanwhile; with some to spare, every eighth is decoded.
+    cache.setPace(33, 400, 60000);
+    EXPECT_EQ(cache.aimAround(0, 30, 1), (std::vector<int>{8, 16}));
+    EXPECT_EQ(cache.stride(), 8);
+    EXPECT_EQ(cache.aimAround(3, 30, 1), (std::vector<int>{8, 16}));
+    QStringList aimed{p[8], p[16]};
+    cache.aim(aimed, box);
+
+    // A picture the key passes over is not decoded while the key is held...
+    PictureHandle got;
+    cache.show(&view, p[3], box, [&got](PictureHandle h) { got = std::move(h); });
+    settle();
+    EXPECT_TRUE(cache.holds(p[8], box));
+    EXPECT_TRUE(cache.holds(p[16], box));
+    EXPECT_FALSE(got);
+    EXPECT_TRUE(cache.waiting(&view));
+    // ...and is once the key stops on it; the window closes up again.
+    cache.setPace(0, 400, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got != nullptr; }, 10000));
+    EXPECT_EQ(got->shownSize, QSize(64, 48));
+    EXPECT_EQ(cache.aimAround(3, 30, 1), (std::vector<int>{4, 5, 2}));
+
+    // Decodes that keep up leave the window as it is.
+    cache.setPace(100, 50, 60000);
+    EXPECT_EQ(cache.aimAround(3, 30, 1), (std::vector<int>{4, 5, 2}));
+
+    // Real keys: the pace ends on its own a little after the last one, and the one who held
+    // them is told to aim afresh.
+    QSignalSpy ended(&cache, &PrefetchCache::paceEnded);
+    cache.setPace(20, 400, 60000);
+    cache.stepped(&view);
+    EXPECT_GT(cache.aimAround(4, 30, 1).front(), 5);
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_EQ(ended.front().front().value<QObject*>(), &view);
+    EXPECT_EQ(cache.stride(), 1);
 }
 
 TEST_F(PrefetchCacheTest, DecodesAtTheShownSizeOrWholeAndKeepsTheOwnSize)
@@ -187,6 +250,25 @@ TEST_F(PrefetchCacheTest, AFailedDecodeIsAnsweredAndRememberedAndDoesNotStallThe
     const int before = cache.decodesStarted();
     EXPECT_TRUE(shown(bad.fileName(), box)->image.isNull());
     EXPECT_EQ(cache.decodesStarted(), before);
+}
+
+TEST_F(PrefetchCacheTest, ASlightlySmallerBoxAskedWhileDecodingIsMadeFromTheLargerOne)
+{
+    const QString path = picture("wide.png", {1200, 800});
+    // The page settles a little smaller before the first decode lands.
+    PictureHandle got;
+    cache.show(&view, path, {300, 300}, [](PictureHandle) {});
+    cache.show(&view, path, {290, 290}, [&got](PictureHandle p) { got = std::move(p); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got != nullptr; }, 10000));
+    EXPECT_EQ(got->image.size(), FitWithin(1200, 800, 290, 290));   // as a decode into it fits
+    EXPECT_EQ(got->shownSize, QSize(1200, 800));
+    EXPECT_EQ(cache.decodesStarted(), 1);
+    // A larger box than the one being decoded is decoded for itself.
+    got = nullptr;
+    cache.show(&view, path, {600, 600}, [&got](PictureHandle p) { got = std::move(p); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got != nullptr; }, 10000));
+    EXPECT_EQ(got->image.size(), QSize(600, 400));
+    EXPECT_EQ(cache.decodesStarted(), 2);
 }
 
 TEST_F(PrefetchCacheTest, ALaterShowSupersedesOneNotYetAnswered)
