@@ -277,9 +277,10 @@ void JobRunner::finish(JobId id)
         main_->progressDone();
     if (job->spec.hold != JobHold::Nothing)
         release(job->spec.hold);
+    // Before done: a dialog that done opens must not find Stop still offered.
+    emit jobsChanged();
     if (job->spec.done)
         job->spec.done(job->stopped);
-    emit jobsChanged();
 }
 
 void JobRunner::tick()

@@ -483,7 +483,7 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
          },
          [](T& t, TfrmMain& w) {
              EXPECT_EQ(t.selected(), std::vector<int>{1});
-             EXPECT_EQ(w.statusText(), "1 similar pictures selected in 1 groups.");
+             EXPECT_EQ(w.statusText(), "1 similar picture selected in 1 group.");
          }},
         {ActionId::actClipboardCopyFilename, 1, nothing,
          [](T& t, TfrmMain&) { EXPECT_EQ(QGuiApplication::clipboard()->text(), t.pic("a.png")); }},

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 
 namespace kalmora {
 namespace {
@@ -92,43 +93,56 @@ TEST(Similar, CorpusCopiesJoinTheirOriginalAndDistinctPhotosStayApart)
 }
 
 // Multi-index hashing finds what comparing every pair finds: random signatures with close
-// relatives at several distances, grouped at each threshold, against a plain union of
-// every pair within it.
+// relatives at several distances (exact copies among them, so that some buckets hold many),
+// grouped at each threshold, against a plain union of every pair within it. The sizes
+// get different cuts of the hash into chunks.
 TEST(Similar, GroupingMatchesComparingEveryPair)
 {
-    std::mt19937_64 random(11);
-    std::vector<PictureSignature> signatures;
-    for (int i = 0; i < 200; ++i) {
-        PictureSignature s;
-        if (i % 3 && !signatures.empty()) {
-            s = signatures[random() % signatures.size()];
-            for (int flips = int(random() % 14); flips > 0; --flips)
-                s.hash ^= std::uint64_t(1) << (random() % 64);
-            s.grey[random() % 256] = std::int8_t(random() % 100);
-        } else {
-            s.hash = random();
-            for (auto& g : s.grey)
-                g = std::int8_t(int(random() % 120) - 60);
+    for (const int count : {200, 3000, 20000}) {
+        std::mt19937_64 random(11);
+        std::vector<PictureSignature> signatures;
+        for (int i = 0; i < count; ++i) {
+            PictureSignature s;
+            if (i % 3 && !signatures.empty()) {
+                s = signatures[random() % signatures.size()];
+                for (int flips = int(random() % 14); flips > 0; --flips)
+                    s.hash ^= std::uint64_t(1) << (random() % 64);
+                s.grey[random() % 256] = std::int8_t(random() % 100);
+            } else {
+                s.hash = random();
+                for (auto& g : s.grey)
+                    g = std::int8_t(int(random() % 120) - 60);
+            }
+            signatures.push_back(s);
         }
-        signatures.push_back(s);
-    }
-    for (const int threshold : {0, 3, 5, 10, 16, 20}) {
-        std::vector<int> parent(signatures.size());
-        std::iota(parent.begin(), parent.end(), 0);
-        const std::function<int(int)> root = [&](int i) { return parent[size_t(i)] == i ? i : root(parent[size_t(i)]); };
+        // Every pair that any threshold below joins, with its distance; the hashes' distance
+        // alone first, since the whole one is never below it.
+        std::vector<std::tuple<int, int, int>> close;
         for (size_t i = 0; i < signatures.size(); ++i)
             for (size_t j = i + 1; j < signatures.size(); ++j)
-                if (SignatureDistance(signatures[i], signatures[j]) <= threshold)
-                    parent[size_t(std::max(root(int(i)), root(int(j))))] = std::min(root(int(i)), root(int(j)));
-        std::map<int, std::vector<int>> byRoot;
-        for (int i = 0; i < int(signatures.size()); ++i)
-            byRoot[root(i)].push_back(i);
-        std::vector<std::vector<int>> expected;
-        for (auto& [r, members] : byRoot)
-            if (members.size() > 1)
-                expected.push_back(members);
-        EXPECT_EQ(GroupSignatures(signatures, threshold), expected) << "threshold " << threshold;
-        EXPECT_FALSE(expected.empty());
+                if (std::popcount(signatures[i].hash ^ signatures[j].hash) <= 20)
+                    close.emplace_back(int(i), int(j), SignatureDistance(signatures[i], signatures[j]));
+        for (const int threshold : {0, 3, 5, 10, 16, 20}) {
+            std::vector<int> parent(signatures.size());
+            std::iota(parent.begin(), parent.end(), 0);
+            const auto root = [&](int i) {
+                while (parent[size_t(i)] != i)
+                    i = parent[size_t(i)];
+                return i;
+            };
+            for (const auto& [i, j, distance] : close)
+                if (distance <= threshold)
+                    parent[size_t(std::max(root(i), root(j)))] = std::min(root(i), root(j));
+            std::map<int, std::vector<int>> byRoot;
+            for (int i = 0; i < int(signatures.size()); ++i)
+                byRoot[root(i)].push_back(i);
+            std::vector<std::vector<int>> expected;
+            for (auto& [r, members] : byRoot)
+                if (members.size() > 1)
+                    expected.push_back(members);
+            EXPECT_EQ(GroupSignatures(signatures, threshold), expected) << count << " signatures, threshold " << threshold;
+            EXPECT_FALSE(expected.empty());
+        }
     }
 }
 

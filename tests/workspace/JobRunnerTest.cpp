@@ -37,7 +37,9 @@ private:
 
 // Results land on the window's thread in the order they were posted, done comes after the
 // last one, the bar shows the job's range and hides after it, and the window is busy with
-// the list-changing actions held meanwhile, each back as it was afterwards.
+// the list-changing actions held meanwhile, each back as it was afterwards. By the time
+// done runs (which may open a dialog) the window is free and has been told so, so that
+// Stop is no longer shown.
 TEST(JobRunner, ResultsApplyInOrderOnTheWindowThreadAndTheBusyStateComesAndGoes)
 {
     FakeMainContext main;
@@ -48,6 +50,9 @@ TEST(JobRunner, ResultsApplyInOrderOnTheWindowThreadAndTheBusyStateComesAndGoes)
     bool allOnWindowThread = true;
     std::optional<bool> doneStopped;
     int appliedAtDone = -1;
+    QSignalSpy changes(&main.jobs(), &JobRunner::jobsChanged);
+    int changesAtDone = -1;
+    bool freeAtDone = false;
 
     JobSpec spec;
     spec.name = "Counting";
@@ -64,6 +69,9 @@ TEST(JobRunner, ResultsApplyInOrderOnTheWindowThreadAndTheBusyStateComesAndGoes)
     spec.done = [&](bool stopped) {
         doneStopped = stopped;
         appliedAtDone = int(applied.size());
+        changesAtDone = int(changes.count());
+        freeAtDone = !main.jobs().busy() && !main.jobs().anyRunning() && !main.jobs().stoppable() &&
+                     !main.progressVisible && copy->isEnabled();
     };
     main.jobs().start(std::move(spec));
     EXPECT_TRUE(main.jobs().busy());
@@ -75,6 +83,8 @@ TEST(JobRunner, ResultsApplyInOrderOnTheWindowThreadAndTheBusyStateComesAndGoes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return doneStopped.has_value(); }, 10000));
     EXPECT_FALSE(*doneStopped);
     EXPECT_EQ(appliedAtDone, 1000);
+    EXPECT_TRUE(freeAtDone);
+    EXPECT_EQ(changesAtDone, 2);   // started, ended
     std::vector<int> expected(1000);
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(applied, expected);

@@ -1,6 +1,7 @@
 #include "tools/ui/SimilarCommands.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/TextUtils.h"
 #include "platform/QtBridge.h"
 #include "pictures/FileTypes.h"
 #include "pictures/PictureReader.h"
@@ -144,7 +145,7 @@ void SimilarCommands::actToolsSelectSimilarExecute()
             emit finished();
             return;
         }
-        main_.setStatus(QString("%1 groups of similar pictures found.").arg(found->groups.size()));
+        main_.setStatus(toQ(CountOf(found->groups.size(), "group", "groups") + " of similar pictures found."));
         TfrmDLGSimilar dialog(found->groups, main_.window());
         if (main_.dialogs().exec(dialog) == QDialog::Accepted) {
             std::unordered_multimap<std::string, int> rowOf;
@@ -157,7 +158,8 @@ void SimilarCommands::actToolsSelectSimilarExecute()
                 for (auto it = from; it != to; ++it, ++selected)
                     main_.setRowSelected(it->second, true);
             }
-            main_.setStatus(QString("%1 similar pictures selected in %2 groups.").arg(selected).arg(found->groups.size()));
+            main_.setStatus(toQ(CountOf(size_t(selected), "similar picture", "similar pictures") + " selected in " +
+                                CountOf(found->groups.size(), "group", "groups") + "."));
             if (main_.viewPage() == ViewPage::Thumbs) {
                 main_.state().FThumbsDirty = true;
                 main_.BuildThumbnailPage();
