@@ -29,23 +29,15 @@ ScanJournal::ScanJournal(std::string folder) : folder_(std::move(folder)) {}
 
 Outcome ScanJournal::begin(const std::string& collection, const std::string& outputDir, RelinkIntent intent)
 {
-    const std::string path = IncludeTrailingDelimiter(folder_) + UniqueJournalName("Scan", kSuffix + 1);
-    std::string error;
-    if (!journal_.open(path,
-                       {kHeader,
-                        {kFormat, AbsolutePath(collection), AbsolutePath(outputDir),
-                         intent == RelinkIntent::Relink ? "relink" : "ask"}},
-                       error))
-        return Outcome::failedWith(error, path);
-    return {};
+    return journal_.open(IncludeTrailingDelimiter(folder_) + UniqueJournalName("Scan", kSuffix + 1),
+                         {kHeader,
+                          {kFormat, AbsolutePath(collection), AbsolutePath(outputDir),
+                           intent == RelinkIntent::Relink ? "relink" : "ask"}});
 }
 
 Outcome ScanJournal::noteMove(const ScanEntryResult& r, const std::string& target)
 {
-    std::string error;
-    if (!journal_.append({kMove, {r.category, std::to_string(r.entryIndex), r.entry, r.foundAt, target}}, error))
-        return Outcome::failedWith(error, journal_.path());
-    return {};
+    return journal_.append({kMove, {r.category, std::to_string(r.entryIndex), r.entry, r.foundAt, target}});
 }
 
 void ScanJournal::finish() { journal_.remove(); }

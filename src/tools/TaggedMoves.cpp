@@ -108,23 +108,14 @@ Outcome TaggedMoves::loadTags()
     }
 }
 
-// The journal's writer still speaks in a sentence of its own.
-Outcome TaggedMoves::append(const JournalRecord& record)
-{
-    std::string error;
-    if (!journal_.append(record, error))
-        return Outcome::failedWith(error, journal_.path());
-    return {};
-}
-
 Outcome TaggedMoves::before(const std::string& from, const std::string& to)
 {
-    if (!journal_.isOpen()) {
-        const std::string path = IncludeTrailingDelimiter(journalFolder_) + UniqueJournalName("Moves", kSuffix + 1);
-        std::string error;
-        if (!journal_.open(path, {kHeader, {kFormat, tagFile_}}, error))
-            return Outcome::failedWith(error, path);
-    }
+    if (!journal_.isOpen())
+        if (Outcome opened = journal_.open(
+                IncludeTrailingDelimiter(journalFolder_) + UniqueJournalName("Moves", kSuffix + 1),
+                {kHeader, {kFormat, tagFile_}});
+            !opened)
+            return opened;
     if (!tagsLoaded_)
         if (Outcome loaded = loadTags(); !loaded)
             return loaded;
@@ -132,13 +123,13 @@ Outcome TaggedMoves::before(const std::string& from, const std::string& to)
     if (const auto it = tagsByPath_.find(PathKey(from)); it != tagsByPath_.end())
         record.fields.insert(record.fields.end(), it->second.begin(), it->second.end());
     pending_ = {from, to};
-    return append(record);
+    return journal_.append(record);
 }
 
 Outcome TaggedMoves::after(bool moved)
 {
     if (!moved)
-        return append({kFailed, {}});
+        return journal_.append({kFailed, {}});
     batch_.push_back(std::move(pending_));
     if (batch_.size() < batchSize_)
         return {};
@@ -153,7 +144,7 @@ Outcome TaggedMoves::carryBatch()
         return carried;
     batch_.clear();
     tagsLoaded_ = false;  // the next batch reads the tags as they are now
-    return append({kCarried, {}});
+    return journal_.append({kCarried, {}});
 }
 
 Outcome TaggedMoves::finish()

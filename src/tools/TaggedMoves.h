@@ -41,7 +41,6 @@ public:
 private:
     Outcome carryBatch();
     Outcome loadTags();
-    Outcome append(const JournalRecord& record);
 
     std::string tagFile_;
     TagCarrier carry_;
