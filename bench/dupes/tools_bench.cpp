@@ -120,7 +120,7 @@ int dupes(const QString& folder, bool list)
     const double walked = double(timer.nsecsElapsed()) / 1e6;
     const bool noHeaders = qEnvironmentVariableIsSet("KALMORA_BENCH_NOHEADER");
     const DuplicateSearchResult result =
-        noHeaders ? FindDuplicates(paths, nullptr, [](const std::string&, std::string*) { return QSize(1, 1); })
+        noHeaders ? FindDuplicates(paths, nullptr, [](const std::string&) { return Result<QSize>(QSize(1, 1)); })
                   : FindDuplicates(paths);
     if (qEnvironmentVariableIsSet("KALMORA_BENCH_PHASES"))
         std::fprintf(stderr, "walk %.1f ms, search %.1f ms\n", walked, double(timer.nsecsElapsed()) / 1e6 - walked);

@@ -318,10 +318,10 @@ int runScan(const Args& args)
     // the next run what it needs to finish it.
     ScanJournal journal;
     if (relink && options.move) {
-        if (!journal.begin(file->path(), options.outputDir, RelinkIntent::Relink, error))
-            return fail(error, path);
-        callbacks.beforeMove = [&journal](const ScanEntryResult& r, const std::string& target, std::string& failure) {
-            return journal.noteMove(r, target, failure);
+        if (const Outcome begun = journal.begin(file->path(), options.outputDir, RelinkIntent::Relink); !begun)
+            return fail(begun.text(), path);
+        callbacks.beforeMove = [&journal](const ScanEntryResult& r, const std::string& target) {
+            return journal.noteMove(r, target);
         };
     }
     const ScanReport report = ScanCollection(*file, options, callbacks);

@@ -82,33 +82,27 @@ std::optional<std::int64_t> ParseStoredSize(const std::string& text)
     return v;
 }
 
-bool SearchIndex::build(const std::string& folder, bool recurse, std::string* error)
+Outcome SearchIndex::build(const std::string& folder, bool recurse)
 {
     bySize_.clear();
     byName_.clear();
     count_ = 0;
-    return add(folder, recurse, error);
+    return add(folder, recurse);
 }
 
-bool SearchIndex::add(const std::string& folder, bool recurse, std::string* error)
+Outcome SearchIndex::add(const std::string& folder, bool recurse)
 {
+    const std::string named = "\"" + folder + "\": ";
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
-        if (error)
-            *error = "\"" + folder + "\": " + std::strerror(errno);
-        return false;
+        const int err = errno;
+        return Outcome::failed({}, folder, named + std::strerror(err), err);
     }
-    if (!S_ISDIR(st.st_mode)) {
-        if (error)
-            *error = "\"" + folder + "\": not a folder";
-        return false;
-    }
+    if (!S_ISDIR(st.st_mode))
+        return Outcome::failedWith(named + "not a folder", folder);
     std::vector<std::string> files;
-    if (!FindFiles(folder, files, "*.*", recurse)) {
-        if (error)
-            *error = "\"" + folder + "\": the folder could not be listed";
-        return false;
-    }
+    if (!FindFiles(folder, files, "*.*", recurse))
+        return Outcome::failedWith(named + "the folder could not be listed", folder);
     // A folder holding one indexed already adds only its other files.
     std::unordered_set<std::string> known;
     for (const auto& [name, paths] : byName_)
@@ -124,7 +118,7 @@ bool SearchIndex::add(const std::string& folder, bool recurse, std::string* erro
         bySize_[std::int64_t(fs.st_size)].push_back(std::move(path));
         ++count_;
     }
-    return true;
+    return {};
 }
 
 const std::vector<std::string>& SearchIndex::ofSize(std::int64_t size) const
@@ -268,9 +262,8 @@ public:
         if (!checkFolder(options_.searchDir, "search") || !checkFolder(options_.outputDir, "output"))
             return std::move(report_);
         note("Indexing " + options_.searchDir + (options_.recurse ? " and its subfolders" : ""));
-        std::string error;
-        if (!index_.build(options_.searchDir, options_.recurse, &error)) {
-            report_.error = "Unable to search the search folder: " + error;
+        if (const Outcome indexed = index_.build(options_.searchDir, options_.recurse); !indexed) {
+            report_.error = "Unable to search the search folder: " + indexed.text();
             return std::move(report_);
         }
         // What an earlier scan gathered is found there too, so that a scan cut short before
@@ -279,8 +272,8 @@ public:
         const std::string searchPrefix = IncludeTrailingDelimiter(options_.searchDir);
         const bool outputSearched =
             options_.recurse ? startsWith(outputPrefix_, searchPrefix) : outputPrefix_ == searchPrefix;
-        if (!outputSearched && !index_.add(options_.outputDir, true, &error)) {
-            report_.error = "Unable to search the output folder: " + error;
+        if (const Outcome indexed = outputSearched ? Outcome() : index_.add(options_.outputDir, true); !indexed) {
+            report_.error = "Unable to search the output folder: " + indexed.text();
             return std::move(report_);
         }
         note(CountOf(index_.fileCount(), "file", "files") + " in the search folder");
@@ -393,15 +386,15 @@ private:
         return w.size && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && std::int64_t(st.st_size) == *w.size;
     }
 
-    std::string outputFolder(const std::string& category, std::string* error)
+    Result<std::string> outputFolder(const std::string& category)
     {
         std::string dir = IncludeTrailingDelimiter(options_.outputDir);
         if (!options_.perCategory)
             return dir;
         dir += MakeValidFileName(category);
         if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-            *error = "\"" + dir + "\": " + std::strerror(errno);
-            return std::string();
+            const int err = errno;
+            return Outcome::failed({}, dir, "\"" + dir + "\": " + std::strerror(err), err);
         }
         return IncludeTrailingDelimiter(dir);
     }
@@ -492,12 +485,12 @@ private:
 
     void gather(ScanEntryResult& r, CopyBatch& batch)
     {
-        std::string error;
-        const std::string folder = outputFolder(r.category, &error);
-        if (folder.empty()) {
-            fail(r, error);
+        const Result<std::string> made = outputFolder(r.category);
+        if (!made) {
+            fail(r, made.outcome().text());
             return;
         }
+        const std::string& folder = made.value();
         // Already gathered into this entry's folder: linked where it is.
         const bool inOutput = startsWith(r.foundAt, outputPrefix_);
         if (inOutput && SplitPath(r.foundAt).folder == folder) {
@@ -509,9 +502,7 @@ private:
         const bool move = options_.move && !movedTo_.count(r.foundAt) && !inOutput;
         BeforeMove noteMove;
         if (callbacks_.beforeMove)
-            noteMove = [&](const std::string& target, std::string& failure) {
-                return callbacks_.beforeMove(r, target, failure);
-            };
+            noteMove = [&](const std::string& target) { return callbacks_.beforeMove(r, target); };
         const GatherResult g = GatherFile(sourceOf(r), folder, move, &batch, noteMove);
         if (g.outcome == GatherOutcome::Copied) {
             r.gathered = g.outcome;  // counted when the batch is in place

@@ -33,10 +33,10 @@ inline constexpr const char* kWrittenOnWindows = "written on Windows";
 // walked once.
 class SearchIndex {
 public:
-    // False (with *error) when the folder is missing or cannot be listed.
-    bool build(const std::string& folder, bool recurse, std::string* error);
+    // Fails when the folder is missing or cannot be listed.
+    Outcome build(const std::string& folder, bool recurse);
     // Adds the files of another folder, after those already there.
-    bool add(const std::string& folder, bool recurse, std::string* error);
+    Outcome add(const std::string& folder, bool recurse);
     const std::vector<std::string>& ofSize(std::int64_t size) const;
     const std::vector<std::string>& named(const std::string& name) const;
     size_t fileCount() const { return count_; }
@@ -130,9 +130,9 @@ struct ScanCallbacks {
     std::function<void(const ScanEntryResult&)> result;
     std::function<void(const std::string& line)> note;  // walking, CRC counts
     const std::atomic<bool>* stop = nullptr;  // checked between files
-    // Told each move about to be tried, before the picture moves; false (with error) leaves
-    // that picture where it is.
-    std::function<bool(const ScanEntryResult& r, const std::string& target, std::string& error)> beforeMove;
+    // Told each move about to be tried, before the picture moves; a failure leaves that
+    // picture where it is.
+    std::function<Outcome(const ScanEntryResult& r, const std::string& target)> beforeMove;
 };
 
 ScanReport ScanCollection(CollectionFile& file, const ScanOptions& options, const ScanCallbacks& callbacks = {});

@@ -54,7 +54,13 @@ GatherResult GatherFile(const std::string& source, const std::string& folder, bo
             return result;
         }
         // Noted before the picture moves, so that a kill right after still finds it.
-        const auto note = [&] { return !move || !beforeMove || beforeMove(target, result.error); };
+        const auto note = [&] {
+            if (!move || !beforeMove)
+                return true;
+            const Outcome noted = beforeMove(target);
+            result.error = noted.text();
+            return noted.ok();
+        };
         struct stat in {};
         if (::stat(target.c_str(), &in) == 0 && !S_ISREG(in.st_mode))
             continue;  // a folder or the like holds the name

@@ -2,6 +2,8 @@
 // Gathering a found picture into an output folder: copied (atomically, keeping its
 // modification time) or moved, never over an existing file.
 
+#include "foundation/Outcome.h"
+
 #include <functional>
 #include <string>
 
@@ -27,10 +29,10 @@ struct GatherResult {
 // compares the copy with the source and only then removes the source; if it cannot, the
 // source stays and no copy is left. With a batch a copy is Copied once staged: it is at
 // target when the batch commits (a name taken meanwhile is then GatherFile's again).
-// beforeMove is told each target a move is about to try; false (with the reason in its
-// error) stops the gathering before anything moves. A name that would be longer than the
+// beforeMove is told each target a move is about to try; a failure stops the gathering
+// before anything moves, its text in the result's error. A name that would be longer than the
 // folder allows fails, naming the target.
-using BeforeMove = std::function<bool(const std::string& target, std::string& error)>;
+using BeforeMove = std::function<Outcome(const std::string& target)>;
 GatherResult GatherFile(const std::string& source, const std::string& folder, bool move,
                         CopyBatch* batch = nullptr, const BeforeMove& beforeMove = {});
 

@@ -27,19 +27,17 @@ bool entryGone(const std::string& path)
 
 ScanJournal::ScanJournal(std::string folder) : folder_(std::move(folder)) {}
 
-bool ScanJournal::begin(const std::string& collection, const std::string& outputDir, RelinkIntent intent,
-                        std::string& error)
+Outcome ScanJournal::begin(const std::string& collection, const std::string& outputDir, RelinkIntent intent)
 {
     return journal_.open(IncludeTrailingDelimiter(folder_) + UniqueJournalName("Scan", kSuffix + 1),
                          {kHeader,
                           {kFormat, AbsolutePath(collection), AbsolutePath(outputDir),
-                           intent == RelinkIntent::Relink ? "relink" : "ask"}},
-                         error);
+                           intent == RelinkIntent::Relink ? "relink" : "ask"}});
 }
 
-bool ScanJournal::noteMove(const ScanEntryResult& r, const std::string& target, std::string& error)
+Outcome ScanJournal::noteMove(const ScanEntryResult& r, const std::string& target)
 {
-    return journal_.append({kMove, {r.category, std::to_string(r.entryIndex), r.entry, r.foundAt, target}}, error);
+    return journal_.append({kMove, {r.category, std::to_string(r.entryIndex), r.entry, r.foundAt, target}});
 }
 
 void ScanJournal::finish() { journal_.remove(); }

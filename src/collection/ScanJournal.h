@@ -5,6 +5,7 @@
 
 #include "collection/CollectionCheck.h"
 #include "foundation/Journal.h"
+#include "foundation/Outcome.h"
 
 #include <memory>
 #include <string>
@@ -20,10 +21,10 @@ class ScanJournal {
 public:
     explicit ScanJournal(std::string folder = JournalFolder());
 
-    // Starts the journal of a scan of the collection into outputDir; false with the reason.
-    bool begin(const std::string& collection, const std::string& outputDir, RelinkIntent intent, std::string& error);
+    // Starts the journal of a scan of the collection into outputDir.
+    Outcome begin(const std::string& collection, const std::string& outputDir, RelinkIntent intent);
     // For ScanCallbacks::beforeMove.
-    bool noteMove(const ScanEntryResult& r, const std::string& target, std::string& error);
+    Outcome noteMove(const ScanEntryResult& r, const std::string& target);
     // The scan ended and the entries were pointed at the pictures (or the user chose not
     // to): the journal goes.
     void finish();

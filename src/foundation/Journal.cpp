@@ -20,11 +20,6 @@ namespace {
 constexpr size_t kMaxField = size_t(1) << 20;
 constexpr size_t kMaxFields = 255;
 
-std::string systemMessage(const std::string& what, const std::string& path, int error)
-{
-    return what + " \"" + path + "\": " + std::strerror(error);
-}
-
 std::string encode(const JournalRecord& record)
 {
     std::string bytes;
@@ -95,38 +90,30 @@ std::string UniqueJournalName(std::string_view prefix, std::string_view suffix)
 
 JournalWriter::~JournalWriter() = default;
 
-bool JournalWriter::open(const std::string& path, const JournalRecord& header, std::string& error)
+Outcome JournalWriter::open(const std::string& path, const JournalRecord& header)
 {
     path_ = path;
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "Cannot create \"" + folder.string() + "\": " + ec.message();
-        return false;
-    }
+    if (ec)
+        return Outcome::failed("Cannot create", folder.string(), ec.message(), ec.value());
     fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd_) {
-        error = systemMessage("Cannot write", path, errno);
-        return false;
-    }
+    if (!fd_)
+        return Outcome::failedErrno("Cannot write", path, errno);
     // Held for our life: a run that finds the journal unlocked knows we are gone.
     (void)::flock(fd_.get(), LOCK_EX | LOCK_NB);
-    return append(header, error);
+    return append(header);
 }
 
-bool JournalWriter::append(const JournalRecord& record, std::string& error)
+Outcome JournalWriter::append(const JournalRecord& record)
 {
-    if (!fd_) {
-        error = "The journal \"" + path_ + "\" is not open";
-        return false;
-    }
+    if (!fd_)
+        return Outcome::failedWith("The journal \"" + path_ + "\" is not open", path_);
     const std::string bytes = encode(record);
-    if (const int err = WriteAll(fd_.get(), bytes)) {
-        error = systemMessage("Cannot write", path_, err);
-        return false;
-    }
-    return true;
+    if (const int err = WriteAll(fd_.get(), bytes))
+        return Outcome::failedErrno("Cannot write", path_, err);
+    return {};
 }
 
 void JournalWriter::sync()

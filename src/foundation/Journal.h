@@ -6,6 +6,7 @@
 // left by a run that is gone.
 
 #include "foundation/FileDescriptor.h"
+#include "foundation/Outcome.h"
 
 #include <string>
 #include <string_view>
@@ -28,12 +29,11 @@ public:
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
-    // Creates the journal at path (its folder too) with the header record first; false
-    // with the reason in error.
-    bool open(const std::string& path, const JournalRecord& header, std::string& error);
+    // Creates the journal at path (its folder too) with the header record first.
+    Outcome open(const std::string& path, const JournalRecord& header);
     bool isOpen() const { return fd_.valid(); }
     // Unbuffered: the record is the system's when this returns, whatever happens to us.
-    bool append(const JournalRecord& record, std::string& error);
+    Outcome append(const JournalRecord& record);
     // Flushes to disk, against a power cut rather than a kill.
     void sync();
     // The work is done: the journal goes.

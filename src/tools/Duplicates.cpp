@@ -155,10 +155,12 @@ DuplicateSearchResult FindDuplicates(const std::vector<std::string>& rows, FileO
     forEachParallel(toMeasure, pool, [&](Candidate* file) {
         if (progress && progress->cancelled())
             return;
-        std::string error;
-        file->picture = pictureSize(paths[size_t(file->file)], &error);
-        if (!file->picture.isValid())
-            file->error = error.empty() ? std::string("Unknown picture format") : error;
+        const Result<QSize> size = pictureSize(paths[size_t(file->file)]);
+        if (size.ok())
+            file->picture = size.value();
+        else
+            file->error = size.outcome().message().empty() ? std::string("Unknown picture format")
+                                                           : size.outcome().message();
         if (progress)
             progress->step(paths[size_t(file->file)]);
     });

@@ -2,6 +2,8 @@
 // How far a long search on the thread pool has come, read by the window's timer while
 // the workers write it.
 
+#include "foundation/Outcome.h"
+
 #include <QSize>
 #include <atomic>
 #include <functional>
@@ -43,11 +45,11 @@ private:
     std::string current_;
 };
 
-// Width and height of a picture as shown; an invalid size with the reason on failure.
-// Called from several threads at once.
-using PictureSizeFunction = std::function<QSize(const std::string& path, std::string* error)>;
+// Width and height of a picture as shown, or why it cannot be read (the reader's message
+// may be empty). Called from several threads at once.
+using PictureSizeFunction = std::function<Result<QSize>(const std::string& path)>;
 
 // The program's reader: the file header where the format tells the size, else a decode.
-QSize ReadPictureSizeOf(const std::string& path, std::string* error);
+Result<QSize> ReadPictureSizeOf(const std::string& path);
 
 } // namespace kalmora

@@ -18,20 +18,7 @@
 
 namespace kalmora {
 
-bool ReadPictureSize(const std::string& path, int& width, int& height, std::string& error)
-{
-    QString message;
-    const QSize size = readPictureSize(pathToQ(path), &message);
-    if (!size.isValid()) {
-        error = message.isEmpty() ? std::string("the picture cannot be read") : fromQ(message);
-        return false;
-    }
-    width = size.width();
-    height = size.height();
-    return true;
-}
-
-Renamer::Renamer(std::vector<std::string> entries, PictureSizeReader reader)
+Renamer::Renamer(std::vector<std::string> entries, PictureSizeFunction reader)
     : entries_(std::move(entries)), reader_(std::move(reader)), sizes_(entries_.size())
 {
 }
@@ -40,14 +27,11 @@ void Renamer::setEntry(int index, const std::string& path) { entries_.at(size_t(
 
 void Renamer::forgetSizes() { sizes_.assign(entries_.size(), std::nullopt); }
 
-const Renamer::PictureSize& Renamer::pictureSize(int index)
+const Result<QSize>& Renamer::pictureSize(int index)
 {
-    std::optional<PictureSize>& cached = sizes_[size_t(index)];
-    if (!cached) {
-        PictureSize size;
-        size.ok = reader_(entries_[size_t(index)], size.width, size.height, size.error);
-        cached = std::move(size);
-    }
+    std::optional<Result<QSize>>& cached = sizes_[size_t(index)];
+    if (!cached)
+        cached.emplace(reader_(entries_[size_t(index)]));
     return *cached;
 }
 
@@ -87,14 +71,15 @@ std::vector<PlannedRename> Renamer::plan(const std::string& mask)
         values.size = st.st_size;
         values.number = int(i) + 1;
         if (needPixels) {
-            const PictureSize& size = pictureSize(int(i));
-            if (!size.ok) {
+            const Result<QSize>& size = pictureSize(int(i));
+            if (!size.ok()) {
                 p.verdict = RenameVerdict::Unreadable;
-                p.reason = size.error;
+                p.reason = size.outcome().message().empty() ? std::string("the picture cannot be read")
+                                                            : size.outcome().message();
                 continue;
             }
-            values.width = size.width;
-            values.height = size.height;
+            values.width = size.value().width();
+            values.height = size.value().height();
         }
         const PathParts parts = SplitPath(p.oldPath);
         const std::string extension = ExtractFileExt(parts.name);
@@ -174,21 +159,21 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
                         + ")");
                     break;
                 }
-            if (!tagged.before(p.oldPath, p.newPath, error)) {
+            if (const Outcome noted = tagged.before(p.oldPath, p.newPath); !noted) {
                 if (journal)
                     journal->failed();
-                log("Faild to rename! - " + p.oldPath + " (its tags cannot be noted: " + error + ")");
+                log("Faild to rename! - " + p.oldPath + " (its tags cannot be noted: " + noted.text() + ")");
                 break;
             }
             if (RenameNoReplace(p.oldPath, p.newPath, &error)) {
-                (void)tagged.after(true, error);
+                (void)tagged.after(true);
                 log(SplitPath(p.oldPath).name + " - Renamed to " + SplitPath(p.newPath).name);
                 entries_[i] = p.newPath;
                 moves.emplace_back(p.oldPath, p.newPath);
                 if (callbacks.renamed)
                     callbacks.renamed(moves.back());
             } else {
-                (void)tagged.after(false, error);
+                (void)tagged.after(false);
                 if (journal)
                     journal->failed();
                 log("Faild to rename! - " + p.oldPath);
@@ -200,8 +185,8 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
     }
     if (journal)
         journal->finish();
-    if (!tagged.finish(error))
-        log("The tags could not follow the new names: " + error);
+    if (const Outcome carried = tagged.finish(); !carried)
+        log("The tags could not follow the new names: " + carried.text());
     log(stopped ? "Renaming job stopped" : "Renaming job complete");
     return moves;
 }

@@ -2,6 +2,8 @@
 // The batch renamer without its dialog: the plan of a mask over a list of files (the
 // preview), and the run that carries the plan out, entry by entry, with its log lines.
 
+#include "foundation/Outcome.h"
+#include "tools/FileOpsProgress.h"
 #include "tools/RenameJournal.h"
 
 #include <atomic>
@@ -13,10 +15,6 @@
 
 namespace kalmora {
 
-// Width and height of a picture as shown; false with the reason in error.
-using PictureSizeReader = std::function<bool(const std::string& path, int& width, int& height, std::string& error)>;
-// The program's reader: the file header where the format tells, else a decode.
-bool ReadPictureSize(const std::string& path, int& width, int& height, std::string& error);
 
 enum class RenameVerdict {
     Rename,     // gets newPath
@@ -44,7 +42,7 @@ struct RenameCallbacks {
 
 class Renamer {
 public:
-    explicit Renamer(std::vector<std::string> entries, PictureSizeReader reader = ReadPictureSize);
+    explicit Renamer(std::vector<std::string> entries, PictureSizeFunction reader = ReadPictureSizeOf);
 
     // Full paths, in order; renames done by run() replace them in place.
     const std::vector<std::string>& entries() const { return entries_; }
@@ -63,16 +61,11 @@ public:
                               const RenameCallbacks& callbacks);
 
 private:
-    struct PictureSize {
-        bool ok = false;
-        int width = 0, height = 0;
-        std::string error;
-    };
-    const PictureSize& pictureSize(int index);
+    const Result<QSize>& pictureSize(int index);
 
     std::vector<std::string> entries_;
-    PictureSizeReader reader_;
-    std::vector<std::optional<PictureSize>> sizes_;
+    PictureSizeFunction reader_;
+    std::vector<std::optional<Result<QSize>>> sizes_;
 };
 
 bool HasCollisions(const std::vector<PlannedRename>& plan);

@@ -26,12 +26,12 @@ bool compare(int code, int value, int limit)
 
 } // namespace
 
-QSize ReadPictureSizeOf(const std::string& path, std::string* error)
+Result<QSize> ReadPictureSizeOf(const std::string& path)
 {
     QString reason;
     const QSize size = readPictureSize(QFile::decodeName(QByteArray::fromStdString(path)), &reason);
-    if (!size.isValid() && error)
-        *error = reason.toStdString();
+    if (!size.isValid())
+        return Outcome::failedWith(reason.toStdString(), path);
     return size;
 }
 
@@ -59,10 +59,9 @@ std::vector<MeasuredPicture> MeasurePictures(const std::vector<std::string>& pat
                                   picture.exists = ::stat(paths[i].c_str(), &info) == 0;
                                   // Only a regular file is opened: a pipe named x.jpg must not hang us.
                                   if (picture.exists && S_ISREG(info.st_mode)) {
-                                      const QSize size = pictureSize(paths[i], nullptr);
-                                      if (size.isValid()) {
-                                          picture.width = size.width();
-                                          picture.height = size.height();
+                                      if (const Result<QSize> size = pictureSize(paths[i]); size.ok()) {
+                                          picture.width = size.value().width();
+                                          picture.height = size.value().height();
                                       }
                                   }
                                   if (progress)

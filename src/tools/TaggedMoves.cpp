@@ -80,22 +80,18 @@ TaggedMoves::TaggedMoves(std::string tagFile, TagCarrier carry, std::string jour
       batchSize_(batchSize ? batchSize : 1)
 {
     if (!carry_)
-        carry_ = [file = tagFile_](const PathMoves& moves, std::string& error) {
-            const Outcome carried = MoveTaggedPaths(file, moves);
-            error = carried.text();
-            return carried.ok();
-        };
+        carry_ = [file = tagFile_](const PathMoves& moves) { return MoveTaggedPaths(file, moves); };
 }
 
 // A run that did not finish leaves its journal: the next run carries what it could not.
 TaggedMoves::~TaggedMoves() = default;
 
-bool TaggedMoves::loadTags(std::string& error)
+Outcome TaggedMoves::loadTags()
 {
     tagsByPath_.clear();
     tagsLoaded_ = true;
     if (!TagFileExists(tagFile_))
-        return true;
+        return {};
     try {
         TBigIniFile store(tagFile_);
         std::vector<std::string> members;
@@ -105,56 +101,60 @@ bool TaggedMoves::loadTags(std::string& error)
             for (const std::string& path : members)
                 tagsByPath_[PathKey(TrimPath(path))].push_back(tag);
         }
-        return true;
+        return {};
     } catch (const std::exception& e) {
         tagsLoaded_ = false;
-        error = e.what();
-        return false;
+        return Outcome::failedWith(e.what(), tagFile_);
     }
 }
 
-bool TaggedMoves::before(const std::string& from, const std::string& to, std::string& error)
+Outcome TaggedMoves::before(const std::string& from, const std::string& to)
 {
-    if (!journal_.isOpen() &&
-        !journal_.open(IncludeTrailingDelimiter(journalFolder_) + UniqueJournalName("Moves", kSuffix + 1),
-                       {kHeader, {kFormat, tagFile_}}, error))
-        return false;
-    if (!tagsLoaded_ && !loadTags(error))
-        return false;
+    if (!journal_.isOpen())
+        if (Outcome opened = journal_.open(
+                IncludeTrailingDelimiter(journalFolder_) + UniqueJournalName("Moves", kSuffix + 1),
+                {kHeader, {kFormat, tagFile_}});
+            !opened)
+            return opened;
+    if (!tagsLoaded_)
+        if (Outcome loaded = loadTags(); !loaded)
+            return loaded;
     JournalRecord record{kMove, {from, to}};
     if (const auto it = tagsByPath_.find(PathKey(from)); it != tagsByPath_.end())
         record.fields.insert(record.fields.end(), it->second.begin(), it->second.end());
     pending_ = {from, to};
-    return journal_.append(record, error);
+    return journal_.append(record);
 }
 
-bool TaggedMoves::after(bool moved, std::string& error)
+Outcome TaggedMoves::after(bool moved)
 {
     if (!moved)
-        return journal_.append({kFailed, {}}, error);
+        return journal_.append({kFailed, {}});
     batch_.push_back(std::move(pending_));
-    return batch_.size() < batchSize_ || carryBatch(error);
+    if (batch_.size() < batchSize_)
+        return {};
+    return carryBatch();
 }
 
-bool TaggedMoves::carryBatch(std::string& error)
+Outcome TaggedMoves::carryBatch()
 {
     if (batch_.empty())
-        return true;
-    if (!carry_(batch_, error))
-        return false;
+        return {};
+    if (Outcome carried = carry_(batch_); !carried)
+        return carried;
     batch_.clear();
     tagsLoaded_ = false;  // the next batch reads the tags as they are now
-    return journal_.append({kCarried, {}}, error);
+    return journal_.append({kCarried, {}});
 }
 
-bool TaggedMoves::finish(std::string& error)
+Outcome TaggedMoves::finish()
 {
     if (!journal_.isOpen())
-        return true;
-    if (!carryBatch(error))
-        return false;
+        return {};
+    if (Outcome carried = carryBatch(); !carried)
+        return carried;
     journal_.remove();
-    return true;
+    return {};
 }
 
 MoveRecovery FinishInterruptedMoves(const std::string& tagFile, const std::string& journalFolder)

@@ -6,6 +6,7 @@
 // from the old one.
 
 #include "foundation/Journal.h"
+#include "foundation/Outcome.h"
 
 #include <functional>
 #include <string>
@@ -16,8 +17,8 @@
 namespace kalmora {
 
 using PathMoves = std::vector<std::pair<std::string, std::string>>;
-// Carries tags from old to new paths; false with the reason in error.
-using TagCarrier = std::function<bool(const PathMoves& moves, std::string& error)>;
+// Carries tags from old to new paths.
+using TagCarrier = std::function<Outcome(const PathMoves& moves)>;
 
 class TaggedMoves {
 public:
@@ -29,18 +30,17 @@ public:
     TaggedMoves(const TaggedMoves&) = delete;
     TaggedMoves& operator=(const TaggedMoves&) = delete;
 
-    // Notes from -> to with from's tags; false (with error) when it could not be noted,
-    // and then the file must not move.
-    bool before(const std::string& from, const std::string& to, std::string& error);
+    // Notes from -> to with from's tags; when it could not be noted the file must not move.
+    Outcome before(const std::string& from, const std::string& to);
     // The move noted last happened, or did not.
-    bool after(bool moved, std::string& error);
-    // Carries the tags of the moves not yet carried and ends the journal; false with the
-    // reason when the tags could not be carried (the journal stays for the next run).
-    bool finish(std::string& error);
+    Outcome after(bool moved);
+    // Carries the tags of the moves not yet carried and ends the journal; when the tags
+    // could not be carried the journal stays for the next run.
+    Outcome finish();
 
 private:
-    bool carryBatch(std::string& error);
-    bool loadTags(std::string& error);
+    Outcome carryBatch();
+    Outcome loadTags();
 
     std::string tagFile_;
     TagCarrier carry_;

@@ -412,11 +412,10 @@ TEST_F(CliTest, AScanCutShortIsFinishedOrNamedByTheNextRunOnTheCollection)
         gone.entry = "pics/gone.jpg";
         gone.foundAt = tmp.path("search/deep/renamed.jpg");
         const std::string target = tmp.path("out/renamed.jpg");
-        std::string error;
         {
             ScanJournal journal;
-            ASSERT_TRUE(journal.begin(collection(), tmp.path("out"), intent, error)) << error;
-            ASSERT_TRUE(journal.noteMove(gone, target, error)) << error;
+            ASSERT_EQ(journal.begin(collection(), tmp.path("out"), intent).text(), "");
+            ASSERT_EQ(journal.noteMove(gone, target).text(), "");
             fs::rename(gone.foundAt, target);
         }
         CliRun r = cli({"verify", q(collection())});

@@ -48,16 +48,15 @@ protected:
     {
         CollectionFile file(collection(), test::fixedEnvironment());
         ScanJournal journal(journals());
-        std::string error;
-        if (!journal.begin(collection(), tmp.path("out"), RelinkIntent::Relink, error))
+        if (!journal.begin(collection(), tmp.path("out"), RelinkIntent::Relink))
             return;
         ScanOptions options;
         options.searchDir = tmp.path("search");
         options.outputDir = tmp.path("out");
         options.move = true;
         ScanCallbacks callbacks;
-        callbacks.beforeMove = [&](const ScanEntryResult& r, const std::string& target, std::string& failure) {
-            return journal.noteMove(r, target, failure);
+        callbacks.beforeMove = [&](const ScanEntryResult& r, const std::string& target) {
+            return journal.noteMove(r, target);
         };
         const ScanReport report = ScanCollection(file, options, callbacks);
         RelinkCollection(file, report.results);
@@ -159,11 +158,10 @@ TEST_F(ScanJournalTest, AScanCutShortIsFoundOnlyWhenItsRunIsGoneAndOnlyForItsCol
         first.entry = file.readCategory("A").entries[0];
     }
     first.foundAt = tmp.path("search/" + name(0));
-    std::string error;
     {
         ScanJournal live(journals());
-        ASSERT_TRUE(live.begin(collection(), tmp.path("out"), RelinkIntent::Ask, error)) << error;
-        ASSERT_TRUE(live.noteMove(first, tmp.path("out/" + name(0)), error)) << error;
+        ASSERT_EQ(live.begin(collection(), tmp.path("out"), RelinkIntent::Ask).text(), "");
+        ASSERT_EQ(live.noteMove(first, tmp.path("out/" + name(0))).text(), "");
         fs::rename(first.foundAt, tmp.path("out/" + name(0)));
         EXPECT_TRUE(FindInterruptedScans(collection(), journals()).empty());  // still running
         EXPECT_TRUE(FindInterruptedScans(tmp.path("coll/Other.Kalmora"), journals()).empty());

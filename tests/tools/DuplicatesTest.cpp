@@ -56,13 +56,13 @@ std::vector<int> selectedRows(const DuplicateSearchResult& result)
 
 // Measures with the real reader and remembers which files it was asked about.
 struct CountingReader {
-    QSize operator()(const std::string& path, std::string* error)
+    Result<QSize> operator()(const std::string& path)
     {
         {
             const std::lock_guard lock(*mutex);
             asked->insert(path);
         }
-        return ReadPictureSizeOf(path, error);
+        return ReadPictureSizeOf(path);
     }
     std::shared_ptr<std::set<std::string>> asked = std::make_shared<std::set<std::string>>();
     std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();

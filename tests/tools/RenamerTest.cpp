@@ -206,10 +206,9 @@ TEST(Renamer, PictureSizesAreReadOncePerPlanSeries)
     ToolFolder dir;
     int reads = 0;
     Renamer renamer({dir.text("a.jpg", "a"), dir.text("b.jpg", "b")},
-                    [&](const std::string&, int& w, int& h, std::string&) {
+                    [&](const std::string&) {
                         ++reads;
-                        w = 4, h = 3;
-                        return true;
+                        return Result<QSize>(QSize(4, 3));
                     });
     renamer.plan("%width%");
     renamer.plan("%width%x%height%");

@@ -55,14 +55,13 @@ protected:
         if (acrossFileSystems)
             ops.setRenameFunction([](const std::string&, const std::string&) { return EXDEV; });
         TaggedMoves tagged(tagFile_, {}, journals_, 4);
-        std::string error;
         for (int i = 0; i < count; ++i) {
-            if (!tagged.before(src_ + name(i), dst_ + name(i), error))
+            if (!tagged.before(src_ + name(i), dst_ + name(i)))
                 continue;
             const FileOpResult result = ops.move(src_ + name(i), dst_ + name(i));
-            (void)tagged.after(result.status == FileOpStatus::Done, error);
+            (void)tagged.after(result.status == FileOpStatus::Done);
         }
-        (void)tagged.finish(error);
+        (void)tagged.finish();
     }
 
     std::string tagFile_, journals_;
@@ -134,20 +133,22 @@ INSTANTIATE_TEST_SUITE_P(Moves, MoveKillLoopTest, ::testing::Values(false, true)
 TEST_F(TaggedMovesTest, TheNextRunPutsBackDroppedTagsButNotErasedOnesAndLeavesLiveRunsAlone)
 {
     makeTaggedFiles(2);
-    std::string error;
     {
         // A run that dies after moving both files, before their tags were carried.
         TaggedMoves tagged(tagFile_, {}, journals_);
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(tagged.before(src_ + name(i), dst_ + name(i), error)) << error;
+            const Outcome noted = tagged.before(src_ + name(i), dst_ + name(i));
+            ASSERT_TRUE(noted) << noted.text();
             fs::rename(src_ + name(i), dst_ + name(i));
-            ASSERT_TRUE(tagged.after(true, error)) << error;
+            const Outcome carried = tagged.after(true);
+            ASSERT_TRUE(carried) << carried.text();
         }
     }
     // A live run's journal is not touched.
     TaggedMoves live(tagFile_, {}, journals_);
     test::writeBytes(src_ + "live.jpg", "live");
-    ASSERT_TRUE(live.before(src_ + "live.jpg", dst_ + "live.jpg", error)) << error;
+    const Outcome noted = live.before(src_ + "live.jpg", dst_ + "live.jpg");
+    ASSERT_TRUE(noted) << noted.text();
 
     TidyTagFile(tagFile_);  // what any tagging does: the two moved files drop out
     ASSERT_EQ(TagsOfFile(tagFile_, src_ + name(0)), "");
@@ -161,8 +162,8 @@ TEST_F(TaggedMovesTest, TheNextRunPutsBackDroppedTagsButNotErasedOnesAndLeavesLi
     EXPECT_EQ(TagsOfFile(tagFile_, dst_ + name(1)), "Holiday");
     EXPECT_EQ(LoadTagNames(tagFile_), std::vector<std::string>{"Holiday"});
     EXPECT_EQ(test::JournalsLeft(journals_), 1);  // the live one
-    EXPECT_TRUE(live.after(false, error));
-    EXPECT_TRUE(live.finish(error));
+    EXPECT_TRUE(live.after(false));
+    EXPECT_TRUE(live.finish());
     EXPECT_EQ(test::JournalsLeft(journals_), 0);
 }
 

@@ -270,9 +270,8 @@ void TfrmDLGScanner::btnOKClick()
     std::shared_ptr<ScanJournal> journal;
     if (start.options.move) {
         journal = std::make_shared<ScanJournal>();
-        std::string error;
-        if (!journal->begin(start.file, start.options.outputDir, RelinkIntent::Ask, error)) {
-            AddLogLine(QStringLiteral("Unable to continue...") + toQ(error));
+        if (const Outcome begun = journal->begin(start.file, start.options.outputDir, RelinkIntent::Ask); !begun) {
+            AddLogLine(QStringLiteral("Unable to continue...") + toQ(begun.text()));
             return;
         }
     }
@@ -329,8 +328,8 @@ void TfrmDLGScanner::btnOKClick()
         };
         callbacks.note = [&](const std::string& line) { log(toQ(line)); };
         if (journal)
-            callbacks.beforeMove = [&](const ScanEntryResult& r, const std::string& target, std::string& error) {
-                return journal->noteMove(r, target, error);
+            callbacks.beforeMove = [&](const ScanEntryResult& r, const std::string& target) {
+                return journal->noteMove(r, target);
             };
         ScanReport report;
         try {

@@ -65,11 +65,7 @@ std::string FileOpFailureReason(const FileOpResult& result)
 FileToolCommands::FileToolCommands(MainContext& main, QObject* parent)
     : QObject(parent),
       main_(main),
-      tagMover_([](const std::vector<std::pair<std::string, std::string>>& moves, std::string& error) {
-          const Outcome carried = MoveTaggedPaths(moves);
-          error = carried.text();
-          return carried.ok();
-      })
+      tagMover_([](const std::vector<std::pair<std::string, std::string>>& moves) { return MoveTaggedPaths(moves); })
 {
 }
 
@@ -163,15 +159,14 @@ FileToolCommands::FileStep FileToolCommands::moveStep(const std::string& folder,
     return [this, ops = ops_, folder, tellEach, tagged](JobControl& job, const std::string& source, Run& run) {
         const std::string target = TargetPathIn(folder, source);
         // The tags are noted before the file moves, so that a kill in between loses none.
-        std::string error;
-        if (!tagged->before(source, target, error)) {
-            run.last = {FileOpStatus::Failed, "its tags could not be noted before the move: " + error};
+        if (const Outcome noted = tagged->before(source, target); !noted) {
+            run.last = {FileOpStatus::Failed, "its tags could not be noted before the move: " + noted.text()};
             run.failures.push_back({source, FileOpFailureReason(run.last)});
             return;
         }
         run.last = ops.move(source, target);
-        if (!tagged->after(run.last.status == FileOpStatus::Done, error) && run.tagError.empty())
-            run.tagError = error;
+        if (const Outcome noted = tagged->after(run.last.status == FileOpStatus::Done); !noted && run.tagError.empty())
+            run.tagError = noted.text();
         if (run.last.status == FileOpStatus::Done) {
             run.gone.push_back(source);
             run.moves.emplace_back(source, target);
@@ -261,9 +256,8 @@ std::shared_ptr<TaggedMoves> FileToolCommands::startTaggedMoves()
 
 void FileToolCommands::finishTaggedMoves(TaggedMoves& tagged, std::string error)
 {
-    std::string last;
-    if (!tagged.finish(last) && error.empty())
-        error = last;
+    if (const Outcome carried = tagged.finish(); !carried && error.empty())
+        error = carried.text();
     if (!error.empty())
         main_.dialogs().showMessage("The tags of the moved files could not be carried over: " + toQ(error));
 }

@@ -4,6 +4,7 @@
 // its row and is named, with the system's reason, in one message at the end. The files
 // are worked on by a job, one after the other; Stop ends it between two files.
 
+#include "foundation/Outcome.h"
 #include "tools/FileOps.h"
 #include "tools/Trash.h"
 #include "workspace/OwnedJob.h"
@@ -23,9 +24,8 @@ class TaggedMoves;
 class FileToolCommands : public QObject {
     Q_OBJECT
 public:
-    // Carries tags from old to new paths after moves; returns false with a reason.
-    using TagMover = std::function<bool(const std::vector<std::pair<std::string, std::string>>& moves,
-                                        std::string& error)>;
+    // Carries tags from old to new paths after moves.
+    using TagMover = std::function<Outcome(const std::vector<std::pair<std::string, std::string>>& moves)>;
 
     explicit FileToolCommands(MainContext& main, QObject* parent = nullptr);
     ~FileToolCommands() override;

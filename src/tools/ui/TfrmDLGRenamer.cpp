@@ -32,7 +32,7 @@ std::string folderOf(const std::vector<std::string>& files)
 } // namespace
 
 TfrmDLGRenamer::TfrmDLGRenamer(Dialogs& dialogs, std::vector<std::string> files, QWidget* parent,
-                               PictureSizeReader reader, std::string journalFile)
+                               PictureSizeFunction reader, std::string journalFile)
     : QDialog(parent), dialogs_(dialogs), renamer_(std::move(files), std::move(reader)),
       journalFile_(std::move(journalFile)), jobs_(std::make_unique<JobRunner>())
 {

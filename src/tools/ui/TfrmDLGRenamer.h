@@ -30,7 +30,7 @@ class TfrmDLGRenamer : public QDialog {
     Q_OBJECT
 public:
     TfrmDLGRenamer(Dialogs& dialogs, std::vector<std::string> files, QWidget* parent = nullptr,
-                   PictureSizeReader reader = ReadPictureSize, std::string journalFile = RenameJournalFile());
+                   PictureSizeFunction reader = ReadPictureSizeOf, std::string journalFile = RenameJournalFile());
 
     // lbFiles: the files' paths, in order, under their new names once renamed.
     const std::vector<std::string>& files() const { return renamer_.entries(); }

@@ -35,11 +35,10 @@ TEST(InterruptedScan, OpeningTheCollectionOffersToFinishItOnce)
         moved.category = "Trip";
         moved.entry = "pics/a.jpg";
         moved.foundAt = tmp.path("pics/a.jpg");
-        std::string error;
         {
             ScanJournal journal;
-            ASSERT_TRUE(journal.begin(file, tmp.path("out"), RelinkIntent::Ask, error)) << error;
-            ASSERT_TRUE(journal.noteMove(moved, tmp.path("out/a.jpg"), error)) << error;
+            ASSERT_EQ(journal.begin(file, tmp.path("out"), RelinkIntent::Ask).text(), "");
+            ASSERT_EQ(journal.noteMove(moved, tmp.path("out/a.jpg")).text(), "");
             fs::rename(moved.foundAt, tmp.path("out/a.jpg"));
         }  // the scan dies before it asks
 

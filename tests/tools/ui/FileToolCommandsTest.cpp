@@ -156,9 +156,9 @@ TEST_F(FileToolCommandsTest, MoveOntoAnExistingNameIsRefusedReportedAndKeepsTheR
     const auto paths = listFiles(3);
     std::ofstream(dst_ + "f1.jpg") << "theirs";
     std::vector<std::pair<std::string, std::string>> carried;
-    commands_.setTagMover([&](const auto& moves, std::string&) {
+    commands_.setTagMover([&](const auto& moves) {
         carried.insert(carried.end(), moves.begin(), moves.end());
-        return true;
+        return Outcome();
     });
     select({0, 1, 2});
     main_.script().answerFolder(dstFolder());
