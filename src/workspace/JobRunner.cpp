@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 
@@ -34,12 +35,16 @@ struct JobShared {
     std::deque<std::function<void()>> results;
     std::string path;
     bool finished = false;
+    bool scheduled = false;  // a drain is asked for and has not yet emptied the queue
     JobRunner* runner = nullptr;
 
-    // Under mutex: asks the window's thread to take what is queued.
+    // Under mutex: asks the window's thread to take what is queued, once until it has.
     void wake()
     {
+        if (scheduled)
+            return;
         if (JobRunner* r = runner) {
+            scheduled = true;
             const JobRunner::JobId job = id;
             QMetaObject::invokeMethod(r, [r, job] { r->drain(job); }, Qt::QueuedConnection);
         }
@@ -228,8 +233,11 @@ void JobRunner::drain(JobId id)
         return;
     it->second->draining = true;
     bool finished = false;
+    bool later = false;
     // A fast worker can queue more than one turn of the window should apply: past this much,
     // the rest waits for the window's next turn, so that it repaints and answers meanwhile.
+    // The rest is asked for by a timer, not a posted event: posted events pending without
+    // end would hold back every timer of the window.
     const std::int64_t until = nowMs() + 12;
     for (;;) {
         std::function<void()> apply;
@@ -237,11 +245,12 @@ void JobRunner::drain(JobId id)
             JobShared& shared = *it->second->shared;
             const std::lock_guard lock(shared.mutex);
             if (shared.results.empty()) {
+                shared.scheduled = false;
                 finished = shared.finished;
                 break;
             }
             if (nowMs() >= until) {
-                shared.wake();
+                later = true;
                 break;
             }
             apply = std::move(shared.results.front());
@@ -253,6 +262,8 @@ void JobRunner::drain(JobId id)
             return;
     }
     it->second->draining = false;
+    if (later)
+        QTimer::singleShot(1, this, [this, id] { drain(id); });
     if (finished)
         finish(id);
 }

@@ -28,6 +28,8 @@ protected:
         model.setSettleTime(20);
         root = model.setRootPath(dir.path());
         ASSERT_TRUE(test::waitFor([&] { return !model.reading(); }));
+        // The folders above may be read first: the tests start from this folder's own rows.
+        ASSERT_TRUE(test::waitFor([&] { return names() == QStringList{"m", "z"}; })) << names().join(",").toStdString();
     }
     QStringList names()
     {
@@ -75,8 +77,14 @@ TEST_F(BrowserFolderModelTest, NewFoldersWaitForTheirSortedPlaceWhileFrozen)
 // Files coming and going change no row; a folder that goes takes its row with it.
 TEST_F(BrowserFolderModelTest, ChurnOfFilesLeavesTheRowsAloneAndGoneFoldersGo)
 {
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    // The tree also shows the folders above this one (/tmp among them), where other
+    // programs and tests come and go meanwhile: only this folder's rows count, told by its
+    // path when the signal comes (its row among the others there moves as they come and go).
+    int removedHere = 0, insertedHere = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
+                     [&](const QModelIndex& parent) { removedHere += model.filePath(parent) == dir.path(); });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
+                     [&](const QModelIndex& parent) { insertedHere += model.filePath(parent) == dir.path(); });
     QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
     for (int i = 0; i < 20; ++i) {
         QFile f(dir.filePath(QString("churn%1.jpg").arg(i)));
@@ -87,17 +95,8 @@ TEST_F(BrowserFolderModelTest, ChurnOfFilesLeavesTheRowsAloneAndGoneFoldersGo)
     }
     QDir(dir.path()).rmdir("m");
     ASSERT_TRUE(test::waitFor([&] { return names() == QStringList{"z"}; })) << names().join(",").toStdString();
-    // The tree also shows the folders above this one (/tmp among them), where other
-    // programs and tests come and go meanwhile: only this folder's rows count.
-    const QPersistentModelIndex here = model.indexOf(dir.path());
-    const auto underHere = [&](const QSignalSpy& spy) {
-        int n = 0;
-        for (const QList<QVariant>& args : spy)
-            n += args.at(0).value<QModelIndex>() == here;
-        return n;
-    };
-    EXPECT_EQ(underHere(removed), 1);
-    EXPECT_EQ(underHere(inserted), 0);
+    EXPECT_EQ(removedHere, 1);
+    EXPECT_EQ(insertedHere, 0);
     EXPECT_EQ(layout.count(), 0);
 }
 
