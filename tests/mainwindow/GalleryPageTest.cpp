@@ -267,6 +267,9 @@ TEST_F(GalleryPageTest, APictureOnASilentDriveLeavesThePreviousOneUntilItComes)
     KALMORA_NEED_MOUNT(mount);
     main.setFiles({main.fileList().fullPath(0), mount.path("far.png")});
     show(0);
+    // Its read ahead done first: one that looked at the file before the drive fell silent
+    // may well show what it read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->prefetch().busy(); }, 10000));
     // Nothing answered: the picture may have been decoded ahead, but whether the file is still
     // the same is asked of the drive.
     mount.fs().hold(test::StallFs::Op::Stat);

@@ -2,6 +2,8 @@
 // and cache folders, so no test touches the user's own files or thumbnails.
 
 #ifdef KALMORA_TEST_WIDGETS
+#include "workspace/JobRunner.h"
+
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -24,5 +26,11 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef KALMORA_TEST_WIDGETS
+    // A read ahead still running when the last test ends would go on into the statics the
+    // exit takes down (the picture scaler's thread pool among them).
+    kalmora::JobRunner::workersEnded(10000);
+#endif
+    return result;
 }
