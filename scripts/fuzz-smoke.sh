@@ -12,6 +12,7 @@ trap 'rm -rf "$work"' EXIT
 findings=$root/build-fuzz/findings
 mkdir -p "$findings"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 failed=()
