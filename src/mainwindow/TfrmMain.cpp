@@ -469,12 +469,7 @@ void TfrmMain::setWindowCaption(const QString& caption) { setWindowTitle(caption
 
 void TfrmMain::forgetBrowsedFolder() { state_.FLastBrowsedPath.clear(); }
 
-void TfrmMain::invalidateThumbnails(bool fromFirst)
-{
-    state_.FThumbsDirty = true;
-    if (fromFirst)
-        state_.FThumbPageStart = 0;
-}
+void TfrmMain::invalidateThumbnails(bool fromFirst) { state_.invalidateThumbnails(fromFirst); }
 
 void TfrmMain::startThumbnailsOver(const QString& header)
 {

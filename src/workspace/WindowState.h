@@ -19,6 +19,14 @@ struct WindowState {
     bool FUseRelativePaths = false;      // collection option
     bool FUseSharedCache = true;         // thumbnails read from and written to the desktop's cache
     int FPrefetchMB = 256;               // memory for the pictures the gallery and viewer decode ahead
+
+    // The thumbnail page is made again when next shown; from the list's start if asked.
+    void invalidateThumbnails(bool fromFirst)
+    {
+        FThumbsDirty = true;
+        if (fromFirst)
+            FThumbPageStart = 0;
+    }
 };
 
 } // namespace kalmora

@@ -84,12 +84,7 @@ void FakeMainContext::NewListContract(bool)
     state_.FThumbPageStart = 0;
 }
 
-void FakeMainContext::invalidateThumbnails(bool fromFirst)
-{
-    state_.FThumbsDirty = true;
-    if (fromFirst)
-        state_.FThumbPageStart = 0;
-}
+void FakeMainContext::invalidateThumbnails(bool fromFirst) { state_.invalidateThumbnails(fromFirst); }
 
 void FakeMainContext::startThumbnailsOver(const QString& header)
 {
