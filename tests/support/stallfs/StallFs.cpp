@@ -27,9 +27,16 @@ StallFs& self() { return *static_cast<StallFs*>(fuse_get_context()->private_data
 
 std::string real(const char* path) { return self().source() + path; }
 
-int fsGetattr(const char* path, struct stat* st, fuse_file_info*)
+// An open file deleted since comes with no path (hard_remove below): it is asked for by its
+// descriptor.
+int fsGetattr(const char* path, struct stat* st, fuse_file_info* fi)
 {
     self().gate(StallFs::Op::Stat, path);
+    if (!path) {
+        if (!fi)
+            return -ENOENT;
+        return fstat(int(fi->fh), st) == 0 ? 0 : -errno;
+    }
     return lstat(real(path).c_str(), st) == 0 ? 0 : -errno;
 }
 
@@ -128,10 +135,19 @@ int fsStatfs(const char* path, struct statvfs* st)
     return statvfs(real(path).c_str(), st) == 0 ? 0 : -errno;
 }
 
+// A file deleted while the kernel has yet to send its release (which follows close on its
+// own time) would otherwise be hidden by a rename, which we do not serve.
+void* fsInit(fuse_conn_info*, fuse_config* config)
+{
+    config->hard_remove = 1;
+    return fuse_get_context()->private_data;
+}
+
 const fuse_operations& operations()
 {
     static const fuse_operations ops = [] {
         fuse_operations o{};
+        o.init = fsInit;
         o.getattr = fsGetattr;
         o.opendir = fsOpendir;
         o.readdir = fsReaddir;
@@ -282,7 +298,7 @@ void StallFs::gate(Op op, const char* path)
     std::unique_lock lock(mutex_);
     ++served_[int(op)];
     const Rule& rule = rules_[int(op)];
-    const std::string rel = path[0] == '/' ? path + 1 : path;
+    const std::string rel = !path ? "" : path[0] == '/' ? path + 1 : path;
     if (rel.rfind(rule.prefix, 0) != 0 || (!rule.held && rule.delay.count() == 0))
         return;
     ++waiting_[int(op)];
