@@ -1,9 +1,10 @@
-// libFuzzer target for the shared cache's PNG reader: walkPng and decodePng.
+// libFuzzer target for the shared cache's PNG reader: walkPng, decodePng and decodePngShrunk.
 // The harness makes every chunk CRC right first, so mutations get past the checksums into
 // the chunk walk, the text chunks, inflating and unfiltering.
 // Oracles: a walk that checks CRCs agrees with one that does not; a decoded picture has
 // the header's size within the reader's side limit; what we decode, we encode and read
-// back to the same pixels; replacing the text keeps the pixels.
+// back to the same pixels; replacing the text keeps the pixels; a shrunk decode succeeds only
+// where the whole one does, at the whole size divided by its factor.
 
 #include "FuzzSupport.h"
 #include "pictures/ThumbnailPng.h"
@@ -24,8 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(checked.data.size() == unchecked.data.size(), "IDAT count differs between the two walks");
 
     const QImage image = decodePng(view);
+    bool handled = false;
+    const int factor = 1 + int(size % 5);
+    const QImage shrunk = decodePngShrunk(view, factor, &handled);
+    fuzz::check(shrunk.isNull() || !image.isNull(), "a shrunk decode read what the whole decode refuses");
     if (image.isNull())
         return 0;
+    fuzz::check(shrunk.isNull() || shrunk.size() == QSize((image.width() + factor - 1) / factor,
+                                                          (image.height() + factor - 1) / factor),
+                "the shrunk picture is not the whole one divided by its factor");
     fuzz::check(checked.whole && !checked.data.empty(), "decoded a PNG that is not whole");
     fuzz::check(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32,
                 "decoded picture not 32 bits per pixel");

@@ -3,11 +3,13 @@
 #include "pictures/PictureReader.h"
 #include "pictures/ThumbnailCache.h"
 #include "pictures/ThumbnailLoader.h"
+#include "pictures/ThumbnailPng.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cstdio>
@@ -97,7 +99,11 @@ int runThumbnail(const std::vector<std::string>& pictures, int size, const std::
         if (picture.image.isNull())
             return picture.error.isEmpty() ? QStringLiteral("Cannot read the picture") : picture.error;
         const QString target = QDir(out).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".png"));
-        if (!picture.image.save(target, "PNG"))
+        // The cache's own writer: the toolkit's deflates at its default level, which costs
+        // a small picture as much again as decoding it.
+        const QByteArray png = encodeThumbnailPng(picture.image, {});
+        QSaveFile file(target);
+        if (png.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
             return QStringLiteral("Cannot write %1").arg(target);
         return {};
     });

@@ -1,5 +1,6 @@
 #include "pictures/PictureFormats.h"
 
+#include "pictures/BoxShrink.h"
 #include "pictures/ColourProfile.h"
 #include "pictures/ThumbLayout.h"
 #include "pictures/ThumbnailPng.h"
@@ -25,10 +26,17 @@ DecodedPicture decodePngPicture(const QByteArray& bytes, const DecodeRequest& re
     const bool turned = bytes.left(std::max<qsizetype>(0, bytes.indexOf("IDAT"))).contains("eXIf");
     if (request.pixels && !turned && header.kind == PictureKind::Png && header.sized
         && withinDecodeLimit(header.width, header.height)) {
-        QImage image = decodePng(QByteArrayView(bytes));
+        const QSize whole(int(header.width), int(header.height));
+        const int factor = request.box > 0
+            ? BoxShrink::factorFor(whole, FitWithin(whole.width(), whole.height(), request.box, request.box))
+            : 1;
+        bool handled = false;
+        QImage image = factor > 1 ? decodePngShrunk(QByteArrayView(bytes), factor, &handled) : QImage();
+        if (!handled)
+            image = decodePng(QByteArrayView(bytes));
         if (!image.isNull()) {
             DecodedPicture out;
-            out.shownSize = image.size();
+            out.shownSize = whole;
             out.icc = embeddedIccProfile(data, size_t(bytes.size()));
             out.image = std::move(image);   // fitted by the caller, in one pass
             return out;

@@ -1,13 +1,14 @@
 #include "pictures/ThumbnailPng.h"
 
+#include "pictures/BoxShrink.h"
+#include "pictures/PngDeflate.h"
+
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <zlib.h>
-#ifdef KALMORA_HAVE_ISAL
-#include <isa-l/igzip_lib.h>
-#endif
 
 namespace kalmora {
 
@@ -127,73 +128,6 @@ void readTextChunk(QByteArrayView type, QByteArrayView body, PngText& text)
 
 bool isText(QByteArrayView type) { return type == "tEXt" || type == "zTXt" || type == "iTXt"; }
 
-// A zlib stream split over parts that must unpack to exactly size bytes.
-bool inflateExactly(const std::vector<QByteArrayView>& parts, unsigned char* out, qsizetype size)
-{
-#ifdef KALMORA_HAVE_ISAL
-    inflate_state state;
-    isal_inflate_init(&state);
-    state.next_out = out;
-    state.avail_out = uint32_t(size);
-    state.crc_flag = ISAL_ZLIB;  // the Adler-32 at the end is checked too
-    for (const QByteArrayView part : parts) {
-        state.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(part.data()));
-        state.avail_in = uint32_t(part.size());
-        if (isal_inflate(&state) != ISAL_DECOMP_OK)
-            return false;
-    }
-    return state.block_state == ISAL_BLOCK_FINISH && qsizetype(state.total_out) == size;
-#else
-    z_stream z {};
-    if (inflateInit(&z) != Z_OK)
-        return false;
-    z.next_out = out;
-    z.avail_out = uInt(size);
-    int rc = Z_OK;
-    for (const QByteArrayView part : parts) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
-        z.avail_in = uInt(part.size());
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK)
-            break;
-    }
-    const bool whole = rc == Z_STREAM_END && qsizetype(z.total_out) == size;
-    inflateEnd(&z);
-    return whole;
-#endif
-}
-
-QByteArray deflateFast(const std::vector<unsigned char>& raw)
-{
-    QByteArray out;
-#ifdef KALMORA_HAVE_ISAL
-    std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
-    out.resize(qsizetype(raw.size() + raw.size() / 8 + 1024));
-    isal_zstream stream;
-    isal_deflate_stateless_init(&stream);
-    stream.level = 1;
-    stream.level_buf = levelBuffer.data();
-    stream.level_buf_size = uint32_t(levelBuffer.size());
-    stream.gzip_flag = IGZIP_ZLIB;
-    stream.next_in = const_cast<uint8_t*>(raw.data());
-    stream.avail_in = uint32_t(raw.size());
-    stream.next_out = reinterpret_cast<uint8_t*>(out.data());
-    stream.avail_out = uint32_t(out.size());
-    stream.end_of_stream = 1;
-    stream.flush = NO_FLUSH;
-    if (isal_deflate_stateless(&stream) == COMP_OK) {
-        out.resize(qsizetype(stream.total_out));
-        return out;
-    }
-#endif
-    uLongf length = compressBound(uLong(raw.size()));
-    out.resize(qsizetype(length));
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, raw.data(), uLong(raw.size()), 1) != Z_OK)
-        return {};
-    out.resize(qsizetype(length));
-    return out;
-}
-
 void unfilterRow(int filter, unsigned char* row, const unsigned char* up, qsizetype length, int bpp)
 {
     switch (filter) {
@@ -225,39 +159,59 @@ void unfilterRow(int filter, unsigned char* row, const unsigned char* up, qsizet
     }
 }
 
-// Eight bits per sample, grey or colour, with or without alpha, not interlaced: unpacked
-// here. Anything else is left to the toolkit (*handled false).
-QImage unpack(const PngChunks& chunks, bool* handled)
+// The forms unpacked here: eight bits per sample, grey or colour, with or without alpha,
+// not interlaced.
+struct PlainPng {
+    quint32 width = 0, height = 0;
+    int channels = 0;   // 0: another form, left to the toolkit
+    qsizetype rowBytes() const { return qsizetype(width) * channels; }
+    qsizetype rawSize() const { return (rowBytes() + 1) * qsizetype(height); }
+};
+
+PlainPng plainForm(const PngChunks& chunks)
 {
-    *handled = false;
     const char* h = chunks.header.data();
-    const quint32 width = be32(h), height = be32(h + 4);
+    PlainPng form;
+    form.width = be32(h), form.height = be32(h + 4);
     const int depth = h[8], colour = h[9];
     const bool plain = h[10] == 0 && h[11] == 0 && h[12] == 0;
-    int channels = 0;
     switch (colour) {
-    case 0: channels = 1; break;
-    case 2: channels = 3; break;
-    case 4: channels = 2; break;
-    case 6: channels = 4; break;
+    case 0: form.channels = 1; break;
+    case 2: form.channels = 3; break;
+    case 4: form.channels = 2; break;
+    case 6: form.channels = 4; break;
     default: return {};
     }
-    if (depth != 8 || !plain || chunks.transparencyKey || width == 0 || height == 0 || width > kMaxSide
-        || height > kMaxSide)
+    if (depth != 8 || !plain || chunks.transparencyKey || form.width == 0 || form.height == 0
+        || form.width > kMaxSide || form.height > kMaxSide)
         return {};
-    *handled = true;
+    return form;
+}
 
-    const qsizetype rowBytes = qsizetype(width) * channels;
-    const qsizetype rawSize = (rowBytes + 1) * qsizetype(height);
-    // A header declaring more than the packed bytes can unpack to (deflate gives at most
-    // 1032 to 1) is damaged: nothing is allocated for it. The picture itself keeps to the
-    // toolkit's decode limit, as the forms it reads do.
+// A header declaring more than the packed bytes can unpack to (deflate gives at most 1032
+// to 1) is damaged: nothing is allocated for it. The picture itself keeps to the toolkit's
+// decode limit, as the forms it reads do.
+bool plausible(const PngChunks& chunks, const PlainPng& form)
+{
     qsizetype packed = 0;
     for (const QByteArrayView part : chunks.data)
         packed += part.size();
     const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
-    if (rawSize / 1032 > packed || (limit > 0 && qint64(width) * height * 4 > limit))
+    return form.rawSize() / 1032 <= packed && (limit <= 0 || qint64(form.width) * form.height * 4 <= limit);
+}
+
+// Unpacks an eight-bit PNG. Anything else is left to the toolkit (*handled false).
+QImage unpack(const PngChunks& chunks, bool* handled)
+{
+    const PlainPng form = plainForm(chunks);
+    *handled = form.channels != 0;
+    if (!*handled || !plausible(chunks, form))
         return {};
+    const quint32 width = form.width, height = form.height;
+    const int channels = form.channels;
+    const int colour = chunks.header.data()[9];
+    const qsizetype rowBytes = form.rowBytes();
+    const qsizetype rawSize = form.rawSize();
     // Kept per thread up to the largest shared size: a page unpacks one thumbnail after
     // another of the same size, and fresh memory for each costs as much again in page faults.
     thread_local std::vector<unsigned char> kept;
@@ -319,6 +273,42 @@ QImage unpack(const PngChunks& chunks, bool* handled)
     return image;
 }
 
+// Each row of an eight-bit PNG unfiltered and handed to row(y, samples) in order, a band of
+// rows unpacked at a time: the whole raw picture is never held.
+template <typename Row>
+bool eachRow(const PngChunks& chunks, const PlainPng& form, Row row)
+{
+    const qsizetype rowBytes = form.rowBytes(), stride = rowBytes + 1;
+    const qsizetype bandRows = std::max<qsizetype>(1, (qsizetype(1) << 18) / stride);
+    std::vector<unsigned char> band(size_t(stride * bandRows));
+    std::vector<unsigned char> up(size_t(rowBytes), 0);
+    PieceInflater inflater(chunks.data);
+    qsizetype filled = 0;
+    quint32 y = 0;
+    while (y < form.height) {
+        const qsizetype n = inflater.fill(band.data() + filled, qsizetype(band.size()) - filled);
+        if (n < 0)
+            return false;
+        filled += n;
+        qsizetype done = 0;
+        for (; filled - done >= stride && y < form.height; done += stride, ++y) {
+            unsigned char* r = band.data() + done;
+            if (r[0] > 4)
+                return false;
+            unfilterRow(r[0], r + 1, up.data(), rowBytes, form.channels);
+            row(y, r + 1);
+            std::memcpy(up.data(), r + 1, size_t(rowBytes));
+        }
+        if (done == 0 && n == 0)
+            return false;  // the stream ended short of the picture
+        std::memmove(band.data(), band.data() + done, size_t(filled - done));
+        filled -= done;
+    }
+    // Nothing may follow the last row but the stream's end (and its checksum).
+    unsigned char extra = 0;
+    return filled == 0 && inflater.fill(&extra, 1) == 0 && inflater.ended();
+}
+
 } // namespace
 
 PngChunks walkPng(QByteArrayView png, bool checkCrc)
@@ -375,6 +365,35 @@ QImage decodePng(QByteArrayView png)
     if (!image.isNull() && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return image;
+}
+
+QImage decodePngShrunk(QByteArrayView png, int factor, bool* handled)
+{
+    *handled = false;
+    const PngChunks chunks = walkPng(png);
+    if (!chunks.whole || chunks.data.empty())
+        return {};
+    const PlainPng form = plainForm(chunks);
+    if (form.channels == 0)
+        return {};
+    *handled = true;
+    if (!plausible(chunks, form))
+        return {};
+    const bool alpha = form.channels == 2 || form.channels == 4;
+    BoxShrink shrink(QSize(int(form.width), int(form.height)), factor, alpha);
+    std::vector<unsigned char> rgba(form.channels == 2 ? size_t(form.width) * 4 : 0);
+    const bool whole = eachRow(chunks, form, [&](quint32 y, const unsigned char* samples) {
+        if (form.channels != 2) {
+            shrink.addRow(int(y), samples, form.channels);
+            return;
+        }
+        for (quint32 x = 0; x < form.width; ++x) {
+            rgba[4 * x] = rgba[4 * x + 1] = rgba[4 * x + 2] = samples[2 * x];
+            rgba[4 * x + 3] = samples[2 * x + 1];
+        }
+        shrink.addRow(int(y), rgba.data(), 4);
+    });
+    return whole ? shrink.image() : QImage();
 }
 
 QByteArray encodeThumbnailPng(const QImage& image, const PngText& text)

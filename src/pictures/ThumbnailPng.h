@@ -34,6 +34,10 @@ QSize pngDeclaredSize(QByteArrayView png);
 // Eight-bit grey and colour pictures without interlace, the form thumbnails take, are
 // unpacked here; any other form goes to the toolkit's reader. A null image on failure.
 QImage decodePng(QByteArrayView png);
+// The same forms shrunk by a whole factor while their rows are unpacked, each factor x factor
+// block averaged (BoxShrink): a large PNG made small without holding it whole. *handled is
+// false for the forms left to the toolkit; a null image with *handled true is damage.
+QImage decodePngShrunk(QByteArrayView png, int factor, bool* handled);
 
 // A PNG of image (RGB, or RGBA where it has alpha) with text as tEXt chunks right after the
 // header, where the cache's readers look first. Each row is stored as the difference to

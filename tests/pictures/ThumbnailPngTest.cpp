@@ -1,5 +1,7 @@
 #include "pictures/ThumbnailPng.h"
 
+#include "pictures/BoxShrink.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -134,6 +136,52 @@ TEST(ThumbnailPng, TornOrDamagedFilesAreRefused)
     for (const QByteArray& input : {png.left(png.size() / 2), noEnd, flipped})
         EXPECT_FALSE(walkPng(input).whole);
     EXPECT_FALSE(decodePng(png).isNull());
+}
+
+TEST(ThumbnailPng, ShrunkWhileUnpackedIsTheWholePictureShrunk)
+{
+    // Bands of rows end mid-row and mid-chunk; the rows' filters reach into the band before.
+    const QImage colour = busyPicture(1203, 301, false);
+    const QImage translucent = busyPicture(300, 211, true);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"colour", toolkitPng(colour)},
+        {"colour with alpha", toolkitPng(translucent)},
+        {"grey", toolkitPng(colour.convertToFormat(QImage::Format_Grayscale8))},
+        {"thumbnail form", encodeThumbnailPng(translucent, {})},
+    };
+    for (const auto& [name, png] : cases) {
+        const QImage whole = decodePng(png);
+        ASSERT_FALSE(whole.isNull()) << name;
+        const bool alpha = whole.hasAlphaChannel();
+        const QImage rows = whole.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        for (const int factor : {2, 3, 7}) {
+            SCOPED_TRACE(std::string(name) + " by " + std::to_string(factor));
+            BoxShrink expected(whole.size(), factor, alpha);
+            for (int y = 0; y < rows.height(); ++y)
+                expected.addRow(y, rows.constScanLine(y), alpha ? 4 : 3);
+            bool handled = false;
+            const QImage shrunk = decodePngShrunk(png, factor, &handled);
+            EXPECT_TRUE(handled);
+            EXPECT_TRUE(samePixels(shrunk, expected.image()));
+        }
+    }
+    // Forms left to the toolkit, and damage in a form read here.
+    bool handled = true;
+    EXPECT_TRUE(decodePngShrunk(toolkitPng(colour.convertToFormat(QImage::Format_Indexed8)), 2, &handled).isNull());
+    EXPECT_FALSE(handled);
+    const QByteArray png = toolkitPng(colour);
+    const qsizetype idat = png.indexOf("IDAT");
+    QByteArray shortStream = png;  // the last chunk's pixels gone, its CRC made right again
+    const qsizetype lastIdat = png.lastIndexOf("IDAT");
+    const quint32 lastLength = qFromBigEndian<quint32>(png.constData() + lastIdat - 4);
+    shortStream.remove(lastIdat + 4, qsizetype(lastLength));
+    qToBigEndian(quint32(0), shortStream.data() + lastIdat - 4);
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4)), shortStream.data() + lastIdat + 4);
+    ASSERT_GT(lastIdat, idat);  // more than one chunk, so the stream is cut, not gone
+    EXPECT_TRUE(walkPng(shortStream).whole);
+    handled = false;
+    EXPECT_TRUE(decodePngShrunk(shortStream, 2, &handled).isNull());
+    EXPECT_TRUE(handled);
 }
 
 TEST(ThumbnailPng, NewTextKeepsThePixels)
