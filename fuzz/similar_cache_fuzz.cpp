@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     signature.shownSize = QSize(40, 30);
     const std::string path = "/fuzz/added picture.jpg";
     cache.put(path, 123, 456, signature);
-    std::string error;
-    fuzz::check(cache.save(&error), "saving a cache that was read failed");
+    fuzz::check(cache.save().ok(), "saving a cache that was read failed");
 
     SimilarCache back(file);
     fuzz::check(back.load(), "our own cache was refused");

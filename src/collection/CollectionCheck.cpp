@@ -138,14 +138,14 @@ StoredCheck CheckAgainstStored(const std::string& path, const std::string& crcTe
     StoredCheck c;
     // One open per picture: its size from the open file, then its CRC when that matches.
     struct stat info {};
-    int error = 0;
-    const UniqueFd file = OpenRegularFileForReading(path, &c.reason, &error, &info);
-    if (!file) {
+    Result<UniqueFd> opened = OpenRegularFileForReading(path, &info);
+    if (!opened) {
         c.result = StoredCheck::Missing;
-        if (IsMissingFileError(error))
-            c.reason.clear();  // there but unreadable keeps the reason
+        if (!IsMissingFileError(opened.outcome().errorNumber()))
+            c.reason = opened.outcome().text();  // there but unreadable: say why
         return c;
     }
+    const UniqueFd file = std::move(opened.value());
     const auto storedSize = ParseStoredSize(sizeText);
     const auto storedCrc = ParseStoredCrc(crcText);
     std::uint32_t crc = 0;
@@ -337,9 +337,9 @@ private:
         CrcSlot& slot = slots_[slotOf_.at(path)];
         std::call_once(slot.once, [&] {
             struct stat info {};
-            const UniqueFd file = OpenRegularFileForReading(path, nullptr, nullptr, &info);
+            const Result<UniqueFd> file = OpenRegularFileForReading(path, &info);
             std::uint32_t crc = 0;
-            if (file && Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc))
+            if (file && Crc32OfOpenFile(file.value().get(), std::int64_t(info.st_size), crc))
                 slot.crc = crc;
         });
         return slot.crc;

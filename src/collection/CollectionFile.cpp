@@ -63,14 +63,14 @@ std::string copyCollectionFile(const std::string& source, const std::string& tar
     std::error_code ec;
     if (fs::equivalent(source, target, ec))
         return {};
-    std::string error;
     struct stat st {};
-    UniqueFd in = OpenRegularFileForReading(source, &error, nullptr, &st);
-    if (!in.valid())
-        return error;
+    Result<UniqueFd> opened = OpenRegularFileForReading(source, &st);
+    if (!opened)
+        return opened.outcome().text();
+    const UniqueFd in = std::move(opened.value());
     AtomicFileWriter out;
-    if (!out.open(target, &error))
-        return error;
+    if (const Outcome opened = out.open(target); !opened)
+        return opened.text();
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
@@ -80,17 +80,15 @@ std::string copyCollectionFile(const std::string& source, const std::string& tar
             return std::strerror(errno);
         if (got == 0)
             break;
-        if (!out.write(std::string_view(buffer.data(), size_t(got)), &error))
-            return error;
+        if (const Outcome written = out.write(std::string_view(buffer.data(), size_t(got))); !written)
+            return written.text();
     }
     // The copy keeps the source's modification time and permissions.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(out.fd(), times) != 0)
         return std::strerror(errno);
     (void)::fchmod(out.fd(), st.st_mode & 07777);
-    if (!out.commit(ReplaceMode::Replace, &error))
-        return error;
-    return {};
+    return out.commit(ReplaceMode::Replace).text();
 }
 
 } // namespace collection

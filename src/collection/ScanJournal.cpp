@@ -48,7 +48,8 @@ std::vector<InterruptedScan> FindInterruptedScans(const std::string& collection,
     std::vector<InterruptedScan> scans;
     for (const std::string& path : JournalsIn(folder, kSuffix)) {
         auto journal = std::make_shared<LeftJournal>();
-        if (!journal->take(path, kHeader))
+        // One that is not ours is another program's business: passed over quietly.
+        if (!journal->take(path, kHeader) || !journal->taken())
             continue;
         const std::vector<std::string>& header = journal->records().front().fields;
         if (header.size() < 4 || header[0] != kFormat || header[1] != wanted)

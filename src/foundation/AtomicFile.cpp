@@ -27,17 +27,7 @@ namespace {
 constexpr time_t kStaleAfterSeconds = 120;
 constexpr size_t kMaxBaseInTempName = 200;  // keeps the name within NAME_MAX
 
-std::string writeError(const std::string& path, int err)
-{
-    return "Cannot write \"" + path + "\": " + std::strerror(err);
-}
-
-bool setError(std::string* error, const std::string& path, int err)
-{
-    if (error)
-        *error = writeError(path, err);
-    return false;
-}
+Outcome writeFailure(const std::string& path, int err) { return Outcome::failedErrno("Cannot write", path, err); }
 
 std::string randomSuffix()
 {
@@ -201,10 +191,10 @@ int RenameNoReplaceErrno(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error)
+Outcome RenameNoReplace(const std::string& from, const std::string& to)
 {
     const int err = RenameNoReplaceErrno(from, to);
-    return err == 0 || setError(error, to, err);
+    return err == 0 ? Outcome() : writeFailure(to, err);
 }
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
@@ -219,13 +209,13 @@ void AtomicFileWriter::discard()
     file_.reset();
 }
 
-bool AtomicFileWriter::fail(int err, std::string* error)
+Outcome AtomicFileWriter::fail(int err)
 {
     discard();
-    return setError(error, given_, err);
+    return writeFailure(given_, err);
 }
 
-bool AtomicFileWriter::open(const std::string& path, std::string* error, bool removeStale)
+Outcome AtomicFileWriter::open(const std::string& path, bool removeStale)
 {
     discard();
     given_ = path;
@@ -244,12 +234,12 @@ bool AtomicFileWriter::open(const std::string& path, std::string* error, bool re
         if (fd < 0 && errno != EEXIST && errno != EINTR) {
             const int err = errno;
             temp_.clear();  // nothing of ours to remove
-            return fail(err, error);
+            return fail(err);
         }
     }
     if (fd < 0) {
         temp_.clear();
-        return fail(EEXIST, error);
+        return fail(EEXIST);
     }
     file_.reset(fd);
     // Held until the file is renamed or removed: tells RemoveStaleTemporaryFiles we live.
@@ -261,59 +251,58 @@ bool AtomicFileWriter::open(const std::string& path, std::string* error, bool re
         if (::fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid))
             (void)::fchown(fd, old.st_uid, old.st_gid);
     }
-    return true;
+    return {};
 }
 
-bool AtomicFileWriter::write(std::string_view bytes, std::string* error)
+Outcome AtomicFileWriter::write(std::string_view bytes)
 {
     if (!file_)
-        return setError(error, given_, EBADF);
+        return writeFailure(given_, EBADF);
     if (const int err = WriteAll(file_.get(), bytes))
-        return fail(err, error);
-    return true;
+        return fail(err);
+    return {};
 }
 
-bool AtomicFileWriter::commit(ReplaceMode mode, std::string* error, Flush flush)
+Outcome AtomicFileWriter::commit(ReplaceMode mode, Flush flush)
 {
     if (!file_)
-        return setError(error, given_, EBADF);
+        return writeFailure(given_, EBADF);
     if (flush == Flush::Now && ::fsync(file_.get()) != 0)
-        return fail(errno, error);
-    if (!closeUnflushed(error) || !publish(mode, error))
-        return false;
+        return fail(errno);
+    if (Outcome closed = closeUnflushed(); !closed)
+        return closed;
+    if (Outcome published = publish(mode); !published)
+        return published;
     if (flush == Flush::Now)
         SyncFolder(folder_);
-    return true;
+    return {};
 }
 
-bool AtomicFileWriter::closeUnflushed(std::string* error)
+Outcome AtomicFileWriter::closeUnflushed()
 {
     if (!file_)
-        return setError(error, given_, EBADF);
+        return writeFailure(given_, EBADF);
     if (file_.close() != 0)
-        return fail(errno, error);
-    return true;
+        return fail(errno);
+    return {};
 }
 
-bool AtomicFileWriter::publish(ReplaceMode mode, std::string* error)
+Outcome AtomicFileWriter::publish(ReplaceMode mode)
 {
     if (temp_.empty() || file_)
-        return setError(error, given_, EBADF);
+        return writeFailure(given_, EBADF);
     if (mode == ReplaceMode::Replace) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0)
-            return fail(errno, error);
+            return fail(errno);
     } else {
         // A link at the given name already is an entry: the target is the name itself.
-        std::string renameError;
-        if (!RenameNoReplace(temp_, given_, &renameError)) {
+        if (Outcome renamed = RenameNoReplace(temp_, given_); !renamed) {
             discard();
-            if (error)
-                *error = renameError;
-            return false;
+            return renamed;
         }
     }
     temp_.clear();
-    return true;
+    return {};
 }
 
 bool IsReadOnlyFile(const std::string& path)
@@ -328,10 +317,14 @@ bool IsReadOnlyFile(const std::string& path)
     return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, ReplaceMode mode, std::string* error)
+Outcome WriteFileAtomically(const std::string& path, std::string_view data, ReplaceMode mode)
 {
     AtomicFileWriter writer;
-    return writer.open(path, error) && writer.write(data, error) && writer.commit(mode, error);
+    if (Outcome opened = writer.open(path); !opened)
+        return opened;
+    if (Outcome written = writer.write(data); !written)
+        return written;
+    return writer.commit(mode);
 }
 
 } // namespace kalmora

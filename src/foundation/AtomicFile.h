@@ -3,11 +3,12 @@
 // cut file behind: the bytes go to a temporary file beside the target
 // (".name.kalmora-XXXXXX.tmp", a mark no file of the user carries),
 // are flushed to disk and renamed over it, and the folder is flushed after the rename.
-// Every function reports failure as false with *error (if given) reading
-// `Cannot write "<path>": <system message>`; on failure the temporary file is gone and
-// the old file is whole.
+// Every function reports a failure as an Outcome on the target with the system's message
+// (its text reads `Cannot write "<path>": <system message>`); on failure the temporary
+// file is gone and the old file is whole.
 
 #include "foundation/FileDescriptor.h"
+#include "foundation/Outcome.h"
 
 #include <string>
 #include <string_view>
@@ -21,12 +22,12 @@ enum class ReplaceMode {
 };
 
 // Replace: a symbolic link at `path` stays a link and the file it points at is replaced.
-bool WriteFileAtomically(const std::string& path, std::string_view data, ReplaceMode mode, std::string* error);
+Outcome WriteFileAtomically(const std::string& path, std::string_view data, ReplaceMode mode);
 
 // Renames without ever replacing what is at `to` (EEXIST, reported as such), also on file
 // systems that refuse the kernel's no-replace rename and hard links; on those a kill
 // never leaves an empty or partial file under `to`.
-bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error);
+Outcome RenameNoReplace(const std::string& from, const std::string& to);
 // The same, giving 0 or the errno value, for callers that tell the reasons apart.
 int RenameNoReplaceErrno(const std::string& from, const std::string& to);
 // Tests: behave, in this process, as on a file system with neither the no-replace rename
@@ -71,8 +72,8 @@ public:
 
     // Creates the temporary file for `path` (sweeping the folder's stale ones first, unless
     // the caller sweeps a whole batch at once).
-    bool open(const std::string& path, std::string* error, bool removeStale = true);
-    bool write(std::string_view bytes, std::string* error);
+    Outcome open(const std::string& path, bool removeStale = true);
+    Outcome write(std::string_view bytes);
     // The temporary file, for fchmod/futimens by callers that copy attributes.
     int fd() const { return file_.get(); }
     // Flushes, closes and renames onto the target, then flushes the folder. Flush::ByCaller
@@ -80,19 +81,19 @@ public:
     // flushes the folder once afterwards. Flush::Never is for caches that remake a lost
     // file cheaply: the file still appears whole or not at all.
     enum class Flush { Now, ByCaller, Never };
-    bool commit(ReplaceMode mode, std::string* error, Flush flush = Flush::Now);
+    Outcome commit(ReplaceMode mode, Flush flush = Flush::Now);
     // The two halves for a batch of files flushed with one syncfs(): closeUnflushed()
     // ends the writing, publish() renames onto the target without flushing the folder.
     // An unpublished temporary file is still removed by the destructor.
-    bool closeUnflushed(std::string* error);
-    bool publish(ReplaceMode mode, std::string* error);
+    Outcome closeUnflushed();
+    Outcome publish(ReplaceMode mode);
     const std::string& temporaryPath() const { return temp_; }
     const std::string& folder() const { return folder_; }
     void discard();
     bool isOpen() const { return file_.valid(); }
 
 private:
-    bool fail(int err, std::string* error);
+    Outcome fail(int err);
 
     UniqueFd file_;
     std::string target_;   // symbolic links resolved

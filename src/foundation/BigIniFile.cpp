@@ -343,9 +343,9 @@ void TBigIniFile::UpdateFile()
         return;
     if (!d_->fileName.empty())
         refuseReadOnly(d_->fileName);
-    std::string error;
-    if (!d_->fileName.empty() && !WriteFileAtomically(d_->fileName, d_->fileText(), ReplaceMode::Replace, &error))
-        throw IniFileError(error);  // with the flag still set
+    if (!d_->fileName.empty())
+        if (const Outcome written = WriteFileAtomically(d_->fileName, d_->fileText(), ReplaceMode::Replace); !written)
+            throw IniFileError(written.text());  // with the flag still set
     d_->modified = false;
 }
 
@@ -379,9 +379,8 @@ void TBigIniFile::SetSections(const IniSections& sections)
 void TBigIniFile::WriteCopy(const std::string& fileName) const
 {
     refuseReadOnly(fileName);
-    std::string error;
-    if (!WriteFileAtomically(fileName, d_->fileText(), ReplaceMode::Replace, &error))
-        throw IniFileError(error);
+    if (const Outcome written = WriteFileAtomically(fileName, d_->fileText(), ReplaceMode::Replace); !written)
+        throw IniFileError(written.text());
 }
 
 void TBigIniFile::DiscardChanges()

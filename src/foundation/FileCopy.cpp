@@ -61,8 +61,8 @@ bool sameContent(int a, int b)
 bool identicalFile(int source, const struct stat& sourceInfo, const std::string& target)
 {
     struct stat info {};
-    const UniqueFd other = OpenRegularFileForReading(target, nullptr, nullptr, &info);
-    return other && info.st_size == sourceInfo.st_size && sameContent(source, other.get());
+    const Result<UniqueFd> other = OpenRegularFileForReading(target, &info);
+    return other && info.st_size == sourceInfo.st_size && sameContent(source, other.value().get());
 }
 
 // Copies the whole open source into out, in the kernel where it can (no trip through
@@ -114,9 +114,8 @@ off_t copyData(int in, int out)
 CopyResult writeCopy(int source, const struct stat& sourceInfo, const std::string& target, AtomicFileWriter& writer,
                      bool removeStale = true)
 {
-    std::string error;
-    if (!writer.open(target, &error, removeStale))
-        return failed(error);
+    if (const auto opened = writer.open(target, removeStale); !opened)
+        return failed(opened.text());
     const off_t written = copyData(source, writer.fd());
     if (written < 0)
         return failed(errno);
@@ -170,9 +169,9 @@ int MoveRegularFileErrno(const std::string& source, const std::string& target,
 bool SameFileContent(const std::string& a, const std::string& b)
 {
     struct stat ia {}, ib {};
-    const UniqueFd fa = OpenRegularFileForReading(a, nullptr, nullptr, &ia);
-    const UniqueFd fb = OpenRegularFileForReading(b, nullptr, nullptr, &ib);
-    return fa && fb && ia.st_size == ib.st_size && sameContent(fa.get(), fb.get());
+    const Result<UniqueFd> fa = OpenRegularFileForReading(a, &ia);
+    const Result<UniqueFd> fb = OpenRegularFileForReading(b, &ib);
+    return fa && fb && ia.st_size == ib.st_size && sameContent(fa.value().get(), fb.value().get());
 }
 
 struct CopyBatch::Staged {
@@ -188,11 +187,12 @@ CopyResult CopyFileTo(const std::string& source, const std::string& target, bool
     // Also when the copy turns out not to be needed: what a killed run left goes.
     SweepStaleTemporaryFiles(SplitPath(target).folder);
     struct stat info {};
-    int error = 0;
-    std::string message;
-    const UniqueFd in = OpenRegularFileForReading(source, &message, &error, &info);
-    if (!in)
+    Result<UniqueFd> opened = OpenRegularFileForReading(source, &info);
+    if (!opened) {
+        const int error = opened.outcome().errorNumber();
         return IsMissingFileError(error) ? result(CopyStatus::SourceMissing) : failed(error);
+    }
+    const UniqueFd in = std::move(opened.value());
 
     struct stat targetInfo {};
     if (::stat(target.c_str(), &targetInfo) == 0) {
@@ -213,8 +213,8 @@ CopyResult CopyFileTo(const std::string& source, const std::string& target, bool
         const CopyResult written = writeCopy(in.get(), info, target, writer);
         if (written.status != CopyStatus::Done)
             return written;
-        if (!writer.commit(replace ? ReplaceMode::Replace : ReplaceMode::NoReplace, &message))
-            return commitFailure(target, replace, message);
+        if (const auto committed = writer.commit(replace ? ReplaceMode::Replace : ReplaceMode::NoReplace); !committed)
+            return commitFailure(target, replace, committed.text());
         return written;
     }
 
@@ -306,13 +306,13 @@ std::vector<CopyBatch::Outcome> CopyBatch::commit()
     std::vector<Outcome> outcomes;
     for (auto& staged : staged_) {
         Outcome outcome{staged->source, staged->target, result(CopyStatus::Done)};
-        std::string error;
         if (flushError) {
             staged->writer.discard();
             outcome.result = failed(flushError);
-        } else if (!staged->writer.commit(staged->replace ? ReplaceMode::Replace : ReplaceMode::NoReplace, &error,
-                                          AtomicFileWriter::Flush::ByCaller)) {
-            outcome.result = commitFailure(staged->target, staged->replace, error);
+        } else if (const auto committed = staged->writer.commit(
+                       staged->replace ? ReplaceMode::Replace : ReplaceMode::NoReplace, AtomicFileWriter::Flush::ByCaller);
+                   !committed) {
+            outcome.result = commitFailure(staged->target, staged->replace, committed.text());
         }
         outcomes.push_back(std::move(outcome));
     }

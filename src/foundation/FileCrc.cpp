@@ -43,11 +43,10 @@ constexpr size_t kMaxBlock = size_t(1) << 20;
 // throws when it exists but cannot be opened or is no regular file.
 UniqueFd openExisting(const std::string& path, struct stat& info)
 {
-    int error = 0;
-    UniqueFd file = OpenRegularFileForReading(path, nullptr, &error, &info);
-    if (!file && !IsMissingFileError(error))
-        throwErrno(error, path);
-    return file;
+    Result<UniqueFd> file = OpenRegularFileForReading(path, &info);
+    if (!file && !IsMissingFileError(file.outcome().errorNumber()))
+        throwErrno(file.outcome().errorNumber(), path);
+    return file ? std::move(file.value()) : UniqueFd();
 }
 
 #endif

@@ -37,14 +37,10 @@ int WriteAll(int fd, std::string_view bytes)
 
 bool IsMissingFileError(int errorNumber) { return errorNumber == ENOENT || errorNumber == ENOTDIR; }
 
-UniqueFd OpenRegularFileForReading(const std::string& path, std::string* error, int* errorNumber, struct stat* info)
+Result<UniqueFd> OpenRegularFileForReading(const std::string& path, struct stat* info)
 {
     const auto fail = [&](int err, const char* text) {
-        if (errorNumber)
-            *errorNumber = err;
-        if (error)
-            *error = "Cannot open \"" + path + "\": " + (text ? std::string(text) : std::string(std::strerror(err)));
-        return UniqueFd();
+        return Outcome::failed("Cannot open", path, text ? std::string(text) : std::string(std::strerror(err)), err);
     };
     int fd;
     do
@@ -64,8 +60,6 @@ UniqueFd OpenRegularFileForReading(const std::string& path, std::string* error, 
     // two system calls for every picture a scan or a check reads.
     if (info)
         *info = st;
-    if (errorNumber)
-        *errorNumber = 0;
     return file;
 }
 

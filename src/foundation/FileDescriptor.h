@@ -2,6 +2,8 @@
 // One owner for a POSIX file descriptor, and the one way we open a file we were given
 // or found by name for reading.
 
+#include "foundation/Outcome.h"
+
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -38,12 +40,11 @@ private:
 };
 
 // Opens `path` for reading without blocking (a named pipe cannot hang the open) and
-// accepts only a regular file, symbolic links followed. On failure the holder is empty,
-// *error (if given) reads `Cannot open "<path>": <system message>` and *errorNumber
-// gets the errno: ENOENT/ENOTDIR for a missing file, EISDIR for a folder, EINVAL for
-// a pipe, device or socket. *info receives the file's status on success.
-UniqueFd OpenRegularFileForReading(const std::string& path, std::string* error, int* errorNumber = nullptr,
-                                   struct stat* info = nullptr);
+// accepts only a regular file, symbolic links followed. A failure's text reads
+// `Cannot open "<path>": <system message>` and its errorNumber is the errno: ENOENT/ENOTDIR
+// for a missing file, EISDIR for a folder, EINVAL for a pipe, device or socket.
+// *info receives the file's status on success.
+Result<UniqueFd> OpenRegularFileForReading(const std::string& path, struct stat* info = nullptr);
 
 // Writes all of bytes, past short writes and interruptions; 0, else the errno.
 int WriteAll(int fd, std::string_view bytes);

@@ -64,15 +64,14 @@ void trimTrailing(std::string& s)
 
 bool readFile(const std::string& path, int32_t bufferSize, LineSplitter& splitter)
 {
-    std::string error;
-    int err = 0;
     struct stat st {};
-    const UniqueFd file = OpenRegularFileForReading(path, &error, &err, &st);
-    if (!file) {
-        if (IsMissingFileError(err))
+    Result<UniqueFd> opened = OpenRegularFileForReading(path, &st);
+    if (!opened) {
+        if (IsMissingFileError(opened.outcome().errorNumber()))
             return false;
-        throw IniFileError(error);
+        throw IniFileError(opened.outcome().text());
     }
+    const UniqueFd file = std::move(opened.value());
     const int fd = file.get();
 
     size_t size = bufferSize > 0 ? size_t(bufferSize) : size_t(1) << 16;

@@ -130,23 +130,23 @@ void JournalWriter::remove()
     path_.clear();
 }
 
-bool LeftJournal::take(const std::string& path, char kind, std::string* error)
+Outcome LeftJournal::take(const std::string& path, char kind)
 {
     fd_.reset();
     records_.clear();
     path_ = path;
     fd_.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd_)
+        return {};
     struct stat st {};
-    if (!fd_ || ::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error && fd_)
-            *error = "\"" + path + "\" is not a journal";
+    if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         fd_.reset();
-        return false;
+        return Outcome::failedWith("\"" + path + "\" is not a journal", path);
     }
     // Its writer still runs, or another run is finishing it.
     if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
         fd_.reset();
-        return false;
+        return {};
     }
     RecordReader reader(fd_.get());
     JournalRecord record;
@@ -156,16 +156,14 @@ bool LeftJournal::take(const std::string& path, char kind, std::string* error)
         // Its writer died before the first record was whole: nothing was done yet.
         (void)::unlink(path.c_str());
         fd_.reset();
-        return false;
+        return {};
     }
     if (records_.front().kind != kind) {
-        if (error)
-            *error = "\"" + path + "\" is not a journal of ours";
         records_.clear();
         fd_.reset();
-        return false;
+        return Outcome::failedWith("\"" + path + "\" is not a journal of ours", path);
     }
-    return true;
+    return {};
 }
 
 void LeftJournal::remove()

@@ -48,9 +48,11 @@ private:
 // A journal left by a run that is gone, taken over (locked) for as long as this lives.
 class LeftJournal {
 public:
-    // False when there is no such file, its writer still runs, or it is not a journal of
-    // this kind (its first record is not `kind`); error says why where that is worth telling.
-    bool take(const std::string& path, char kind, std::string* error = nullptr);
+    // Takes the journal at path over. Done but not taken() when there is nothing to take:
+    // no such file, its writer still runs, or it holds no whole record yet. Failed, with the
+    // reason, when the file is not a journal of this kind (its first record is not `kind`).
+    Outcome take(const std::string& path, char kind);
+    bool taken() const { return fd_.valid(); }
     // The header first; a record cut by a kill ends the list.
     const std::vector<JournalRecord>& records() const { return records_; }
     void remove();

@@ -33,9 +33,12 @@ void FileBatch::add(const std::string& target, std::string_view data)
     if (::stat(target.c_str(), &old) == 0 && !S_ISREG(old.st_mode))
         fail(target, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
     auto writer = std::make_unique<AtomicFileWriter>();
-    std::string error;
-    if (!writer->open(target, &error) || !writer->write(data, &error) || !writer->closeUnflushed(&error))
-        fail(error);
+    if (const Outcome opened = writer->open(target); !opened)
+        fail(opened.text());
+    if (const Outcome written = writer->write(data); !written)
+        fail(written.text());
+    if (const Outcome closed = writer->closeUnflushed(); !closed)
+        fail(closed.text());
     pending_.push_back({target, std::move(writer)});
 }
 
@@ -55,12 +58,11 @@ void FileBatch::commit()
     }
     std::set<std::string> folders;
     for (size_t i = 0; i < pending_.size(); ++i) {
-        std::string error;
         AtomicFileWriter& writer = *pending_[i].writer;
-        if (!writer.publish(ReplaceMode::Replace, &error)) {
+        if (const Outcome published = writer.publish(ReplaceMode::Replace); !published) {
             // The later writers keep their temporary files until the destructor removes them.
             pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(i) + 1);
-            fail(error);
+            fail(published.text());
         }
         folders.insert(writer.folder());
     }

@@ -371,7 +371,7 @@ void BrowserPanel::dropFiles(const QStringList& paths)
                 dirListPanel_->memDirs->appendPlainText(pathToQ(folder));
         }
         if (!dropped->pictures.empty())
-            main_.BuildFileList(&dropped->pictures, 0, true);
+            main_.replaceList(std::move(dropped->pictures), ListOrigin::Dropped);
     };
     main_.jobs().start(std::move(spec));
 }

@@ -107,9 +107,12 @@ public:
     JobRunner& jobs() override { return *jobs_; }
     Dialogs& dialogs() override { return *dialogs_; }
     QWidget* window() override { return this; }
+    void replaceList(std::vector<std::string> paths, ListOrigin origin, std::function<void()> then = {}) override;
+    void replaceList(std::vector<FileRow> rows, ListOrigin origin) override;
+    // Builds the list from paths; then runs on the window's thread once the rows are in
+    // (not when the build was refused or stopped): the rows may arrive after this returns.
     void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView,
-                       std::function<void()> then = {}) override;
-    void NewListContract(bool thumbHeader) override;
+                       std::function<void()> then = {});
     void ListFolder(const std::string& folder) override;
     void DisplayPicture(int index) override;
     void BuildThumbnailPage() override;

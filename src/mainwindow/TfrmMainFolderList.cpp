@@ -100,7 +100,7 @@ void TfrmMain::ListFolder(const std::string& folder)
     spec.done = [this, folder, outcome](bool) {
         listJob_ = 0;
         if (!outcome->listed) {
-            state_.FLastBrowsedPath.clear();  // a later click tries again
+            forgetBrowsedFolder();  // a later click tries again
             dialogs_->showMessage(QString("Kalmora could not read the folder %1\n\n%2")
                                       .arg(pathToQ(folder), QString::fromLocal8Bit(outcome->error.c_str())));
         }

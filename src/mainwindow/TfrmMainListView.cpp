@@ -37,7 +37,7 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
     // A folder still being listed would add its rows to the built list; a later click lists it anew.
     if (listJob_) {
         jobs_->abandon(std::exchange(listJob_, 0));
-        state_.FLastBrowsedPath.clear();
+        forgetBrowsedFolder();
     }
     if (headerJob_)
         jobs_->abandon(std::exchange(headerJob_, 0));
@@ -111,7 +111,30 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
     jobs_->start(std::move(spec));
 }
 
-void TfrmMain::NewListContract(bool thumbHeader) { newListSteps(thumbHeader, false); }
+void TfrmMain::replaceList(std::vector<std::string> paths, ListOrigin origin, std::function<void()> then)
+{
+    const ListOriginTraits traits = traitsOf(origin);
+    if (traits.forgetsBrowsedFolder)
+        forgetBrowsedFolder();
+    BuildFileList(&paths, traits.icon, traits.showListView, std::move(then));
+}
+
+void TfrmMain::replaceList(std::vector<FileRow> rows, ListOrigin origin)
+{
+    const ListOriginTraits traits = traitsOf(origin);
+    list_.setRows(std::move(rows));
+    if (traits.showListView) {
+        showViewPage(ViewPage::List);
+        SyncViewStyleButtons();
+    }
+    newListSteps(traits.thumbHeader, false);
+    if (!traits.selectsFirst) {
+        ClearSelection();
+        state_.FCurrentIndex = 0;
+    }
+    if (traits.forgetsBrowsedFolder)
+        forgetBrowsedFolder();
+}
 
 void TfrmMain::newListSteps(bool thumbHeader, bool galleryHeader, bool display)
 {

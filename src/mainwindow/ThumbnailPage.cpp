@@ -361,10 +361,8 @@ void ThumbnailPage::mnuThumbSizeClick(int size)
 
 void ThumbnailPage::actThumbsRefreshExecute()
 {
-    WindowState& s = main_.state();
-    s.FThumbPageStart = 0;
-    s.FThumbsDirty = true;
-    s.FLastBrowsedPath.clear();
+    main_.invalidateThumbnails(true);
+    main_.forgetBrowsedFolder();
     main_.tvBrowserClick();
 }
 

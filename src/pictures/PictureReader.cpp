@@ -63,11 +63,11 @@ bool openSource(const QString& path, Source& source, QString* error, qint64 limi
                 return fail(error, QStringLiteral("Unknown picture extension"));
         }
     }
-    UniqueFd fd = OpenRegularFileForReading(QFile::encodeName(path).toStdString(), nullptr);
+    Result<UniqueFd> fd = OpenRegularFileForReading(QFile::encodeName(path).toStdString());
     QFile file;
-    if (!fd || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (!fd || !file.open(fd.value().get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return fail(error, QStringLiteral("Cannot open file %1").arg(path));
-    fd.release();   // the QFile closes it now
+    fd.value().release();   // the QFile closes it now
     const qint64 size = file.size();
     if (limit == kMaxFileBytes && size > kMaxFileBytes)
         return fail(error, QStringLiteral("Picture too large to decode"));

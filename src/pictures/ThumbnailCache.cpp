@@ -54,9 +54,10 @@ bool readSmallFile(const QString& file, QByteArray& into)
 {
     into.resize(0);
     struct stat st {};
-    const UniqueFd fd = OpenRegularFileForReading(QFile::encodeName(file).toStdString(), nullptr, nullptr, &st);
-    if (!fd || st.st_size > (16 << 20))
+    Result<UniqueFd> opened = OpenRegularFileForReading(QFile::encodeName(file).toStdString(), &st);
+    if (!opened || st.st_size > (16 << 20))
         return false;
+    const UniqueFd fd = std::move(opened.value());
     into.resize(qsizetype(st.st_size));
     qsizetype done = 0;
     while (done < into.size()) {
@@ -248,10 +249,10 @@ bool ThumbnailCache::writeFile(const QString& target, const QByteArray& png)
     const std::string path = QFile::encodeName(target).toStdString();
     sweepOnce(SplitPath(path).folder);
     AtomicFileWriter writer;
-    return writer.open(path, nullptr, false)
+    return writer.open(path, false)
         && ::fchmod(writer.fd(), 0600) == 0
-        && writer.write(std::string_view(png.constData(), size_t(png.size())), nullptr)
-        && writer.commit(ReplaceMode::Replace, nullptr, AtomicFileWriter::Flush::Never);
+        && writer.write(std::string_view(png.constData(), size_t(png.size())))
+        && writer.commit(ReplaceMode::Replace, AtomicFileWriter::Flush::Never);
 }
 
 bool ThumbnailCache::store(const std::string& path, const Stamp& stamp, const QImage& thumbnail, QSize pictureSize,

@@ -31,14 +31,14 @@ struct Candidate {
 // FileCRC's value, read through the per-thread buffer of the shared reader.
 std::string crcOf(const std::string& path, std::string& error)
 {
-    int errorNumber = 0;
     struct stat info {};
-    const UniqueFd file = OpenRegularFileForReading(path, nullptr, &errorNumber, &info);
-    if (!file) {
-        if (!IsMissingFileError(errorNumber))
-            error = std::strerror(errorNumber);
+    Result<UniqueFd> opened = OpenRegularFileForReading(path, &info);
+    if (!opened) {
+        if (!IsMissingFileError(opened.outcome().errorNumber()))
+            error = std::strerror(opened.outcome().errorNumber());
         return {};
     }
+    const UniqueFd file = std::move(opened.value());
     uint32_t crc = 0;
     if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc)) {
         error = std::strerror(errno);

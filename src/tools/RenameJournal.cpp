@@ -193,12 +193,11 @@ private:
 Result<JournalContents> ReadRenameJournal(const std::string& file)
 {
     JournalContents contents;
-    std::string error;
-    int errorNumber = 0;
     struct stat info {};
-    UniqueFd fd = OpenRegularFileForReading(file, &error, &errorNumber, &info);
-    if (!fd)
-        return Outcome::failed({}, file, error, errorNumber);
+    Result<UniqueFd> opened = OpenRegularFileForReading(file, &info);
+    if (!opened)
+        return opened.outcome();
+    const UniqueFd fd = std::move(opened.value());
     // Undoing renames what a journal names: only one this user's Kalmora wrote is followed.
     if (info.st_uid != ::geteuid())
         return Outcome::failedWith("\"" + file + "\" is no rename journal of this user's; it is left as it is", file);
@@ -241,7 +240,6 @@ UndoReport UndoLastRename(const std::string& file)
         return report;
     }
     const JournalContents& contents = read.value();
-    std::string error;
     report.hadJournal = true;
     report.cutShort = !contents.finished;
 
@@ -254,11 +252,12 @@ UndoReport UndoLastRename(const std::string& file)
                 report.problems.push_back("\"" + newPath + "\" is gone; it cannot be renamed back to \"" + oldPath + "\"");
             continue;
         }
-        if (RenameNoReplace(newPath, oldPath, &error)) {
+        const Outcome renamed = RenameNoReplace(newPath, oldPath);
+        if (renamed) {
             report.undone.push_back(*it);
             continue;
         }
-        report.problems.push_back("Could not rename \"" + newPath + "\" back to \"" + oldPath + "\": " + error);
+        report.problems.push_back("Could not rename \"" + newPath + "\" back to \"" + oldPath + "\": " + renamed.text());
         left.push_back(*it);
     }
 
@@ -277,8 +276,8 @@ UndoReport UndoLastRename(const std::string& file)
     for (auto it = left.rbegin(); it != left.rend(); ++it)
         journal += renameRecord(*it);
     journal += kEnd;
-    if (!WriteFileAtomically(file, journal, ReplaceMode::Replace, &error))
-        report.problems.push_back(error);
+    if (const Outcome written = WriteFileAtomically(file, journal, ReplaceMode::Replace); !written)
+        report.problems.push_back(written.text());
     return report;
 }
 

@@ -122,7 +122,6 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
     };
     std::vector<PathMove> moves;
     log("Starting rename job for " + std::to_string(entries_.size()) + " files.");
-    std::string error;
     // The files' tags follow them in one write for the run; noted with each rename, so
     // that a run killed before that write loses none.
     (void)FinishInterruptedMoves(TagRegistryFile());
@@ -165,7 +164,7 @@ std::vector<PathMove> Renamer::run(const std::vector<PlannedRename>& plan, Renam
                 log("Faild to rename! - " + p.oldPath + " (its tags cannot be noted: " + noted.text() + ")");
                 break;
             }
-            if (RenameNoReplace(p.oldPath, p.newPath, &error)) {
+            if (RenameNoReplace(p.oldPath, p.newPath)) {
                 (void)tagged.after(true);
                 log(SplitPath(p.oldPath).name + " - Renamed to " + SplitPath(p.newPath).name);
                 entries_[i] = p.newPath;

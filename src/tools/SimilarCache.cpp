@@ -78,10 +78,10 @@ bool SimilarCache::load()
     entries_.clear();
     changed_ = false;
     struct stat info {};
-    int errorNumber = 0;
-    UniqueFd fd = OpenRegularFileForReading(file_, nullptr, &errorNumber, &info);
-    if (!fd)
+    Result<UniqueFd> opened = OpenRegularFileForReading(file_, &info);
+    if (!opened)
         return false;
+    const UniqueFd fd = std::move(opened.value());
     std::string bytes(size_t(std::max<off_t>(info.st_size, 0)), '\0');
     size_t got = 0;
     while (got < bytes.size()) {
@@ -144,16 +144,13 @@ void SimilarCache::put(const std::string& path, std::int64_t bytes, std::int64_t
     changed_ = true;
 }
 
-bool SimilarCache::save(std::string* error)
+Outcome SimilarCache::save()
 {
     if (!changed_)
-        return true;
+        return {};
     const size_t slash = file_.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(file_.substr(0, slash))) {
-        if (error)
-            *error = "Cannot write \"" + file_ + "\": " + std::strerror(errno);
-        return false;
-    }
+    if (slash != std::string::npos && slash > 0 && !makeFolders(file_.substr(0, slash)))
+        return Outcome::failedErrno("Cannot write", file_, errno);
     std::string out(kMagic, sizeof(kMagic));
     out.reserve(out.size() + 8 + entries_.size() * (kRecordFixed + 64) + 8);
     append<std::uint64_t>(out, entries_.size());
@@ -168,10 +165,10 @@ bool SimilarCache::save(std::string* error)
         out.append(reinterpret_cast<const char*>(entry.signature.grey.data()), entry.signature.grey.size());
     }
     append<std::uint64_t>(out, checksum(out.data(), out.size()));
-    if (!WriteFileAtomically(file_, out, ReplaceMode::Replace, error))
-        return false;
+    if (Outcome written = WriteFileAtomically(file_, out, ReplaceMode::Replace); !written)
+        return written;
     changed_ = false;
-    return true;
+    return {};
 }
 
 } // namespace kalmora

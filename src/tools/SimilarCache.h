@@ -7,6 +7,8 @@
 #include "tools/Similar.h"
 
 #include <cstdint>
+#include "foundation/Outcome.h"
+
 #include <string>
 #include <unordered_map>
 
@@ -24,7 +26,7 @@ public:
     const PictureSignature* find(const std::string& path, std::int64_t bytes, std::int64_t mtimeNs) const;
     void put(const std::string& path, std::int64_t bytes, std::int64_t mtimeNs, const PictureSignature& signature);
     // Writes the file (and its folder) when something changed since load().
-    bool save(std::string* error = nullptr);
+    Outcome save();
 
     const std::string& file() const { return file_; }
     size_t size() const { return entries_.size(); }

@@ -162,12 +162,12 @@ MoveRecovery FinishInterruptedMoves(const std::string& tagFile, const std::strin
     MoveRecovery recovery;
     for (const std::string& path : JournalsIn(journalFolder, kSuffix)) {
         LeftJournal journal;
-        std::string error;
-        if (!journal.take(path, kHeader, &error)) {
-            if (!error.empty())
-                recovery.problems.push_back(error);
+        if (const Outcome took = journal.take(path, kHeader); !took) {
+            recovery.problems.push_back(took.text());
             continue;
         }
+        if (!journal.taken())
+            continue;
         const std::vector<JournalRecord>& records = journal.records();
         if (records.front().fields.size() < 2 || records.front().fields[1] != tagFile)
             continue;  // another tag file's

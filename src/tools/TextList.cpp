@@ -85,10 +85,10 @@ std::string FormatTextList(const std::vector<std::string>& lines)
 
 Result<std::vector<std::string>> ReadTextList(const std::string& file)
 {
-    std::string error;
-    UniqueFd fd = OpenRegularFileForReading(file, &error);
-    if (!fd)
-        return Outcome::failedWith(error, file);
+    Result<UniqueFd> opened = OpenRegularFileForReading(file);
+    if (!opened)
+        return opened.outcome();
+    const UniqueFd fd = std::move(opened.value());
     std::vector<std::string> read;
     ListLineSplitter splitter(read);
     char buffer[1 << 16];
@@ -108,10 +108,7 @@ Result<std::vector<std::string>> ReadTextList(const std::string& file)
 
 Outcome WriteTextList(const std::string& file, const std::vector<std::string>& lines)
 {
-    std::string error;
-    if (!WriteFileAtomically(file, FormatTextList(lines), ReplaceMode::Replace, &error))
-        return Outcome::failedWith(error, file);
-    return {};
+    return WriteFileAtomically(file, FormatTextList(lines), ReplaceMode::Replace);
 }
 
 bool RowOfExistingFile(const std::string& path, int icon, FileRow& row)

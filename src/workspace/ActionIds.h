@@ -1,6 +1,7 @@
 #pragma once
 // Ids of the window's actions, browser tabs and view pages. Pages and commands ask
-// MainContext for an action by its id; the enumerators carry the given names.
+// MainContext for an action by its id. Each enumerator is spelled as its action's object
+// name (actionName), so an action found by name in a test or a menu is found by id too.
 
 #include <stdexcept>
 #include <string>

@@ -5,6 +5,7 @@
 #include "workspace/ActionIds.h"
 #include "workspace/FileChanges.h"
 #include "workspace/FileList.h"
+#include "workspace/ListOrigin.h"
 #include "workspace/WindowState.h"
 
 #include <QString>
@@ -61,14 +62,16 @@ public:
     virtual Dialogs& dialogs() = 0;
     virtual QWidget* window() = 0;
 
+    // A new working list replaces FileList as a whole, and the views, the selection and the
+    // browser's last folder follow it as its origin says (workspace/ListOrigin.h).
+    // From paths: the files that exist become rows, with their tags, as a job; then runs on
+    // the window's thread once the rows are in (not when the build was refused or stopped).
+    virtual void replaceList(std::vector<std::string> paths, ListOrigin origin,
+                             std::function<void()> then = {}) = 0;
+    // From rows a command made itself (on a worker of its own).
+    virtual void replaceList(std::vector<FileRow> rows, ListOrigin origin) = 0;
+
     // Shared operations of the main window.
-    // Builds the list from paths; then runs on the window's thread once the rows are in
-    // (not when the build was refused or stopped): the rows may arrive after this returns.
-    virtual void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView,
-                               std::function<void()> then = {}) = 0;
-    // The new-list steps for producers that fill FileList with loops of their own;
-    // thumbHeader false leaves the thumbnail header empty.
-    virtual void NewListContract(bool thumbHeader) = 0;
     // Lists the folder's pictures into the list, as a job that a later listing supersedes.
     virtual void ListFolder(const std::string& folder) = 0;
     virtual void DisplayPicture(int index) = 0;

@@ -41,17 +41,19 @@ protected:
 
 TEST_F(AtomicFileTest, ReplaceAndNoReplace)
 {
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(path("a.txt"), "one", ReplaceMode::NoReplace, &error)) << error;
+    const Outcome first = WriteFileAtomically(path("a.txt"), "one", ReplaceMode::NoReplace);
+    ASSERT_TRUE(first) << first.text();
     EXPECT_EQ(readBytes(path("a.txt")), "one");
 
-    EXPECT_FALSE(WriteFileAtomically(path("a.txt"), "two", ReplaceMode::NoReplace, &error));
-    EXPECT_NE(error.find(std::strerror(EEXIST)), std::string::npos) << error;
-    EXPECT_NE(error.find(path("a.txt")), std::string::npos) << error;
+    const Outcome taken = WriteFileAtomically(path("a.txt"), "two", ReplaceMode::NoReplace);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(taken.errorNumber(), EEXIST);
+    EXPECT_EQ(taken.file(), path("a.txt"));
+    EXPECT_EQ(taken.text(), "Cannot write \"" + path("a.txt") + "\": " + std::strerror(EEXIST));
     EXPECT_EQ(readBytes(path("a.txt")), "one");
 
     ASSERT_EQ(::chmod(path("a.txt").c_str(), 0640), 0);
-    ASSERT_TRUE(WriteFileAtomically(path("a.txt"), "three", ReplaceMode::Replace, &error)) << error;
+    ASSERT_TRUE(WriteFileAtomically(path("a.txt"), "three", ReplaceMode::Replace));
     EXPECT_EQ(readBytes(path("a.txt")), "three");
     struct stat st {};
     ASSERT_EQ(::stat(path("a.txt").c_str(), &st), 0);
@@ -59,14 +61,13 @@ TEST_F(AtomicFileTest, ReplaceAndNoReplace)
 
     // A dangling link is an entry too: no-replace must not write through it.
     ASSERT_EQ(::symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
-    EXPECT_FALSE(WriteFileAtomically(path("dangling"), "x", ReplaceMode::NoReplace, &error));
+    EXPECT_FALSE(WriteFileAtomically(path("dangling"), "x", ReplaceMode::NoReplace));
     EXPECT_FALSE(exists("nowhere"));
     EXPECT_EQ(entries(), QStringList({"a.txt", "dangling"}));  // no temporary file left
 }
 
 TEST_F(AtomicFileTest, FailuresLeaveTheOldFileWholeAndNoTemporaryFile)
 {
-    std::string error;
     writeBytes(path("keep.txt"), "old");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
 
@@ -80,17 +81,20 @@ TEST_F(AtomicFileTest, FailuresLeaveTheOldFileWholeAndNoTemporaryFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(WriteFileAtomically(c.target, "new", ReplaceMode::Replace, &error));
-        EXPECT_NE(error.find(std::strerror(c.errorNumber)), std::string::npos) << error;
-        EXPECT_NE(error.find(c.target), std::string::npos) << error;
+        const Outcome written = WriteFileAtomically(c.target, "new", ReplaceMode::Replace);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(written.errorNumber(), c.errorNumber) << written.text();
+        EXPECT_EQ(written.file(), c.target);
     }
 
+    Outcome full;
     {
         const test::ScopedFileSizeLimit diskFull(4);
         ASSERT_TRUE(diskFull.ok());
-        EXPECT_FALSE(WriteFileAtomically(path("keep.txt"), "much longer", ReplaceMode::Replace, &error));
+        full = WriteFileAtomically(path("keep.txt"), "much longer", ReplaceMode::Replace);
     }
-    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_FALSE(full);
+    EXPECT_EQ(full.errorNumber(), EFBIG) << full.text();
 
     EXPECT_EQ(readBytes(path("keep.txt")), "old");
     EXPECT_EQ(entries(), QStringList({"folder", "keep.txt"}));
@@ -98,39 +102,38 @@ TEST_F(AtomicFileTest, FailuresLeaveTheOldFileWholeAndNoTemporaryFile)
 
 TEST_F(AtomicFileTest, RenameNoReplaceNeverReplaces)
 {
-    std::string error;
     writeBytes(path("from"), "new");
     writeBytes(path("to"), "old");
-    EXPECT_FALSE(RenameNoReplace(path("from"), path("to"), &error));
-    EXPECT_NE(error.find(std::strerror(EEXIST)), std::string::npos) << error;
+    const Outcome refused = RenameNoReplace(path("from"), path("to"));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.errorNumber(), EEXIST) << refused.text();
     EXPECT_EQ(readBytes(path("to")), "old");
     EXPECT_EQ(readBytes(path("from")), "new");
 
-    ASSERT_TRUE(RenameNoReplace(path("from"), path("free"), &error)) << error;
+    ASSERT_TRUE(RenameNoReplace(path("from"), path("free")));
     EXPECT_EQ(readBytes(path("free")), "new");
     EXPECT_FALSE(exists("from"));
 }
 
 TEST_F(AtomicFileTest, StreamedWriterCommitsOrDiscards)
 {
-    std::string error;
     writeBytes(path("s.txt"), "old");
     {
         AtomicFileWriter writer;
-        ASSERT_TRUE(writer.open(path("s.txt"), &error)) << error;
-        ASSERT_TRUE(writer.write("part", &error));
+        ASSERT_TRUE(writer.open(path("s.txt")));
+        ASSERT_TRUE(writer.write("part"));
         EXPECT_EQ(entries().size(), 2);  // the target and the temporary file
     }  // dropped without commit
     EXPECT_EQ(readBytes(path("s.txt")), "old");
     EXPECT_EQ(entries(), QStringList({"s.txt"}));
 
     AtomicFileWriter writer;
-    ASSERT_TRUE(writer.open(path("s.txt"), &error)) << error;
-    ASSERT_TRUE(writer.write("ab", &error));
-    ASSERT_TRUE(writer.write("cd", &error));
-    ASSERT_TRUE(writer.commit(ReplaceMode::Replace, &error)) << error;
+    ASSERT_TRUE(writer.open(path("s.txt")));
+    ASSERT_TRUE(writer.write("ab"));
+    ASSERT_TRUE(writer.write("cd"));
+    ASSERT_TRUE(writer.commit(ReplaceMode::Replace));
     EXPECT_EQ(readBytes(path("s.txt")), "abcd");
-    EXPECT_FALSE(writer.write("late", &error));
+    EXPECT_FALSE(writer.write("late"));
     EXPECT_EQ(entries(), QStringList({"s.txt"}));
 }
 
@@ -167,8 +170,7 @@ TEST_F(AtomicFileTest, StaleTemporaryFilesOfTheFolderGoOnTheNextWriteOnlyThoseMa
     ASSERT_TRUE(QDir(dir.path()).mkdir(".t.ini.kalmora-Folder.tmp"));
     ageBy(path(".t.ini.kalmora-Folder.tmp"), old);
 
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(path("t.ini"), "data", ReplaceMode::Replace, &error)) << error;
+    ASSERT_TRUE(WriteFileAtomically(path("t.ini"), "data", ReplaceMode::Replace));
     ::close(held);
 
     for (const Case& c : cases)

@@ -478,8 +478,11 @@ TEST_F(ActionCaseTest, EachBoundActionRunsItsOwnHandler)
          }},
         {ActionId::actToolsSelectSimilar, 1,
          [](T&, ScriptedDialogs& d) {
-             d.answerDialog(expectDialog<TfrmDLGSimilarStrictness>([](TfrmDLGSimilarStrictness& s) { s.setStrictness(0); }));
-             d.answerDialog(expectDialog<TfrmDLGSimilar>([](TfrmDLGSimilar&) {}));
+             d.answerValues<TfrmDLGSimilarStrictness>([](TfrmDLGSimilarStrictness::Values shown) {
+                 shown.strictness = 0;
+                 return shown;
+             });
+             d.answerValues<TfrmDLGSimilar>([](TfrmDLGSimilar::Values shown) { return shown; });
          },
          [](T& t, TfrmMain& w) {
              EXPECT_EQ(t.selected(), std::vector<int>{1});

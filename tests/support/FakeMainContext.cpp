@@ -60,9 +60,35 @@ void FakeMainContext::BuildFileList(const std::vector<std::string>* paths, int i
     setFiles(existing, icon);
     if (showListView)
         viewPage_ = ViewPage::List;
-    NewListContract(true);
+    newListSteps();
     if (then)
         then();
+}
+
+void FakeMainContext::replaceList(std::vector<std::string> paths, ListOrigin origin, std::function<void()> then)
+{
+    replacedLists.push_back(origin);
+    const ListOriginTraits traits = traitsOf(origin);
+    if (traits.forgetsBrowsedFolder)
+        forgetBrowsedFolder();
+    BuildFileList(&paths, traits.icon, traits.showListView, std::move(then));
+}
+
+void FakeMainContext::replaceList(std::vector<FileRow> rows, ListOrigin origin)
+{
+    replacedLists.push_back(origin);
+    const ListOriginTraits traits = traitsOf(origin);
+    list_.setRows(std::move(rows));
+    selected_.clear();
+    if (traits.showListView)
+        viewPage_ = ViewPage::List;
+    newListSteps();
+    if (!traits.selectsFirst) {
+        selected_.clear();
+        state_.FCurrentIndex = 0;
+    }
+    if (traits.forgetsBrowsedFolder)
+        forgetBrowsedFolder();
 }
 
 void FakeMainContext::ListFolder(const std::string& folder)
@@ -72,7 +98,7 @@ void FakeMainContext::ListFolder(const std::string& folder)
     BuildFileList(&files, 0, false);
 }
 
-void FakeMainContext::NewListContract(bool)
+void FakeMainContext::newListSteps()
 {
     if (!list_.isEmpty()) {
         state_.FCurrentIndex = 0;

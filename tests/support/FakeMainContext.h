@@ -53,9 +53,11 @@ public:
     ScriptedDialogs& script() { return dialogs_; }
     QWidget* window() override { return window_.get(); }
 
+    void replaceList(std::vector<std::string> paths, ListOrigin origin, std::function<void()> then = {}) override;
+    void replaceList(std::vector<FileRow> rows, ListOrigin origin) override;
+    // The window's list build, at once: the files that exist, with no type or tags.
     void BuildFileList(const std::vector<std::string>* paths, int icon, bool showListView,
-                       std::function<void()> then = {}) override;
-    void NewListContract(bool thumbHeader) override;
+                       std::function<void()> then = {});
     // At once, as the window's job does in the end.
     void ListFolder(const std::string& folder) override;
     void DisplayPicture(int index) override { displayed << index; }
@@ -90,10 +92,13 @@ public:
     QList<int> displayed;
     std::vector<std::string> navigated, mru;
     std::string browserFolderPath;  // what browserFolder() answers
-    std::vector<int> lastBuildIcons;
+    std::vector<int> lastBuildIcons;         // of each list built from paths
+    std::vector<ListOrigin> replacedLists;   // the origin of each replaceList
 
 private:
     FileList list_;
+    void newListSteps();
+
     std::set<int> selected_;
     WindowState state_;
     ScriptedDialogs dialogs_;

@@ -102,12 +102,11 @@ TEST(RenameJournal, RunCutShortIsUndoneFromItsJournal)
         // As a run that crashed: the third rename noted but never done, no end mark,
         // and a record cut in half at the end of the file.
         RenameJournal journal(journalFile);
-        std::string error;
         ASSERT_TRUE(journal.begin());
         for (const auto& [from, to] : {PathMove(a, dir.file("1.jpg")), PathMove(b, dir.file("2.jpg")), PathMove(c, dir.file("3.jpg"))})
             ASSERT_TRUE(journal.record(from, to));
-        ASSERT_TRUE(RenameNoReplace(a, dir.file("1.jpg"), &error));
-        ASSERT_TRUE(RenameNoReplace(b, dir.file("2.jpg"), &error));
+        ASSERT_TRUE(RenameNoReplace(a, dir.file("1.jpg")));
+        ASSERT_TRUE(RenameNoReplace(b, dir.file("2.jpg")));
         ASSERT_TRUE(journal.record(dir.file("x"), ""));
     }
     // Cut the last record's ending off, as a crash in the middle of a write would.

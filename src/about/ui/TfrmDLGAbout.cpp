@@ -92,19 +92,19 @@ TfrmDLGAbout::TfrmDLGAbout(QWidget* owner, const std::string& programFile)
     bandWidget->setLayout(band);
     band->setContentsMargins(0, 0, 0, 0);
 
-    tvAbout = new QTreeWidget(this);
-    tvAbout->setObjectName(QStringLiteral("tvAbout"));
-    tvAbout->setFixedWidth(168);
-    tvAbout->setHeaderHidden(true);
-    tvAbout->setRootIsDecorated(false);
-    tvAbout->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvAbout->setCursor(Qt::PointingHandCursor);
-    tvAbout->setMouseTracking(true);  // hot tracking
-    tvAbout->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvAbout->setAllColumnsShowFocus(true);
-    tvAbout->setIconSize(QSize(32, 32));
-    nbAbout = new QStackedWidget(this);
-    nbAbout->setObjectName(QStringLiteral("nbAbout"));
+    tvAbout_ = new QTreeWidget(this);
+    tvAbout_->setObjectName(QStringLiteral("tvAbout"));
+    tvAbout_->setFixedWidth(168);
+    tvAbout_->setHeaderHidden(true);
+    tvAbout_->setRootIsDecorated(false);
+    tvAbout_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvAbout_->setCursor(Qt::PointingHandCursor);
+    tvAbout_->setMouseTracking(true);  // hot tracking
+    tvAbout_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tvAbout_->setAllColumnsShowFocus(true);
+    tvAbout_->setIconSize(QSize(32, 32));
+    nbAbout_ = new QStackedWidget(this);
+    nbAbout_->setObjectName(QStringLiteral("nbAbout"));
 
     const struct {
         const char* text;
@@ -115,7 +115,7 @@ TfrmDLGAbout::TfrmDLGAbout(QWidget* owner, const std::string& programFile)
                    {"With Thanks", "emblem-favorite", 2},
                    {"Links", "applications-internet", 4}};
     for (const auto& e : entries) {
-        auto* item = new QTreeWidgetItem(tvAbout, {QString::fromLatin1(e.text)});
+        auto* item = new QTreeWidgetItem(tvAbout_, {QString::fromLatin1(e.text)});
         item->setIcon(0, ThemeIcon(e.icon));
         item->setData(0, Qt::UserRole, e.page);
     }
@@ -139,27 +139,27 @@ TfrmDLGAbout::TfrmDLGAbout(QWidget* owner, const std::string& programFile)
 
     // Page 1: the version block and the machine.
     QWidget* details = titledPage(QStringLiteral("   Application Details"), "preferences-system", 1);
-    vlApp = new QTableWidget(int(std::size(kRows)), 2, details);
-    vlApp->setObjectName(QStringLiteral("vlApp"));
-    vlApp->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
-    vlApp->verticalHeader()->hide();
-    vlApp->setFrameShape(QFrame::NoFrame);
-    vlApp->setShowGrid(false);
-    vlApp->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    vlApp->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vlApp->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vlApp->horizontalHeader()->resizeSection(0, 128);
-    vlApp->horizontalHeader()->setStretchLastSection(true);
+    vlApp_ = new QTableWidget(int(std::size(kRows)), 2, details);
+    vlApp_->setObjectName(QStringLiteral("vlApp"));
+    vlApp_->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
+    vlApp_->verticalHeader()->hide();
+    vlApp_->setFrameShape(QFrame::NoFrame);
+    vlApp_->setShowGrid(false);
+    vlApp_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    vlApp_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vlApp_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vlApp_->horizontalHeader()->resizeSection(0, 128);
+    vlApp_->horizontalHeader()->setStretchLastSection(true);
     // Long values (Description, Comments, paths) wrap onto more lines instead of ending in "...".
-    vlApp->setWordWrap(true);
-    vlApp->setTextElideMode(Qt::ElideNone);
-    connect(vlApp->horizontalHeader(), &QHeaderView::sectionResized, vlApp, &QTableView::resizeRowsToContents,
+    vlApp_->setWordWrap(true);
+    vlApp_->setTextElideMode(Qt::ElideNone);
+    connect(vlApp_->horizontalHeader(), &QHeaderView::sectionResized, vlApp_, &QTableView::resizeRowsToContents,
             Qt::QueuedConnection);
     for (int r = 0; r < int(std::size(kRows)); ++r) {
-        vlApp->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(kRows[r])));
-        vlApp->setItem(r, 1, new QTableWidgetItem);
+        vlApp_->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(kRows[r])));
+        vlApp_->setItem(r, 1, new QTableWidgetItem);
     }
-    details->layout()->addWidget(vlApp);
+    details->layout()->addWidget(vlApp_);
     auto* note = new QLabel(
         QStringLiteral("On Linux: Current Username is the login name, Computer Name the host name, Windows Directory "
                        "/usr, System Directory /usr/lib and Temp Directory $TMPDIR (else /tmp)."),
@@ -186,8 +186,8 @@ TfrmDLGAbout::TfrmDLGAbout(QWidget* owner, const std::string& programFile)
     linkPage(titledPage(QStringLiteral("   Links"), "applications-internet", 4), kLinks, std::size(kLinks));
 
     auto* middle = new QHBoxLayout;
-    middle->addWidget(tvAbout);
-    middle->addWidget(nbAbout, 1);
+    middle->addWidget(tvAbout_);
+    middle->addWidget(nbAbout_, 1);
     auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bandWidget);
@@ -195,13 +195,13 @@ TfrmDLGAbout::TfrmDLGAbout(QWidget* owner, const std::string& programFile)
     layout->addWidget(ok);
 
     connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(tvAbout, &QTreeWidget::itemSelectionChanged, this, &TfrmDLGAbout::tvAboutClick);
+    connect(tvAbout_, &QTreeWidget::itemSelectionChanged, this, &TfrmDLGAbout::tvAboutClick);
     FormCreate(programFile.empty() ? TVersionInfo::ProgramFile() : programFile);
 }
 
 QWidget* TfrmDLGAbout::titledPage(const QString& title, const char* icon, int number)
 {
-    auto* page = new QWidget(nbAbout);
+    auto* page = new QWidget(nbAbout_);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(4, 0, 0, 0);
     auto* band = new QHBoxLayout;
@@ -217,7 +217,7 @@ QWidget* TfrmDLGAbout::titledPage(const QString& title, const char* icon, int nu
     band->setContentsMargins(0, 0, 0, 0);
     bandWidget->setLayout(band);
     layout->addWidget(bandWidget);
-    nbAbout->addWidget(page);
+    nbAbout_->addWidget(page);
     pages_.insert(number, page);
     return page;
 }
@@ -237,49 +237,61 @@ void TfrmDLGAbout::FormCreate(const std::string& programFile)
     setValue(QStringLiteral("Windows Directory"), GetWindowsDir(), QStringLiteral("Linux stand-in: /usr"));
     setValue(QStringLiteral("System Directory"), GetSystemDir(), QStringLiteral("Linux stand-in: /usr/lib"));
     setValue(QStringLiteral("Temp Directory"), GetTempDir(), QStringLiteral("$TMPDIR, else /tmp"));
-    tvAbout->setCurrentItem(tvAbout->topLevelItem(0));
+    tvAbout_->setCurrentItem(tvAbout_->topLevelItem(0));
     tvAboutClick();
 }
 
 void TfrmDLGAbout::setValue(const QString& key, const std::string& value, const QString& note)
 {
-    for (int r = 0; r < vlApp->rowCount(); ++r) {
-        if (vlApp->item(r, 0)->text() != key)
+    for (int r = 0; r < vlApp_->rowCount(); ++r) {
+        if (vlApp_->item(r, 0)->text() != key)
             continue;
-        vlApp->item(r, 1)->setText(pathToQ(value));
+        vlApp_->item(r, 1)->setText(pathToQ(value));
         if (!note.isEmpty()) {
-            vlApp->item(r, 0)->setToolTip(note);
-            vlApp->item(r, 1)->setToolTip(note);
+            vlApp_->item(r, 0)->setToolTip(note);
+            vlApp_->item(r, 1)->setToolTip(note);
         }
     }
 }
 
 QString TfrmDLGAbout::value(const QString& key) const
 {
-    for (int r = 0; r < vlApp->rowCount(); ++r)
-        if (vlApp->item(r, 0)->text() == key)
-            return vlApp->item(r, 1)->text();
+    for (int r = 0; r < vlApp_->rowCount(); ++r)
+        if (vlApp_->item(r, 0)->text() == key)
+            return vlApp_->item(r, 1)->text();
     return {};
 }
 
-int TfrmDLGAbout::currentPage() const { return pages_.key(nbAbout->currentWidget(), -1); }
-
-std::vector<TLinkLabel*> TfrmDLGAbout::links() const
+std::vector<TfrmDLGAbout::Detail> TfrmDLGAbout::details() const
 {
-    const QList<TLinkLabel*> all = findChildren<TLinkLabel*>();
-    return {all.begin(), all.end()};
+    std::vector<Detail> out;
+    for (int r = 0; r < vlApp_->rowCount(); ++r)
+        out.push_back({vlApp_->item(r, 0)->text(), vlApp_->item(r, 1)->text()});
+    return out;
 }
+
+QStringList TfrmDLGAbout::entries() const
+{
+    QStringList out;
+    for (int i = 0; i < tvAbout_->topLevelItemCount(); ++i)
+        out << tvAbout_->topLevelItem(i)->text(0);
+    return out;
+}
+
+void TfrmDLGAbout::showEntry(int entry) { tvAbout_->setCurrentItem(tvAbout_->topLevelItem(entry)); }
+
+int TfrmDLGAbout::currentPage() const { return pages_.key(nbAbout_->currentWidget(), -1); }
 
 void TfrmDLGAbout::tvAboutClick()
 {
-    const QTreeWidgetItem* item = tvAbout->currentItem();
+    const QTreeWidgetItem* item = tvAbout_->currentItem();
     if (!item)
         return;
     if (QWidget* page = pages_.value(item->data(0, Qt::UserRole).toInt())) {
-        nbAbout->setCurrentWidget(page);
+        nbAbout_->setCurrentWidget(page);
         // Rows measured while the page was hidden took a narrower column.
-        if (page->isAncestorOf(vlApp))
-            vlApp->resizeRowsToContents();
+        if (page->isAncestorOf(vlApp_))
+            vlApp_->resizeRowsToContents();
     }
 }
 

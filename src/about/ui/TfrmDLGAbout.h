@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QMap>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,6 @@ class QTreeWidgetItem;
 namespace kalmora {
 
 class Dialogs;
-class TLinkLabel;
 
 class TfrmDLGAbout : public QDialog {
     Q_OBJECT
@@ -26,14 +26,19 @@ public:
     // actHelpAbout: create, show modally, free.
     static void actHelpAboutExecute(Dialogs& dialogs, QWidget* owner);
 
-    QTreeWidget* tvAbout = nullptr;
-    QStackedWidget* nbAbout = nullptr;
-    QTableWidget* vlApp = nullptr;
-
-    // Value of the grid row with this key; empty when there is no such row.
+    // The dialog is shown only: its input is the program file, and it answers nothing.
+    // What it shows can be read back.
+    struct Detail {
+        QString key, value;
+    };
+    // The rows of Application Details, in order.
+    std::vector<Detail> details() const;
+    // Value of the row with this key; empty when there is no such row.
     QString value(const QString& key) const;
+    // The tree's entries, in order; showing one opens its page, as a click on it does.
+    QStringList entries() const;
+    void showEntry(int entry);
     int currentPage() const;
-    std::vector<TLinkLabel*> links() const;
 
 public slots:
     void tvAboutClick();
@@ -43,6 +48,9 @@ private:
     QWidget* titledPage(const QString& title, const char* icon, int number);
     void setValue(const QString& key, const std::string& value, const QString& note = {});
 
+    QTreeWidget* tvAbout_ = nullptr;
+    QStackedWidget* nbAbout_ = nullptr;
+    QTableWidget* vlApp_ = nullptr;
     QMap<int, QWidget*> pages_;  // notebook pages by the number the tree entries carry
 };
 

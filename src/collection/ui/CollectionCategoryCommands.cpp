@@ -100,11 +100,7 @@ void CollectionCommands::actCollectionDeleteCatExecute()
     categories_->remove(row);
 
     // The working list may have shown that category: start the views afresh from the browser.
-    main_.fileList().clear();
-    main_.ClearSelection();
-    main_.NewListContract(true);
-    main_.showViewPage(ViewPage::List);
-    main_.SyncViewStyleButtons();
+    main_.replaceList(std::vector<FileRow>{}, ListOrigin::Emptied);
     main_.tvBrowserClick();
     main_.showBrowserTab(BrowserTab::tsBrowser);
     save();
@@ -169,10 +165,7 @@ void CollectionCommands::actCatViewExecute()
     if (!session_->read([&] { entries = session_->store()->resolvedEntries(category); }))
         return;
     main_.setStatus(QStringLiteral("Filtering and Building List..."));
-    main_.BuildFileList(&entries, 0, false, [this, entries, category] {
-        main_.forgetBrowsedFolder();
-        countMissing(entries, category);
-    });
+    main_.replaceList(entries, ListOrigin::Category, [this, entries, category] { countMissing(entries, category); });
 }
 
 } // namespace kalmora

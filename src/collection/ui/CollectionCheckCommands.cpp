@@ -97,8 +97,7 @@ void CollectionCommands::showVerifyReport(const VerifyReport& report)
         for (const VerifyProblem& p : report.problems)
             if (FileExists(p.path) && seen.insert(PathKey(p.path)).second)
                 present.push_back(p.path);
-        main_.BuildFileList(&present, 0, true);
-        main_.forgetBrowsedFolder();
+        main_.replaceList(std::move(present), ListOrigin::CheckReport);
     } else if (result == TfrmDLGVerifyReport::FindMissing) {
         actCollectionScanExecute();
     }

@@ -441,9 +441,8 @@ void TfrmDLGScanner::saveLog()
     std::string text;
     for (const QString& line : logLines())
         text += line.toStdString() + "\n";
-    std::string error;
-    if (!WriteFileAtomically(pathFromQ(path), text, ReplaceMode::Replace, &error))
-        dialogs_.showMessage(QStringLiteral("Kalmora could not save the log.\n\n%1").arg(toQ(error)));
+    if (const Outcome saved = WriteFileAtomically(pathFromQ(path), text, ReplaceMode::Replace); !saved)
+        dialogs_.showMessage(QStringLiteral("Kalmora could not save the log.\n\n%1").arg(toQ(saved.text())));
 }
 
 void TfrmDLGScanner::browseCollection()

@@ -60,7 +60,7 @@ FileRow listRow(const std::string& path)
     row.fileName = collection::fileNameOf(path);
     row.folder = collection::folderOf(path);
     row.type = FileTypeDescription(LowerAscii(ExtractFileExt(path)));
-    row.icon = 4;
+    row.icon = traitsOf(ListOrigin::SetFile).icon;
     return row;
 }
 
@@ -343,10 +343,11 @@ void SorvaneCommands::loadAsWorkingList(ListFile kind)
     main_.fileList().clear();
     main_.ClearSelection();
 
+    auto loaded = std::make_shared<std::vector<FileRow>>();
     JobSpec spec;
     spec.name = QStringLiteral("Load List");
-    spec.hold = JobHold::List;  // the list fills row by row
-    spec.work = [this, listFile, isSet](JobControl& job) {
+    spec.hold = JobHold::List;  // the list stays empty until the file is read
+    spec.work = [this, listFile, isSet, loaded](JobControl& job) {
         std::vector<std::string> paths;
         job.at(listFile);
         try {
@@ -362,19 +363,17 @@ void SorvaneCommands::loadAsWorkingList(ListFile kind)
             job.at(paths[i]);
             if (!paths[i].empty() && FileExists(paths[i]))
                 row = listRow(paths[i]);
-            job.post([this, i, row = std::move(row)]() mutable {
+            job.post([this, i, loaded, row = std::move(row)]() mutable {
                 if (row)
-                    main_.fileList().append(std::move(*row));
+                    loaded->push_back(std::move(*row));
                 main_.progressStep(int(i));
                 main_.setStatus(QStringLiteral("Collateing files from set file.... %1").arg(i));
             });
         }
     };
-    spec.done = [this, listFile](bool stopped) {
-        // The new-list steps, but with no row selected and the index at 0 even for no rows.
-        main_.aimGallery(0);
-        main_.NewListContract(false);
-        main_.ClearSelection();
+    spec.done = [this, listFile, loaded](bool stopped) {
+        // A stopped load keeps the rows read so far.
+        main_.replaceList(std::move(*loaded), ListOrigin::SetFile);
         if (!stopped)
             main_.setStatus(QStringLiteral("Set Load Sucessful of ") + fileNameOnly(listFile));
         end();

@@ -61,13 +61,13 @@ TfrmAsk::TfrmAsk(QWidget* parent)
     layout->addWidget(memQuestion_);
     layout->addLayout(buttons, 1);
 
-    setQuestion("Question Here?");
+    setValues({});
     btnYes_->setFocus();
 }
 
-void TfrmAsk::setQuestion(const QString& text)
+void TfrmAsk::setValues(const Values& values)
 {
-    memQuestion_->setPlainText(text);
+    memQuestion_->setPlainText(values.question);
     QTextCursor cursor(memQuestion_->document());
     cursor.select(QTextCursor::Document);
     QTextBlockFormat centred;
@@ -75,14 +75,14 @@ void TfrmAsk::setQuestion(const QString& text)
     cursor.mergeBlockFormat(centred);
 }
 
-QString TfrmAsk::question() const { return memQuestion_->toPlainText(); }
+TfrmAsk::Values TfrmAsk::values() const { return {memQuestion_->toPlainText()}; }
 
 bool TfrmAsk::ask(const QString& text, QWidget* parent)
 {
     if (!parent)
         parent = QApplication::activeWindow();
     TfrmAsk dialog(parent);
-    dialog.setQuestion(text);
+    dialog.setValues({text});
     // Escape and the close box both reject, so only Yes gives Accepted.
     return dialog.exec() == QDialog::Accepted;
 }

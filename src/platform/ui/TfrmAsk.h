@@ -1,5 +1,6 @@
 #pragma once
-// The modal Yes/No "Question" dialog.
+// The modal Yes/No "Question" dialog: it is given the question, and its answer is the
+// result of exec (Accepted only for Yes).
 
 #include <QDialog>
 #include <string>
@@ -12,14 +13,14 @@ namespace kalmora {
 class TfrmAsk : public QDialog {
     Q_OBJECT
 public:
+    struct Values {
+        QString question = QStringLiteral("Question Here?");
+    };
+
     explicit TfrmAsk(QWidget* parent = nullptr);
 
-    void setQuestion(const QString& text);
-    QString question() const;
-
-    QTextEdit* memQuestion() const { return memQuestion_; }
-    QPushButton* btnYes() const { return btnYes_; }
-    QPushButton* btnNo() const { return btnNo_; }
+    void setValues(const Values& values);
+    Values values() const;
 
     // Shows the question modally over parent (the active window when null); true only for Yes.
     static bool ask(const QString& text, QWidget* parent = nullptr);

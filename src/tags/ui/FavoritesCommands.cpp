@@ -16,7 +16,7 @@ namespace kalmora {
 
 namespace {
 
-constexpr int kFavoriteImage = 5;
+constexpr int kFavoriteImage = traitsOf(ListOrigin::Favorites).icon;
 // Telling every file would cost more than the collation itself.
 constexpr qint64 kReportIntervalMs = 15;
 
@@ -144,14 +144,8 @@ void FavoritesCommands::actFavCollateExecute()
     };
     spec.done = [this, collated](bool) {
         // FileList changes once, as a whole, as the list build does it.
-        main_.fileList().setRows(std::move(*collated));
-        main_.NewListContract(false);
-        // Unlike a list build, collation leaves no row selected and points at row 0 even
-        // when the list is empty.
-        main_.ClearSelection();
-        main_.aimGallery(0);
+        main_.replaceList(std::move(*collated), ListOrigin::Favorites);
         main_.setStatus(QStringLiteral("Completed Collation"));
-        main_.forgetBrowsedFolder();
         main_.progressDone();
     };
     collation_.start(main_.jobs(), std::move(spec));

@@ -19,7 +19,7 @@ namespace kalmora {
 
 namespace {
 
-constexpr int kTagImage = 7;
+constexpr int kTagImage = traitsOf(ListOrigin::Tag).icon;
 
 } // namespace
 
@@ -254,13 +254,13 @@ void TagCommands::lvTagsDblClick()
     if (index < 0 || size_t(index) >= tags_.size())
         return;
     const std::string file = TagRegistryFile();
-    if (TagFileExists(file)) {
-        std::vector<std::string> paths;
-        const std::string& tag = tags_[size_t(index)];
-        if (guarded(main_.dialogs(), QStringLiteral("read the tag file"), [&] { paths = TaggedFiles(file, tag); }))
-            main_.BuildFileList(&paths, kTagImage, true);
-    }
-    main_.forgetBrowsedFolder();
+    std::vector<std::string> paths;
+    const std::string& tag = tags_[size_t(index)];
+    if (TagFileExists(file)
+        && guarded(main_.dialogs(), QStringLiteral("read the tag file"), [&] { paths = TaggedFiles(file, tag); }))
+        main_.replaceList(std::move(paths), ListOrigin::Tag);
+    else
+        main_.forgetBrowsedFolder();
 }
 
 } // namespace kalmora

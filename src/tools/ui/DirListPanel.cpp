@@ -172,8 +172,7 @@ void DirListPanel::btnMakeListClick()
         job.post([found, paths = std::move(paths)]() mutable { *found = std::move(paths); });
     };
     spec.done = [this, found](bool) {
-        main_.BuildFileList(found.get(), 2, false);
-        main_.forgetBrowsedFolder();
+        main_.replaceList(std::move(*found), ListOrigin::DirList);
         btnMakeList->setEnabled(true);
     };
     job_.start(main_.jobs(), std::move(spec));

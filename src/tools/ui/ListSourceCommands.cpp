@@ -48,7 +48,7 @@ void ListSourceCommands::actToolsLoadListFileExecute()
         FileRow row;
         for (size_t i = 0; i < lines.size() && !job.stopRequested(); ++i) {
             job.at(lines[i]);
-            if (RowOfExistingFile(lines[i], 6, row))
+            if (RowOfExistingFile(lines[i], traitsOf(ListOrigin::TextList).icon, row))
                 rows.push_back(row);
             progress.step(int(i), QStringLiteral("Collateing files from text file.... "));
         }
@@ -63,8 +63,7 @@ void ListSourceCommands::actToolsLoadListFileExecute()
                 main_.dialogs().showMessage(toQ(loaded->error));
             return;
         }
-        main_.fileList().setRows(std::move(loaded->rows));
-        main_.NewListContract(false);
+        main_.replaceList(std::move(loaded->rows), ListOrigin::TextList);
         main_.setStatus(QStringLiteral("Completed Text File Load"));
         main_.progressDone();
     };

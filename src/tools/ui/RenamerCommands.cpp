@@ -47,7 +47,7 @@ void RenamerCommands::actToolsRenamerExecute()
     } catch (const IniFileError& e) {
         main_.dialogs().showMessage(toQ(e.what()));
     }
-    main_.BuildFileList(&dialog.files(), 0, false);
+    main_.replaceList(dialog.files(), ListOrigin::Renamer);
 }
 
 void RenamerCommands::actToolsUndoRenameExecute()

@@ -141,9 +141,8 @@ void SearchPanel::BitBtn1Click()
         job.post([found, paths = std::move(paths)]() mutable { *found = std::move(paths); });
     };
     spec.done = [this, found](bool) {
-        main_.BuildFileList(found.get(), 5, false);
+        main_.replaceList(std::move(*found), ListOrigin::Search);
         BitBtn1->setEnabled(true);
-        main_.forgetBrowsedFolder();
     };
     job_.start(main_.jobs(), std::move(spec));
 }

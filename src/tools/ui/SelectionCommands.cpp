@@ -171,13 +171,14 @@ void SelectionCommands::duplicatesFound(const DuplicateSearchResult& result)
 void SelectionCommands::actListViewSelectedToListExecute()
 {
     const std::vector<int> rows = main_.selectedRows();
-    if (!rows.empty()) {
-        std::vector<std::string> paths;
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            paths.push_back(main_.fileList().fullPath(*it));
-        main_.BuildFileList(&paths, 0, false);
+    if (rows.empty()) {
+        main_.forgetBrowsedFolder();
+        return;
     }
-    main_.forgetBrowsedFolder();
+    std::vector<std::string> paths;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        paths.push_back(main_.fileList().fullPath(*it));
+    main_.replaceList(std::move(paths), ListOrigin::Selection);
 }
 
 } // namespace kalmora

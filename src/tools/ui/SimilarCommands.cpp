@@ -85,12 +85,12 @@ void SimilarCommands::actToolsSelectSimilarExecute()
     }
     const std::string& settings = main_.state().FSettingsFile;
     TfrmDLGSimilarStrictness ask(main_.window());
-    ask.setStrictness(ReadSimilarStrictness(settings));
+    ask.setValues({ReadSimilarStrictness(settings)});
     if (main_.dialogs().exec(ask) != QDialog::Accepted) {
         emit finished();
         return;
     }
-    const int level = ask.strictness();
+    const int level = ask.values().strictness;
     try {
         WriteSimilarStrictness(settings, level);
     } catch (const std::exception& error) {
@@ -161,7 +161,7 @@ void SimilarCommands::actToolsSelectSimilarExecute()
             main_.setStatus(toQ(CountOf(size_t(selected), "similar picture", "similar pictures") + " selected in " +
                                 CountOf(found->groups.size(), "group", "groups") + "."));
             if (main_.viewPage() == ViewPage::Thumbs) {
-                main_.state().FThumbsDirty = true;
+                main_.invalidateThumbnails();
                 main_.BuildThumbnailPage();
             }
         }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace kalmora {
 
@@ -90,9 +91,24 @@ TfrmDLGSimilar::TfrmDLGSimilar(const std::vector<SimilarDialogGroup>& groups, QW
     resize(900, 600);
 }
 
-void TfrmDLGSimilar::setKept(size_t group, size_t picture, bool keep)
+void TfrmDLGSimilar::setValues(const Values& values)
 {
-    keep_.at(group).at(picture)->setChecked(keep);
+    if (values.kept.size() != keep_.size())
+        throw std::out_of_range("TfrmDLGSimilar: values for another number of groups");
+    for (size_t g = 0; g < keep_.size(); ++g)
+        for (size_t p = 0; p < keep_[g].size(); ++p)
+            keep_[g][p]->setChecked(values.kept[g].at(p));
+}
+
+TfrmDLGSimilar::Values TfrmDLGSimilar::values() const
+{
+    Values out;
+    for (const std::vector<QCheckBox*>& group : keep_) {
+        out.kept.emplace_back();
+        for (const QCheckBox* keep : group)
+            out.kept.back().push_back(keep->isChecked());
+    }
+    return out;
 }
 
 std::vector<std::string> TfrmDLGSimilar::notKept() const
@@ -124,13 +140,13 @@ TfrmDLGSimilarStrictness::TfrmDLGSimilarStrictness(QWidget* parent) : QDialog(pa
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    setStrictness(1);
+    setValues({});
     showLevel(1);
 }
 
-void TfrmDLGSimilarStrictness::setStrictness(int level) { slider_->setValue(std::clamp(level, 0, 2)); }
+void TfrmDLGSimilarStrictness::setValues(const Values& values) { slider_->setValue(std::clamp(values.strictness, 0, 2)); }
 
-int TfrmDLGSimilarStrictness::strictness() const { return slider_->value(); }
+TfrmDLGSimilarStrictness::Values TfrmDLGSimilarStrictness::values() const { return {slider_->value()}; }
 
 void TfrmDLGSimilarStrictness::showLevel(int level)
 {

@@ -35,10 +35,17 @@ struct SimilarDialogGroup {
 class TfrmDLGSimilar : public QDialog {
     Q_OBJECT
 public:
+    // What the user ticked: kept[group][picture], in the order of the groups given.
+    struct Values {
+        std::vector<std::vector<bool>> kept;
+    };
+
     // Each group's first (largest) picture is ticked to keep.
     TfrmDLGSimilar(const std::vector<SimilarDialogGroup>& groups, QWidget* parent = nullptr);
 
-    void setKept(size_t group, size_t picture, bool keep);
+    // Values of another shape than the groups' are a mistake of the caller: throws std::out_of_range.
+    void setValues(const Values& values);
+    Values values() const;
     // The paths of the pictures not ticked, group by group.
     std::vector<std::string> notKept() const;
 
@@ -51,10 +58,13 @@ private:
 class TfrmDLGSimilarStrictness : public QDialog {
     Q_OBJECT
 public:
+    struct Values {
+        int strictness = 1;  // 0 identical look, 1 very similar, 2 similar
+    };
+
     explicit TfrmDLGSimilarStrictness(QWidget* parent = nullptr);
-    // 0 identical look, 1 very similar, 2 similar.
-    void setStrictness(int level);
-    int strictness() const;
+    void setValues(const Values& values);
+    Values values() const;
 
 private:
     void showLevel(int level);

@@ -8,7 +8,6 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace kalmora {
@@ -16,19 +15,21 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// The dialog's own look is checked through its grid, found by name.
+QTableWidget& grid(const TfrmDLGAbout& about) { return *about.findChild<QTableWidget*>("vlApp"); }
+
 
 TEST(AboutDialog, ShowsTheEmbeddedVersionAndTheMachine)
 {
     const TfrmDLGAbout about;
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About Kalmora Version ") + KALMORA_BUILD_FILE_VERSION);
     EXPECT_EQ(about.size(), QSize(658, 413));
-    ASSERT_EQ(about.vlApp->rowCount(), 10);
-    EXPECT_EQ(about.vlApp->horizontalHeaderItem(0)->text(), "Property");
-    EXPECT_EQ(about.vlApp->horizontalHeaderItem(1)->text(), "Value");
-    EXPECT_EQ(about.vlApp->columnWidth(0), 128);
+    EXPECT_EQ(grid(about).horizontalHeaderItem(0)->text(), "Property");
+    EXPECT_EQ(grid(about).horizontalHeaderItem(1)->text(), "Value");
+    EXPECT_EQ(grid(about).columnWidth(0), 128);
     QStringList keys;
-    for (int r = 0; r < 10; ++r)
-        keys << about.vlApp->item(r, 0)->text();
+    for (const TfrmDLGAbout::Detail& detail : about.details())
+        keys << detail.key;
     EXPECT_EQ(keys, (QStringList{"Version", "Product Version", "Description", "Comments", "Copyright",
                                  "Current Username", "Computer Name", "Windows Directory", "System Directory",
                                  "Temp Directory"}));
@@ -52,9 +53,8 @@ TEST(AboutDialog, LongValuesWrapInsteadOfBeingCut)
     TfrmDLGAbout about;
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-    about.tvAbout->setCurrentItem(about.tvAbout->topLevelItem(1));
-    about.tvAboutClick();
-    QTableWidget& table = *about.vlApp;
+    about.showEntry(1);
+    QTableWidget& table = grid(about);
     ASSERT_TRUE(QTest::qWaitFor([&] { return table.isVisible() && table.columnWidth(1) > 50; }));
     EXPECT_EQ(table.textElideMode(), Qt::ElideNone);
     const QFontMetrics metrics(table.font());
@@ -88,14 +88,12 @@ TEST(AboutDialog, AProgramWithoutAVersionBlockShowsZeros)
 TEST(AboutDialog, TreeEntriesOpenTheirPages)
 {
     TfrmDLGAbout about;
-    ASSERT_EQ(about.tvAbout->topLevelItemCount(), 4);
+    EXPECT_EQ(about.entries(), (QStringList{"About", "Application Details", "With Thanks", "Links"}));
     EXPECT_EQ(about.currentPage(), 0);
-    const std::pair<const char*, int> entries[] = {{"About", 0}, {"Application Details", 1}, {"With Thanks", 2}, {"Links", 4}};
+    const int pages[] = {0, 1, 2, 4};
     for (int i = 3; i >= 0; --i) {
-        QTreeWidgetItem* item = about.tvAbout->topLevelItem(i);
-        EXPECT_EQ(item->text(0), entries[i].first);
-        about.tvAbout->setCurrentItem(item);
-        EXPECT_EQ(about.currentPage(), entries[i].second) << entries[i].first;
+        about.showEntry(i);
+        EXPECT_EQ(about.currentPage(), pages[i]) << about.entries().value(i).toStdString();
     }
 }
 
@@ -107,7 +105,7 @@ TEST(AboutDialog, LinkLabelsAreBlueUnderlinedBoldItalicWhileHoveredAndOpenTheirA
     black.setColor(QPalette::WindowText, Qt::black);
     owner.setPalette(black);
     TfrmDLGAbout about(&owner);
-    const std::vector<TLinkLabel*> links = about.links();
+    const QList<TLinkLabel*> links = about.findChildren<TLinkLabel*>();
     ASSERT_FALSE(links.empty());
     std::vector<QUrl> opened;
     for (TLinkLabel* link : links) {
@@ -133,7 +131,7 @@ TEST(AboutDialog, LinkLabelsAreBlueUnderlinedBoldItalicWhileHoveredAndOpenTheirA
         ASSERT_FALSE(opened.empty());
         EXPECT_EQ(opened.back(), link->address());
     }
-    EXPECT_EQ(opened.size(), links.size());
+    EXPECT_EQ(qsizetype(opened.size()), links.size());
 }
 
 } // namespace

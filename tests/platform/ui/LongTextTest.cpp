@@ -97,10 +97,11 @@ TEST(LongTexts, AMessageWithALongPathStaysWithinTheScreen)
 TEST(LongTexts, TheQuestionDialogWrapsALongPath)
 {
     TfrmAsk dialog;
-    dialog.setQuestion(QStringLiteral("Delete ") + longPath() + QStringLiteral("?"));
+    dialog.setValues({QStringLiteral("Delete ") + longPath() + QStringLiteral("?")});
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTextEdit* memo = dialog.memQuestion();
+    auto* memo = dialog.findChild<QTextEdit*>("memQuestion");
+    ASSERT_NE(memo, nullptr);
     EXPECT_LE(dialog.frameGeometry().width(), availableWidth());
     EXPECT_EQ(dialog.width(), 457);
     // Wrapped: the text is no wider than the memo shows, so nothing runs past its edge.

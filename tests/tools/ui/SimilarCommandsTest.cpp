@@ -6,7 +6,6 @@
 #include "workspace/JobRunner.h"
 
 #include <QLoggingCategory>
-#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -55,18 +54,18 @@ protected:
 TEST_F(SimilarCommandsTest, TheOnesNotKeptBecomeTheSelectionAndUnreadablePicturesAreNamed)
 {
     main_.setFiles({path("a.jpg"), path("b.png"), path("c.jpg"), path("bad.jpg"), path("d.jpg")});
-    main_.script().answerDialog([](QDialog& dialog) {
-        auto& ask = dynamic_cast<TfrmDLGSimilarStrictness&>(dialog);
-        EXPECT_EQ(ask.strictness(), 1);   // very similar when nothing is kept yet
-        ask.findChild<QSlider*>()->setValue(2);
-        return int(QDialog::Accepted);
+    main_.script().answerValues<TfrmDLGSimilarStrictness>([](TfrmDLGSimilarStrictness::Values shown) {
+        EXPECT_EQ(shown.strictness, 1);   // very similar when nothing is kept yet
+        shown.strictness = 2;
+        return shown;
     });
     main_.script().expectMessage("These pictures could not be read and were left out:\n" + q("bad.jpg") + ": ");
-    main_.script().answerDialog([](QDialog& dialog) {
-        auto& groups = dynamic_cast<TfrmDLGSimilar&>(dialog);
-        groups.setKept(0, 0, false);   // a.jpg, the larger, goes
-        groups.setKept(0, 1, true);    // b.png stays; of c.jpg and d.jpg the first stays
-        return int(QDialog::Accepted);
+    main_.script().answerValues<TfrmDLGSimilar>([](TfrmDLGSimilar::Values shown) {
+        // Each group keeps its largest picture unless told otherwise.
+        EXPECT_EQ(shown.kept, (std::vector<std::vector<bool>>{{true, false}, {true, false}}));
+        shown.kept[0][0] = false;   // a.jpg, the larger, goes
+        shown.kept[0][1] = true;    // b.png stays; of c.jpg and d.jpg the first stays
+        return shown;
     });
     commands_.actToolsSelectSimilarExecute();
     settle();
@@ -81,14 +80,13 @@ TEST_F(SimilarCommandsTest, SelectedRowsAloneAreSearchedAndStrictnessIsRemembere
     main_.setFiles({path("a.jpg"), path("c.jpg"), path("b.png"), path("d.jpg")});
     main_.setRowSelected(1, true);
     main_.setRowSelected(3, true);
-    main_.script().answerDialog([](QDialog& dialog) {
-        EXPECT_EQ(dynamic_cast<TfrmDLGSimilarStrictness&>(dialog).strictness(), 0);
-        return int(QDialog::Accepted);
+    main_.script().answerValues<TfrmDLGSimilarStrictness>([](TfrmDLGSimilarStrictness::Values shown) {
+        EXPECT_EQ(shown.strictness, 0);
+        return shown;
     });
-    main_.script().answerDialog([](QDialog& dialog) {
-        const std::vector<std::string> others = dynamic_cast<TfrmDLGSimilar&>(dialog).notKept();
-        EXPECT_EQ(others.size(), 1u);
-        return int(QDialog::Accepted);
+    main_.script().answerValues<TfrmDLGSimilar>([](TfrmDLGSimilar::Values shown) {
+        EXPECT_EQ(shown.kept, (std::vector<std::vector<bool>>{{true, false}}));
+        return shown;
     });
     commands_.actToolsSelectSimilarExecute();
     settle();
