@@ -56,9 +56,14 @@ public:
     JobRunner& jobs() override { return jobs_; }
     Dialogs& dialogs() override { return dialogs_; }
     QWidget* window() override { return nullptr; }
-    void BuildFileList(const std::vector<std::string>*, int, bool, std::function<void()>) override {}
+    void forgetBrowsedFolder() override {}
+    void invalidateThumbnails(bool) override {}
+    void startThumbnailsOver(const QString&) override {}
+    void showPicture(int) override {}
+    void aimGallery(int) override {}
+    void replaceList(std::vector<std::string>, ListOrigin, std::function<void()>) override {}
+    void replaceList(std::vector<FileRow>, ListOrigin) override {}
     void ListFolder(const std::string&) override {}
-    void NewListContract(bool) override {}
     void DisplayPicture(int) override {}
     void BuildThumbnailPage() override {}
     void SyncViewStyleButtons() override {}
