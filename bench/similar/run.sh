@@ -56,9 +56,9 @@ findimagedupes -q -R "$corpus" >"$work/fid-corpus.txt" 2>"$work/fid-corpus.err" 
 
 big="$work/big$BIG"
 if [ ! -f "$big.made" ]; then
-  rm -rf "$big"
-  echo "making $BIG pictures of 4000 x 3000 in $big (once)"
+  echo "making $BIG pictures of 4000 x 3000 in $big (once; those already made are kept)"
   if [ -f "$work/big2000.made" ] && [ "$BIG" -lt 2000 ]; then
+    rm -rf "$big"
     mkdir -p "$big" && ls "$work/big2000" | head -n "$BIG" | while read -r f; do ln "$work/big2000/$f" "$big/$f"; done
   else
     "$bench" big "$big" "$BIG" "${photos[@]}" 2>/dev/null
