@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <random>
@@ -263,19 +264,27 @@ int group(char** argv)
     }
     // A small count takes a few milliseconds, where one pause of a shared machine weighs: the
     // median of as many runs as fit in two seconds (at least 9), after one to warm the caches.
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
+    const auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
     size_t groups = GroupSignatures(signatures, LikenessThreshold(Likeness::VerySimilar)).size();
     QElapsedTimer total;
     total.start();
     while (ms.size() < 9 || (total.elapsed() < 2000 && ms.size() < 2001)) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = cpuMs();
         groups = GroupSignatures(signatures, LikenessThreshold(Likeness::VerySimilar)).size();
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(cpuMs() - cpuStart);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("RESULT group-%d-ms %.3f\nRESULT group-%d-groups %zu\nRESULT group-%d-runs %zu\n", count,
-                ms[ms.size() / 2], count, groups, count, ms.size());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("RESULT group-%d-ms %.3f\nRESULT group-%d-groups %zu\nRESULT group-%d-runs %zu\nRESULT group-%d-cpu-ms %.3f\n",
+                count, ms[ms.size() / 2], count, groups, count, ms.size(), count, cpu[cpu.size() / 2]);
     return 0;
 }
 
