@@ -275,10 +275,14 @@ void scanChunk(const ScanInput& in, std::vector<std::pair<int, int>>& pairs)
     }
 }
 
-// Union-find over the signatures' indexes; the root of a set is its smallest index.
+// Union-find over the signatures' indexes; the root of a set is its smallest index, so a
+// parent is never above its child. It takes over an array of at least n places.
 struct Sets {
-    std::vector<int> parent;
-    explicit Sets(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+    std::unique_ptr<int[]> parent;
+    Sets(std::unique_ptr<int[]> memory, size_t n) : parent(std::move(memory))
+    {
+        std::iota(parent.get(), parent.get() + n, 0);
+    }
     int root(int i)
     {
         while (parent[size_t(i)] != i)
@@ -328,25 +332,47 @@ std::vector<std::vector<int>> GroupSignatures(const std::vector<PictureSignature
         const auto masks = masksByTopBit(chunks[c].bits, chunks[c].radius);
         scanChunk({&chunks, c, &buckets, &masks, threshold, close, &near}, pairs);
     }
-    Sets sets(n);
-    for (const auto& [i, j] : pairs)
+    // Each page of fresh memory costs a fault, which for many signatures weighs more than the
+    // work done in it: the sets take over the bucket arrays' indexes, touched all through.
+    Sets sets(std::move(buckets.items), n);
+    // The pairs come in the order of their buckets, so each needs two signatures from anywhere
+    // in a list of many megabytes: they are fetched some pairs ahead, which lets the fetches
+    // overlap instead of waiting out each in turn.
+    constexpr size_t kAhead = 8;
+    const auto fetch = [&](int i) {
+        const char* at = reinterpret_cast<const char*>(&signatures[size_t(i)]);
+        for (size_t line = 0; line < sizeof(PictureSignature); line += 64)
+            __builtin_prefetch(at + line);
+    };
+    for (size_t p = 0; p < std::min(kAhead, pairs.size()); ++p) {
+        fetch(pairs[p].first);
+        fetch(pairs[p].second);
+    }
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        if (p + kAhead < pairs.size()) {
+            fetch(pairs[p + kAhead].first);
+            fetch(pairs[p + kAhead].second);
+        }
+        const auto [i, j] = pairs[p];
         if (sets.root(i) != sets.root(j) && SignatureDistance(signatures[size_t(i)], signatures[size_t(j)]) <= threshold)
             sets.join(i, j);
-    // Members by set, in index order: counted, then placed.
-    std::vector<int> roots(n), size(n, 0);
+    }
+    // Members by set, in index order: each index's root (its parent is final already, being
+    // smaller), the sets' sizes, then the members placed. A root's count becomes -1 - its group.
+    int* root = sets.parent.get();
+    std::vector<int> count(n, 0);
     for (size_t i = 0; i < n; ++i)
-        ++size[size_t(roots[i] = sets.root(int(i)))];
+        ++count[size_t(root[i] = root[root[i]])];
     std::vector<std::vector<int>> groups;
-    std::vector<int> groupOf(n, -1);
     for (size_t i = 0; i < n; ++i) {
-        const int r = roots[i];
-        if (size[size_t(r)] < 2)
+        int& c = count[size_t(root[i])];
+        if (c == 1)
             continue;
-        if (groupOf[size_t(r)] < 0) {
-            groupOf[size_t(r)] = int(groups.size());
-            groups.emplace_back().reserve(size_t(size[size_t(r)]));
+        if (c > 1) {
+            groups.emplace_back().reserve(size_t(c));
+            c = -int(groups.size());
         }
-        groups[size_t(groupOf[size_t(r)])].push_back(int(i));
+        groups[size_t(-1 - c)].push_back(int(i));
     }
     return groups;
 }
