@@ -14,11 +14,14 @@
 #            cores (reduced-size decode), the second run from the cache (median of 3) against
 #            the first, and grouping 100,000 and 10,000 made-up signatures.
 # The load average is printed beside the figures: the machine is shared.
-#   bench/similar/run.sh [runs]
+#   [BIG=n] [HEIC=n] [FID_LIMIT=s] bench/similar/run.sh [runs]
 source "$(dirname "$0")/../common.sh"
 bench_init similar 3 "$@"
 BIG=${BIG:-2000}
 HEIC=${HEIC:-100}   # originals that get a HEIC copy: fewer when x265 is too slow on a busy machine
+# Seconds findimagedupes may take over the big folder (0: no limit). On a busy machine it can
+# take hours; stopped, its time is only known to exceed the limit, so our ratio is an upper bound.
+FID_LIMIT=${FID_LIMIT:-0}
 
 "$root/scripts/deps.sh" findimagedupes lomiri-wallpapers-20.04 lomiri-wallpapers-16.04 mate-backgrounds time
 export QT_QPA_PLATFORM=offscreen
@@ -56,9 +59,9 @@ findimagedupes -q -R "$corpus" >"$work/fid-corpus.txt" 2>"$work/fid-corpus.err" 
 
 big="$work/big$BIG"
 if [ ! -f "$big.made" ]; then
-  rm -rf "$big"
-  echo "making $BIG pictures of 4000 x 3000 in $big (once)"
+  echo "making $BIG pictures of 4000 x 3000 in $big (once; those already made are kept)"
   if [ -f "$work/big2000.made" ] && [ "$BIG" -lt 2000 ]; then
+    rm -rf "$big"
     mkdir -p "$big" && ls "$work/big2000" | head -n "$BIG" | while read -r f; do ln "$work/big2000/$f" "$big/$f"; done
   else
     "$bench" big "$big" "$BIG" "${photos[@]}" 2>/dev/null
@@ -74,7 +77,17 @@ XDG_CACHE_HOME="$cache" bench_timed "$out" ours-first "$cli" similar "$big"
 for ((r = 0; r < runs; r++)); do
   XDG_CACHE_HOME="$cache" bench_timed "$out" ours-second "$cli" similar "$big"
 done
-bench_timed "$out" fid findimagedupes -q -R "$big"
+if [ "$FID_LIMIT" -gt 0 ]; then
+  s=$(date +%s%N)
+  if timeout "$FID_LIMIT" findimagedupes -q -R "$big" >/dev/null 2>"$work/last.err"; then
+    echo "RESULT fid $(awk -v n=$(( $(date +%s%N) - s )) 'BEGIN { printf "%.2f", n / 1e6 }')" >>"$out"
+  else
+    echo "findimagedupes stopped after $FID_LIMIT s"
+    echo "RESULT fid-stopped $(( FID_LIMIT * 1000 ))" >>"$out"
+  fi
+else
+  bench_timed "$out" fid findimagedupes -q -R "$big"
+fi
 echo "load average after findimagedupes: $(bench_load)"
 "$bench" signatures "$big" 2>/dev/null >>"$out"
 for ((r = 0; r < runs; r++)); do
@@ -110,8 +123,14 @@ goal("alike_not_identical", "%d alike pairs joined" % il, "limit 0", "%d" % il, 
 fr = fid["findimagedupes"]["recall"]
 goal("recall_vs_findimagedupes", "%.4f" % vs["recall"], "findimagedupes %.4f" % fr, "%.3f" % (vs["recall"] / fr if fr else 0),
      ">= 1", vs["recall"] >= fr)
-first, fidt = med["ours-first"], med["fid"]
-goal("big%s" % big, "%.0f ms" % first, "findimagedupes -R %.0f ms" % fidt, "%.3f" % (first / fidt), "<= 0.2", first / fidt <= 0.2)
+first = med["ours-first"]
+if "fid" in med:
+    fidt = med["fid"]
+    goal("big%s" % big, "%.0f ms" % first, "findimagedupes -R %.0f ms" % fidt, "%.3f" % (first / fidt), "<= 0.2", first / fidt <= 0.2)
+else:  # stopped at the limit: the true ratio is below this one
+    fidt = med["fid-stopped"]
+    goal("big%s" % big, "%.0f ms" % first, "findimagedupes -R stopped after %.0f ms" % fidt, "< %.3f" % (first / fidt),
+         "<= 0.2", first / fidt <= 0.2)
 rate = med["signatures-per-s"]
 goal("signatures", "%.1f 12-MP JPEGs/s" % rate, "limit 100", "%.2f" % (rate / 100), ">= 1", rate >= 100)
 second = med["ours-second"]
@@ -119,6 +138,7 @@ goal("cache", "%.0f ms" % second, "first run %.0f ms" % first, "%.3f" % (second 
 g100, g10 = med["group-100000-ms"], med["group-10000-ms"]
 goal("group100k", "%.1f ms" % g100, "limit 1000 ms", "%.3f" % (g100 / 1000), "<= 1", g100 <= 1000)
 goal("group_linear", "%.1f ms (100,000)" % g100, "%.1f ms (10,000)" % g10, "%.2f" % (g100 / g10), "<= 15", g100 / g10 <= 15)
-print("cpu ms: ours first %.0f, second %.0f, findimagedupes %.0f; load average at the end %s"
-      % (med["cpu-ours-first"], med["cpu-ours-second"], med["cpu-fid"], load))
+print("cpu ms: ours first %.0f, second %.0f, findimagedupes %s; grouping 100,000 %.1f, 10,000 %.2f; load average at the end %s"
+      % (med["cpu-ours-first"], med["cpu-ours-second"], "%.0f" % med["cpu-fid"] if "cpu-fid" in med else "(stopped)",
+         med["group-100000-cpu-ms"], med["group-10000-cpu-ms"], load))
 PY

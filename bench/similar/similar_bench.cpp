@@ -5,7 +5,7 @@
 //   similar_bench confusion DIR [GROUPS]     pair counts of our three levels (or of the groups
 //                                            in GROUPS, one group a line, paths apart by spaces)
 //   similar_bench signatures DIR             signatures read per second, without cache
-//   similar_bench group COUNT                ms to group COUNT signatures (median of 5)
+//   similar_bench group COUNT                ms to group COUNT signatures (median of many runs)
 
 #include "support/SimilarCorpus.h"
 #include "tools/Similar.h"
@@ -14,12 +14,14 @@
 #include "pictures/FileTypes.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <random>
@@ -129,14 +131,20 @@ int big(int argc, char** argv)
     std::vector<int> indexes(size_t(count), 0);
     std::iota(indexes.begin(), indexes.end(), 0);
     // Each a different window of a source picture (place and size), so that all are distinct.
+    // A run stopped part way is finished rather than begun again: the pictures take minutes.
     QtConcurrent::blockingMap(indexes, [&](int i) {
+        const QString path = QString::asprintf("%s/b%05d.jpg", argv[2], i);
+        if (QFile file(path); file.open(QIODevice::ReadOnly) && file.size() > 2 && file.seek(file.size() - 2)
+                              && file.read(2) == QByteArray("\xFF\xD9", 2))
+            return;
         const QImage& s = from[size_t(i) % from.size()];
         std::mt19937 random{quint32(i)};
         const int w = int(s.width() * (0.35 + 0.3 * (random() % 1000) / 1000.0));
         const int h = w * 3 / 4;
         const int x = int(random() % quint32(s.width() - w)), y = int(random() % quint32(std::max(1, s.height() - h)));
         const QImage picture = s.copy(x, y, w, h).scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        test::writeBytes(QString::asprintf("%s/b%05d.jpg", argv[2], i), test::jpegBytes(picture, 88));
+        if (test::writeBytes(path + ".part", test::jpegBytes(picture, 88)))
+            QFile::rename(path + ".part", path);
     });
     return 0;
 }
@@ -254,16 +262,29 @@ int group(char** argv)
         for (auto& g : s.grey)
             g = std::int8_t(int(random() % 128) - 64);
     }
-    std::vector<double> ms;
-    size_t groups = 0;
-    for (int r = 0; r < 5; ++r) {
+    // A small count takes a few milliseconds, where one pause of a shared machine weighs: the
+    // median of as many runs as fit in two seconds (at least 9), after one to warm the caches.
+    std::vector<double> ms, cpu;
+    const auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    size_t groups = GroupSignatures(signatures, LikenessThreshold(Likeness::VerySimilar)).size();
+    QElapsedTimer total;
+    total.start();
+    while (ms.size() < 9 || (total.elapsed() < 2000 && ms.size() < 2001)) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = cpuMs();
         groups = GroupSignatures(signatures, LikenessThreshold(Likeness::VerySimilar)).size();
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(cpuMs() - cpuStart);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("RESULT group-%d-ms %.2f\nRESULT group-%d-groups %zu\n", count, ms[2], count, groups);
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("RESULT group-%d-ms %.3f\nRESULT group-%d-groups %zu\nRESULT group-%d-runs %zu\nRESULT group-%d-cpu-ms %.3f\n",
+                count, ms[ms.size() / 2], count, groups, count, ms.size(), count, cpu[cpu.size() / 2]);
     return 0;
 }
 

@@ -113,8 +113,11 @@ struct Buckets {
     }
 };
 
+// The hashes a bucket owns are run along its neighbours this many at a time.
+constexpr int kOwnStep = 4;
+
 // A bucket's neighbours, copied together. They hold at most every hash, and a few more
-// places for the copying.
+// places for the copying; found has a place for each of them with each own compared at once.
 struct Near {
     std::unique_ptr<std::uint64_t[]> hashes;
     std::unique_ptr<int[]> items;
@@ -123,7 +126,7 @@ struct Near {
     explicit Near(size_t count)
         : hashes(std::make_unique_for_overwrite<std::uint64_t[]>(count + kCopyStep)),
           items(std::make_unique_for_overwrite<int[]>(count + kCopyStep)),
-          found(std::make_unique_for_overwrite<std::uint32_t[]>(count + kCopyStep))
+          found(std::make_unique_for_overwrite<std::uint32_t[]>((count + kCopyStep) * kOwnStep))
     {
     }
 };
@@ -152,48 +155,71 @@ std::vector<std::vector<std::uint32_t>> masksByTopBit(int bits, int radius)
     return out;
 }
 
-// The places in near[0, count) of the hashes within threshold of own, into found; their number.
-using CloseFn = size_t (*)(std::uint64_t own, const std::uint64_t* near, size_t count, int threshold,
-                           std::uint32_t* found);
+// The hashes in near[0, count) within threshold of own[0, owns) (owns at most kOwnStep),
+// into found as place * kOwnStep + which own; their number.
+using CloseFn = size_t (*)(const std::uint64_t* own, int owns, const std::uint64_t* near, size_t count,
+                           int threshold, std::uint32_t* found);
 
-[[gnu::always_inline]] inline size_t closeOnes(std::uint64_t own, const std::uint64_t* near, size_t count,
-                                               int threshold, std::uint32_t* found)
+[[gnu::always_inline]] inline size_t closeOnes(const std::uint64_t* own, int owns, const std::uint64_t* near,
+                                               size_t count, int threshold, std::uint32_t* found)
 {
     size_t n = 0;
     for (size_t k = 0; k < count; ++k)
-        if (std::popcount(own ^ near[k]) <= threshold)
-            found[n++] = std::uint32_t(k);
+        for (int o = 0; o < owns; ++o)
+            if (std::popcount(own[o] ^ near[k]) <= threshold)
+                found[n++] = std::uint32_t(k * kOwnStep + size_t(o));
     return n;
 }
 
-size_t closePlain(std::uint64_t own, const std::uint64_t* near, size_t count, int threshold, std::uint32_t* found)
+size_t closePlain(const std::uint64_t* own, int owns, const std::uint64_t* near, size_t count, int threshold,
+                  std::uint32_t* found)
 {
-    return closeOnes(own, near, count, threshold, found);
+    return closeOnes(own, owns, near, count, threshold, found);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("popcnt"))) size_t closePopcnt(std::uint64_t own, const std::uint64_t* near, size_t count,
-                                                     int threshold, std::uint32_t* found)
+__attribute__((target("popcnt"))) size_t closePopcnt(const std::uint64_t* own, int owns, const std::uint64_t* near,
+                                                     size_t count, int threshold, std::uint32_t* found)
 {
-    return closeOnes(own, near, count, threshold, found);
+    return closeOnes(own, owns, near, count, threshold, found);
 }
 
-// Eight hashes at a time where the processor counts bits in vectors.
-__attribute__((target("avx512f,avx512vpopcntdq,popcnt"))) size_t closeWide(
-    std::uint64_t own, const std::uint64_t* near, size_t count, int threshold, std::uint32_t* found)
+// Eight hashes at a time where the processor counts bits in vectors, each block loaded once
+// for all the owns.
+template <int Owns>
+__attribute__((target("avx512f,avx512vpopcntdq,popcnt"))) size_t closeWideOf(
+    const std::uint64_t* own, const std::uint64_t* near, size_t count, int threshold, std::uint32_t* found)
 {
-    const __m512i mine = _mm512_set1_epi64(std::int64_t(own));
+    __m512i mine[Owns];
+    for (int o = 0; o < Owns; ++o)
+        mine[o] = _mm512_set1_epi64(std::int64_t(own[o]));
     const __m512i limit = _mm512_set1_epi64(threshold);
     size_t n = 0, k = 0;
     for (; k + 8 <= count; k += 8) {
-        const __m512i bits = _mm512_popcnt_epi64(_mm512_xor_si512(_mm512_loadu_si512(near + k), mine));
-        for (unsigned close = _mm512_cmple_epu64_mask(bits, limit); close; close &= close - 1)
-            found[n++] = std::uint32_t(k + size_t(std::countr_zero(close)));
+        const __m512i block = _mm512_loadu_si512(near + k);
+        for (int o = 0; o < Owns; ++o) {
+            const __m512i bits = _mm512_popcnt_epi64(_mm512_xor_si512(block, mine[o]));
+            for (unsigned close = _mm512_cmple_epu64_mask(bits, limit); close; close &= close - 1)
+                found[n++] = std::uint32_t((k + size_t(std::countr_zero(close))) * kOwnStep + size_t(o));
+        }
     }
     for (; k < count; ++k)
-        if (std::popcount(own ^ near[k]) <= threshold)
-            found[n++] = std::uint32_t(k);
+        for (int o = 0; o < Owns; ++o)
+            if (std::popcount(own[o] ^ near[k]) <= threshold)
+                found[n++] = std::uint32_t(k * kOwnStep + size_t(o));
     return n;
+}
+
+size_t closeWide(const std::uint64_t* own, int owns, const std::uint64_t* near, size_t count, int threshold,
+                 std::uint32_t* found)
+{
+    static_assert(kOwnStep == 4);
+    switch (owns) {
+    case 1: return closeWideOf<1>(own, near, count, threshold, found);
+    case 2: return closeWideOf<2>(own, near, count, threshold, found);
+    case 3: return closeWideOf<3>(own, near, count, threshold, found);
+    default: return closeWideOf<4>(own, near, count, threshold, found);
+    }
 }
 #endif
 
@@ -224,7 +250,8 @@ struct ScanInput {
 //
 // Most buckets hold one or two hashes, so comparing bucket with bucket would be all loop
 // overhead: the neighbours of a bucket are first copied into one list, a few entries at a
-// time whatever their number, and each hash of the bucket is then run along that list.
+// time whatever their number, and the bucket's hashes are then run along that list a few
+// at a time, so that each part of it is loaded once for them.
 KALMORA_WITH_POPCNT
 void scanChunk(const ScanInput& in, std::vector<std::pair<int, int>>& pairs)
 {
@@ -267,18 +294,25 @@ void scanChunk(const ScanInput& in, std::vector<std::pair<int, int>>& pairs)
                 count += size_t(size);
             }
         }
-        for (int x = from; x < to; ++x) {
-            const size_t close = in.close(hashes[x], nearHashes, count, threshold, found);
-            for (size_t f = 0; f < close; ++f)
-                report(hashes[x] ^ nearHashes[found[f]], items[x], nearItems[found[f]]);
+        for (int x = from; x < to; x += kOwnStep) {
+            const size_t close = in.close(hashes + x, std::min(kOwnStep, to - x), nearHashes, count, threshold, found);
+            for (size_t f = 0; f < close; ++f) {
+                const size_t k = found[f] / kOwnStep;
+                const int own = x + int(found[f] % kOwnStep);
+                report(hashes[own] ^ nearHashes[k], items[own], nearItems[k]);
+            }
         }
     }
 }
 
-// Union-find over the signatures' indexes; the root of a set is its smallest index.
+// Union-find over the signatures' indexes; the root of a set is its smallest index, so a
+// parent is never above its child. It takes over an array of at least n places.
 struct Sets {
-    std::vector<int> parent;
-    explicit Sets(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+    std::unique_ptr<int[]> parent;
+    Sets(std::unique_ptr<int[]> memory, size_t n) : parent(std::move(memory))
+    {
+        std::iota(parent.get(), parent.get() + n, 0);
+    }
     int root(int i)
     {
         while (parent[size_t(i)] != i)
@@ -328,25 +362,47 @@ std::vector<std::vector<int>> GroupSignatures(const std::vector<PictureSignature
         const auto masks = masksByTopBit(chunks[c].bits, chunks[c].radius);
         scanChunk({&chunks, c, &buckets, &masks, threshold, close, &near}, pairs);
     }
-    Sets sets(n);
-    for (const auto& [i, j] : pairs)
+    // Each page of fresh memory costs a fault, which for many signatures weighs more than the
+    // work done in it: the sets take over the bucket arrays' indexes, touched all through.
+    Sets sets(std::move(buckets.items), n);
+    // The pairs come in the order of their buckets, so each needs two signatures from anywhere
+    // in a list of many megabytes: they are fetched some pairs ahead, which lets the fetches
+    // overlap instead of waiting out each in turn.
+    constexpr size_t kAhead = 8;
+    const auto fetch = [&](int i) {
+        const char* at = reinterpret_cast<const char*>(&signatures[size_t(i)]);
+        for (size_t line = 0; line < sizeof(PictureSignature); line += 64)
+            __builtin_prefetch(at + line);
+    };
+    for (size_t p = 0; p < std::min(kAhead, pairs.size()); ++p) {
+        fetch(pairs[p].first);
+        fetch(pairs[p].second);
+    }
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        if (p + kAhead < pairs.size()) {
+            fetch(pairs[p + kAhead].first);
+            fetch(pairs[p + kAhead].second);
+        }
+        const auto [i, j] = pairs[p];
         if (sets.root(i) != sets.root(j) && SignatureDistance(signatures[size_t(i)], signatures[size_t(j)]) <= threshold)
             sets.join(i, j);
-    // Members by set, in index order: counted, then placed.
-    std::vector<int> roots(n), size(n, 0);
+    }
+    // Members by set, in index order: each index's root (its parent is final already, being
+    // smaller), the sets' sizes, then the members placed. A root's count becomes -1 - its group.
+    int* root = sets.parent.get();
+    std::vector<int> count(n, 0);
     for (size_t i = 0; i < n; ++i)
-        ++size[size_t(roots[i] = sets.root(int(i)))];
+        ++count[size_t(root[i] = root[root[i]])];
     std::vector<std::vector<int>> groups;
-    std::vector<int> groupOf(n, -1);
     for (size_t i = 0; i < n; ++i) {
-        const int r = roots[i];
-        if (size[size_t(r)] < 2)
+        int& c = count[size_t(root[i])];
+        if (c == 1)
             continue;
-        if (groupOf[size_t(r)] < 0) {
-            groupOf[size_t(r)] = int(groups.size());
-            groups.emplace_back().reserve(size_t(size[size_t(r)]));
+        if (c > 1) {
+            groups.emplace_back().reserve(size_t(c));
+            c = -int(groups.size());
         }
-        groups[size_t(groupOf[size_t(r)])].push_back(int(i));
+        groups[size_t(-1 - c)].push_back(int(i));
     }
     return groups;
 }
