@@ -34,17 +34,21 @@ DecodedPicture failed(DecodedPicture out, const char* message)
 }
 
 // Shown at a quarter of its size or less, a picture is decoded without the codec's in-loop
-// filters (as WebP's are skipped): null options, libheif's exact decode, for anything larger.
-HeifPtr<heif_decoding_options> optionsFor(const heif_image_handle* handle, int box)
+// filters (as WebP's are skipped); anything larger, or what our decoder refuses (libheif's may
+// still make something of a damaged picture), by libheif's own exact decoder.
+heif_error decodeFor(const heif_image_handle* handle, int box, heif_colorspace colorspace, heif_chroma chroma,
+                     heif_image** out)
 {
     const int longest = std::max(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
-    if (box <= 0 || longest < 4 * box)
-        return nullptr;
-    const char* reduced = reducedHeifDecoderId();
+    const char* reduced = box > 0 && longest >= 4 * box ? reducedHeifDecoderId() : nullptr;
     HeifPtr<heif_decoding_options> options(reduced ? heif_decoding_options_alloc() : nullptr);
-    if (options && options->version >= 4)
+    if (options && options->version >= 4) {
         options->decoder_id = reduced;
-    return options;
+        const heif_error error = heif_decode_image(handle, out, colorspace, chroma, options.get());
+        if (error.code == heif_error_Ok)
+            return error;
+    }
+    return heif_decode_image(handle, out, colorspace, chroma, nullptr);
 }
 
 // An embedded thumbnail at least as large as the fitted picture spares the whole decode.
@@ -113,8 +117,7 @@ QImage shrunkFromPlanes(heif_image_handle* handle, int box)
     if (factor < 2)
         return {};
     heif_image* decoded = nullptr;
-    const HeifPtr<heif_decoding_options> options = optionsFor(handle, box);
-    if (heif_decode_image(handle, &decoded, heif_colorspace_YCbCr, heif_chroma_420, options.get()).code != heif_error_Ok)
+    if (decodeFor(handle, box, heif_colorspace_YCbCr, heif_chroma_420, &decoded).code != heif_error_Ok)
         return {};
     HeifPtr<heif_image> image(decoded);
     if (heif_image_get_chroma_format(decoded) != heif_chroma_420)
@@ -205,9 +208,8 @@ DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request)
     }
     const bool alpha = heif_image_handle_has_alpha_channel(source);
     heif_image* decoded = nullptr;
-    const HeifPtr<heif_decoding_options> options = optionsFor(source, request.box);
-    error = heif_decode_image(source, &decoded, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    error = decodeFor(source, request.box, heif_colorspace_RGB,
+                      alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &decoded);
     if (error.code != heif_error_Ok)
         return failed(out, error.message);
     HeifPtr<heif_image> image(decoded);
