@@ -43,7 +43,7 @@ shell.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# Library packages (libheif, libjxl, LibRaw, Little CMS, libwebp) come from the linked
+# Library packages (libheif, libde265, dav1d, libjxl, LibRaw, Little CMS, libwebp) come from the linked
 # libraries; the platform and image plugins (TIFF among them) are loaded at run time, so
 # no tool can see them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -91,8 +91,8 @@ if tools:
         put(t, 'webp-lossy', b'\x04' + read(make('w', '4x4', 'webp', '-quality', '10')))
         put(t, 'webp-lossless', b'\x04' + read(make('wl', '3x3', 'webp', '-define', 'webp:lossless=true')))
         # The formats read by their own libraries: 6 heic, 7 avif, 8 jxl, 9 tif, 10 dng.
-        def encoded(name, command):
-            src = make(name + '-src', '8x6', 'png')
+        def encoded(name, command, spec='8x6'):
+            src = make(name + '-src', spec, 'png')
             out = os.path.join(tmp, name)
             if not shutil.which(command[0]):
                 return None
@@ -109,6 +109,13 @@ if tools:
             if data:
                 put(t, name, bytes([byte]) + data)
                 put('picture_headers_fuzz', name, data)
+        # Six times larger than the box the first byte picks (16): decoded by the reduced-size
+        # decoder of HEIF's codecs.
+        for byte, name, command in ((6, 'heic-reduced', ['heif-enc', '-q', '10', '-o', 'OUT', 'IN']),
+                                    (7, 'avif-reduced', ['avifenc', '-s', '10', 'IN', 'OUT'])):
+            data = encoded(name + '.' + name[:4], command, '96x72')
+            if data:
+                put(t, name, bytes([byte]) + data)
         for name in ('jpeg-exif-rotated', 'png', 'gif-wide-screen', 'webp-lossy', 'webp-lossless', 'bmp'):
             with open(os.path.join(root, 'corpus', t, name), 'rb') as f:
                 put('picture_headers_fuzz', name, f.read()[1:])

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config ccache
           qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev zlib1g-dev libisal-dev libwebp-dev
-          libheif-dev libjxl-dev libraw-dev liblcms2-dev libjpeg-dev libtiff-dev
+          libheif-dev libde265-dev libdav1d-dev libjxl-dev libraw-dev liblcms2-dev libjpeg-dev libtiff-dev
           libheif-examples libavif-bin libjxl-tools libimage-exiftool-perl imagemagick liblcms2-utils
           libgtest-dev libgmock-dev libbenchmark-dev adwaita-icon-theme hicolor-icon-theme tango-icon-theme
           fonts-dejavu-core clang-14 libclang-rt-14-dev

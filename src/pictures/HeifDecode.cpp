@@ -4,6 +4,7 @@
 #include "pictures/PictureFormats.h"
 
 #include "pictures/BoxShrink.h"
+#include "pictures/HeifReducedDecoder.h"
 #include "pictures/ThumbLayout.h"
 
 #include <libheif/heif.h>
@@ -20,6 +21,7 @@ struct HeifDeleter {
     void operator()(heif_context* c) const { heif_context_free(c); }
     void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
     void operator()(heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
 template <typename T>
 using HeifPtr = std::unique_ptr<T, HeifDeleter>;
@@ -29,6 +31,24 @@ DecodedPicture failed(DecodedPicture out, const char* message)
     out.error = QString::fromUtf8(message);
     out.undecodable = true;
     return out;
+}
+
+// Shown at a quarter of its size or less, a picture is decoded without the codec's in-loop
+// filters (as WebP's are skipped); anything larger, or what our decoder refuses (libheif's may
+// still make something of a damaged picture), by libheif's own exact decoder.
+heif_error decodeFor(const heif_image_handle* handle, int box, heif_colorspace colorspace, heif_chroma chroma,
+                     heif_image** out)
+{
+    const int longest = std::max(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    const char* reduced = box > 0 && longest >= 4 * box ? reducedHeifDecoderId() : nullptr;
+    HeifPtr<heif_decoding_options> options(reduced ? heif_decoding_options_alloc() : nullptr);
+    if (options && options->version >= 4) {
+        options->decoder_id = reduced;
+        const heif_error error = heif_decode_image(handle, out, colorspace, chroma, options.get());
+        if (error.code == heif_error_Ok)
+            return error;
+    }
+    return heif_decode_image(handle, out, colorspace, chroma, nullptr);
 }
 
 // An embedded thumbnail at least as large as the fitted picture spares the whole decode.
@@ -97,7 +117,7 @@ QImage shrunkFromPlanes(heif_image_handle* handle, int box)
     if (factor < 2)
         return {};
     heif_image* decoded = nullptr;
-    if (heif_decode_image(handle, &decoded, heif_colorspace_YCbCr, heif_chroma_420, nullptr).code != heif_error_Ok)
+    if (decodeFor(handle, box, heif_colorspace_YCbCr, heif_chroma_420, &decoded).code != heif_error_Ok)
         return {};
     HeifPtr<heif_image> image(decoded);
     if (heif_image_get_chroma_format(decoded) != heif_chroma_420)
@@ -188,8 +208,8 @@ DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request)
     }
     const bool alpha = heif_image_handle_has_alpha_channel(source);
     heif_image* decoded = nullptr;
-    error = heif_decode_image(source, &decoded, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    error = decodeFor(source, request.box, heif_colorspace_RGB,
+                      alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &decoded);
     if (error.code != heif_error_Ok)
         return failed(out, error.message);
     HeifPtr<heif_image> image(decoded);
