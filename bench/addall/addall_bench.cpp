@@ -58,6 +58,11 @@ public:
     QWidget* window() override { return nullptr; }
     void BuildFileList(const std::vector<std::string>*, int, bool, std::function<void()>) override {}
     void ListFolder(const std::string&) override {}
+    void forgetBrowsedFolder() override {}
+    void invalidateThumbnails(bool) override {}
+    void startThumbnailsOver(const QString&) override {}
+    void showPicture(int) override {}
+    void aimGallery(int) override {}
     void NewListContract(bool) override {}
     void DisplayPicture(int) override {}
     void BuildThumbnailPage() override {}
