@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Add Entire List to Selected: 1,000 and 5,000 pictures of about 200 KB into an empty
 # category, beside cksum reading the same 5,000 files in the same run (warm cache, medians).
-# Ends with GOAL lines.
+# Ends with GOAL lines: 5,000 at most 0.3x cksum's time and at most 6x 1,000; the file the
+# same as one write per picture.
 #   bench/addall/run.sh [runs]
 source "$(dirname "$0")/../common.sh"
 bench_init addall 5 "$@"
@@ -59,6 +60,6 @@ print("median ms: addall 1000 %.1f, addall %d %.1f, cksum %d %.1f; one write per
 def goal(name, a, b, ratio, target, ok):
     print("GOAL addall.%s: %s vs %s = %.2f (target %s) %s" % (name, a, b, ratio, target, "PASS" if ok else "FAIL"))
 goal("grow_5000_over_1000", "%.1f ms" % t5, "%.1f ms" % t1, t5 / t1, "<= 6", t5 / t1 <= 6)
-goal("vs_cksum_5000", "%.1f ms" % t5, "cksum %.1f ms" % ck, t5 / ck, "<= 3", t5 / ck <= 3)
+goal("vs_cksum_5000", "%.1f ms" % t5, "cksum %.1f ms" % ck, t5 / ck, "<= 0.3", t5 / ck <= 0.3)
 goal("same_file_as_one_write_per_picture", "identical" if same else "different", "one-by-one 1000", 1.0 if same else 0.0, "identical", same)
 PY

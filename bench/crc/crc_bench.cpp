@@ -177,7 +177,7 @@ int main(int argc, char** argv)
                 fileCount, oursUs, readUs, zlibUs);
 
     const double ratio = oursRate / zlibRate;
-    std::printf("GOAL crc.throughput: %.0f MiB/s vs zlib %.0f MiB/s = %.2f (target 1.5) %s\n", oursRate, zlibRate,
-                ratio, ratio >= 1.5 ? "PASS" : "FAIL");
+    std::printf("GOAL crc.throughput: %.0f MiB/s vs zlib %.0f MiB/s = %.2f (target >= 3.5) %s\n", oursRate, zlibRate,
+                ratio, ratio >= 3.5 ? "PASS" : "FAIL");
     return 0;
 }

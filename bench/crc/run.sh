@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # FileCRC speed: a 1 GiB file in the page cache against zlib's crc32 over the same bytes
 # in memory, and the cost per 50 KB file. Builds its own small program; data under /tmp.
+# Ends with a GOAL line: FileCRC at least 3.5x as fast as zlib.
+#   RUNS=n bench/crc/run.sh
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

@@ -5,12 +5,20 @@
 # CRCs) beside `jdupes -r` on the same tree, in the same run (warm cache, alternating,
 # medians of wall time: jdupes as a process, ours from the walk to the selection inside
 # a started process, as in the running program). The selected files must be exactly the ones jdupes
-# groups. Linearity: 20,000 small pictures against 5,000 of them.
+# groups. rmlint (duplicates only) is timed on the same tree in the same run, for the
+# record. Linearity: 20,000 small pictures against 5,000 of them.
+# GOAL lines: at most 0.35x jdupes' time, with the same selection; 20,000 at most 5x 5,000.
 #   bench/dupes/run.sh [runs]
 source "$(dirname "$0")/../common.sh"
 bench_init dupes 7 "$@"
 
 "$root/scripts/deps.sh" jdupes
+# rmlint is a second peer, timed but not judged: a machine without it says so and goes on.
+if "$root/scripts/deps.sh" rmlint && command -v rmlint >/dev/null; then rmlint=yes; else
+  rmlint=no
+  echo "NOTE: rmlint could not be installed: its time is not measured in this run"
+fi
+rmlint_dupes() { rmlint -T df -o fdupes:stdout "$@"; }
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
@@ -37,6 +45,10 @@ make_tree small20k 20000 1600 2 20 3
 jdupes -r -q "$work/tree5k" | grep -v '^$' | sort >"$work/jdupes.txt"
 if cmp -s "$work/ours.txt" "$work/jdupes.txt"; then same=yes; else same=no; fi
 echo "selected: ours $(wc -l <"$work/ours.txt"), jdupes $(wc -l <"$work/jdupes.txt"), same files: $same"
+if [ $rmlint = yes ]; then
+  rmlint_dupes "$work/tree5k" | grep -v '^$' | sort >"$work/rmlint.txt"
+  echo "rmlint groups $(wc -l <"$work/rmlint.txt") files; the same as jdupes: $(cmp -s "$work/rmlint.txt" "$work/jdupes.txt" && echo yes || echo no)"
+fi
 
 wall() {  # prints the wall time in ms of the command
   local s e
@@ -53,14 +65,16 @@ for tree in tree5k small5k small20k; do
   "$bench" dupes "$work/$tree" >/dev/null
   jdupes -r -q "$work/$tree" >/dev/null
 done
+[ $rmlint = no ] || rmlint_dupes "$work/tree5k" >/dev/null
 for ((r = 0; r < runs; r++)); do
   echo "RESULT jdupes $(wall jdupes -r -q "$work/tree5k")" >>"$out"
+  [ $rmlint = no ] || echo "RESULT rmlint $(wall rmlint_dupes "$work/tree5k")" >>"$out"
   "$bench" dupes "$work/tree5k" | sed 's/ours-dupes/ours/' >>"$out"
   "$bench" dupes "$work/small5k" | sed 's/ours-dupes/ours-5k/' >>"$out"
   "$bench" dupes "$work/small20k" | sed 's/ours-dupes/ours-20k/' >>"$out"
 done
 
-python3 - "$out" "$same" <<'PY'
+python3 - "$out" "$same" "$rmlint" <<'PY'
 import statistics, sys
 r = {}
 for line in open(sys.argv[1]):
@@ -70,9 +84,13 @@ for line in open(sys.argv[1]):
 med = {k: statistics.median(v) for k, v in r.items()}
 print("median ms: ours %.1f, jdupes -r %.1f; small trees: 5,000 %.1f, 20,000 %.1f"
       % (med["ours"], med["jdupes"], med["ours-5k"], med["ours-20k"]))
+if sys.argv[3] == "yes":
+    print("median ms: rmlint -T df %.1f (ours %.2fx of it)" % (med["rmlint"], med["ours"] / med["rmlint"]))
+else:
+    print("NOTE: rmlint missing: not measured")
 ratio = med["ours"] / med["jdupes"]
-print("GOAL dupes.tree5k: %.1f ms vs jdupes -r %.1f ms = %.2f (target <= 0.8) %s"
-      % (med["ours"], med["jdupes"], ratio, "PASS" if ratio <= 0.8 else "FAIL"))
+print("GOAL dupes.tree5k: %.1f ms vs jdupes -r %.1f ms = %.2f (target <= 0.35) %s"
+      % (med["ours"], med["jdupes"], ratio, "PASS" if ratio <= 0.35 else "FAIL"))
 print("GOAL dupes.same_selection: %s vs jdupes = %s (target yes) %s"
       % (sys.argv[2], sys.argv[2], "PASS" if sys.argv[2] == "yes" else "FAIL"))
 lin = med["ours-20k"] / med["ours-5k"]

@@ -2,7 +2,9 @@
 # BuildFileList of the real main window (offscreen) over 1,000 and 10,000 pictures with a
 # tag file of 20 tags x 500 paths, beside `ls -l` over the same folder in the same run;
 # and the start-up to a painted window with the 10,000-picture folder restored.
-# Ends with GOAL lines.
+# The 10,000-row build and ls -l are timed again with a busy loop keeping the other core
+# loaded. Ends with GOAL lines: 10,000 rows at most 12x 1,000; at most 0.5x ls -l, both with
+# the other core idle and loaded.
 #   bench/filelist/run.sh [runs]
 source "$(dirname "$0")/../common.sh"
 bench_init filelist 5 "$@"
@@ -60,6 +62,19 @@ for n in 1000 10000; do
 done
 "$build/filelist_bench" build "$data" "$runs" | tee -a "$out"
 
+# The same with the other core loaded: a spinning process, ended by its own id.
+( while :; do :; done ) &
+spinner=$!
+trap 'kill "$spinner" 2>/dev/null || true' EXIT
+for ((r = 0; r < runs; r++)); do
+  s=$(date +%s%N); ls -l "$data/pics10000" >/dev/null; e=$(date +%s%N)
+  echo "RESULT lsloaded 10000 $(( (e - s) / 1000 ))" >>"$out"
+done
+"$build/filelist_bench" build "$data" "$runs" | sed 's/^RESULT build /RESULT buildloaded /' | tee -a "$out"
+kill "$spinner"
+wait "$spinner" 2>/dev/null || true
+trap - EXIT
+
 # Start-up with the 10,000-picture folder restored, in the list view.
 for ((r = 0; r < runs; r++)); do
   printf '[Browser]\r\nRoot=/\r\nPath=%s/pics10000/\r\n\r\n[ViewStyle]\r\nPage=0\r\n' "$data" >"$data/config/Kalmora/Settings.cfg"
@@ -86,5 +101,7 @@ print("start-up to a painted window with 10,000 pictures listed: %.0f ms in the 
 def goal(name, a, b, ratio, target, ok):
     print("GOAL filelist.%s: %s vs %s = %.2f (target %s) %s" % (name, a, b, ratio, target, "PASS" if ok else "FAIL"))
 goal("grow_10000_over_1000", "%.1f ms" % b10, "%.1f ms" % b1, b10 / b1, "<= 12", b10 / b1 <= 12)
-goal("vs_ls_10000", "%.1f ms" % b10, "ls -l %.1f ms" % ls10, b10 / ls10, "<= 20", b10 / ls10 <= 20)
+goal("vs_ls_10000", "%.1f ms" % b10, "ls -l %.1f ms" % ls10, b10 / ls10, "<= 0.5", b10 / ls10 <= 0.5)
+bl, lsl = med(("buildloaded", 10000)), med(("lsloaded", 10000)) / 1000.0
+goal("vs_ls_10000_loaded", "%.1f ms" % bl, "ls -l %.1f ms" % lsl, bl / lsl, "<= 0.5", bl / lsl <= 0.5)
 PY

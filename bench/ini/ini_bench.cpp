@@ -1,7 +1,8 @@
 // Loads one list section (Count + keys 1..n, ~60-byte paths) and reads every entry, with
 // TBigIniFile and with SimpleIni, inih (C API and INIReader) and QSettings; then times
 // TBigIniFile::WriteList. Each run reads its own copy of the file so no library can answer
-// from a cache of the previous run. Prints "RESULT <name> <entries> <median CPU ms> <median wall ms>".
+// from a cache of the previous run; ours is also timed in batches of repetitions (per read),
+// for a growth ratio a small size can carry. Prints "RESULT <name> <entries> <median CPU ms> <median wall ms>".
 
 #include "foundation/BigIniFile.h"
 
@@ -173,6 +174,19 @@ Entries readQSettings(const std::string& path)
     return list;
 }
 
+// A 10k list reads in under a millisecond, where one scheduler tick swings a single timing
+// by half: a run is a batch of reads whose timings are summed, given per read.
+Clock timeReadBatch(Reader read, const std::string& dir, size_t n, int copies, int reps, const Entries& expect)
+{
+    Clock sum{0, 0};
+    for (int i = 0; i < reps; ++i) {
+        const Clock t = timeRead(read, pathOf(dir, n, i % copies), expect);
+        sum.cpu += t.cpu;
+        sum.wall += t.wall;
+    }
+    return {sum.cpu / reps, sum.wall / reps};
+}
+
 // WriteList of a list whose every entry changed, into a store holding the old list.
 Times timeWriteList(const std::string& dir, size_t n, int runs, const std::vector<std::string>& fresh)
 {
@@ -234,6 +248,13 @@ int main(int argc, char** argv)
                 times[k].add(timeRead(readers[k].second, pathOf(dir, n, r), entries));
         for (size_t k = 0; k < std::size(readers); ++k)
             print(("read." + std::string(readers[k].first)).c_str(), n, times[k]);
+        // Batches of about a million entries at every size, so both sides of a growth ratio
+        // time the same amount of work.
+        const int reps = int(std::max<size_t>(1, 1000000 / n));
+        Times batches;
+        for (int r = 0; r < runs; ++r)
+            batches.add(timeReadBatch(readOurs, dir, n, runs, reps, entries));
+        print("readbatch.TBigIniFile", n, batches);
         print("writelist.TBigIniFile", n, timeWriteList(dir, n, runs, makeEntries(n, "B")));
         std::fflush(stdout);
     }

@@ -3,7 +3,8 @@
 # (50-500 KB, sizes shared by about ten files each), found by content and copied into an
 # output folder; beside the floor in the same run: find -printf of the tree, cksum of only
 # the files whose size matches an entry, cp of the found files. Then 250 entries in a
-# quarter of the tree, for linearity. Warm cache, medians. Ends with GOAL lines.
+# quarter of the tree, for linearity. Warm cache, medians. Ends with GOAL lines: at most
+# 0.6x the floor; 4x the work at most 4.5x the time.
 #   bench/scan/run.sh [runs]
 source "$(dirname "$0")/../common.sh"
 bench_init scan 3 "$@"
@@ -82,6 +83,6 @@ print("median ms: ours 1000 entries / 20,000 files %.0f, ours 250 / 5,000 %.0f, 
       % (o4, o1, f, cands))
 def goal(name, a, b, ratio, target, ok):
     print("GOAL scan.%s: %s vs %s = %.2f (target %s) %s" % (name, a, b, ratio, target, "PASS" if ok else "FAIL"))
-goal("vs_floor_1000", "%.0f ms" % o4, "find+cksum+cp %.0f ms" % f, o4 / f, "<= 1.2", o4 / f <= 1.2)
-goal("grow_4x", "%.0f ms" % o4, "%.0f ms" % o1, o4 / o1, "<= 5", o4 / o1 <= 5)
+goal("vs_floor_1000", "%.0f ms" % o4, "find+cksum+cp %.0f ms" % f, o4 / f, "<= 0.6", o4 / f <= 0.6)
+goal("grow_4x", "%.0f ms" % o4, "%.0f ms" % o1, o4 / o1, "<= 4.5", o4 / o1 <= 4.5)
 PY

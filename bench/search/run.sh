@@ -4,7 +4,8 @@
 #  - Make List over 200 folders of 250 pictures vs ls -l over them, and over 100 of them
 #    (the list grows with the files, not with their square);
 #  - loading a text list of 100,000 existing paths vs 10,000, and vs xargs stat over them.
-# Ends with GOAL lines.
+# Ends with GOAL lines: "Containing" at most 0.8x find -iname; Make List of 200 folders at
+# most 2.2x 100 of them.
 #   bench/search/run.sh [runs]
 source "$(dirname "$0")/../common.sh"
 bench_init search 5 "$@"
@@ -83,9 +84,9 @@ s, f = med("search"), med("find")
 m200, m100, ls = med(("makelist", 200)), med(("makelist", 100)), med(("ls", 200))
 t100k, t10k, st = med(("textlist", 100000)), med(("textlist", 10000)), med(("xargsstat", 100000))
 print()
-goal("containing_vs_find", "%.1f ms" % s, "find -iname %.1f ms" % f, s / f, "<= 1.5", s / f <= 1.5)
+goal("containing_vs_find", "%.1f ms" % s, "find -iname %.1f ms" % f, s / f, "<= 0.8", s / f <= 0.8)
 goal("makelist_vs_ls", "%.1f ms" % m200, "ls -l %.1f ms" % ls, m200 / ls, "<= 2", m200 / ls <= 2)
-goal("makelist_200_over_100", "%.1f ms" % m200, "%.1f ms" % m100, m200 / m100, "<= 2.5 (linear)", m200 / m100 <= 2.5)
+goal("makelist_200_over_100", "%.1f ms" % m200, "%.1f ms" % m100, m200 / m100, "<= 2.2", m200 / m100 <= 2.2)
 goal("textlist_100000_over_10000", "%.1f ms" % t100k, "%.1f ms" % t10k, t100k / t10k, "<= 12", t100k / t10k <= 12)
 goal("textlist_vs_xargs_stat", "%.1f ms" % t100k, "xargs stat %.1f ms" % st, t100k / st, "<= 3", t100k / st <= 3)
 PY

@@ -3,7 +3,8 @@
 # pictures with a tag file of 200 tags holding 50,000 paths, beside the same build with
 # no tag file; tagging one file into a tag of 10,000 and of 100,000 paths, beside `stat`
 # on those paths; collating 50 favourite folders of 200 pictures, beside `ls -l` over the
-# same folders, and 10 of them for the growth. All in one run. Ends with GOAL lines.
+# same folders, and 10 of them for the growth. All in one run. Ends with GOAL lines; the
+# build with tags at most 1.2x the build without, a median of at least 15 runs.
 #   bench/tags/run.sh [runs]
 source "$(dirname "$0")/../common.sh"
 bench_init tags 5 "$@"
@@ -72,7 +73,8 @@ export HOME="$data/home" QT_QPA_PLATFORM=offscreen
 out="$work/results.txt"
 : >"$out"
 
-"$build/tags_bench" build "$data" "$runs" | tee -a "$out"
+# The two builds differ by a fifth at most: fewer runs than 15 let one slow run decide.
+"$build/tags_bench" build "$data" $(( runs < 15 ? 15 : runs )) | tee -a "$out"
 
 for n in 10000 100000; do
   cp "$data/tag$n/TagRegistry.cfg.base" "$data/tag$n/TagRegistry.cfg"
@@ -114,7 +116,7 @@ print("median ms: tag into 10000 %.1f, into 100000 %.1f; stat 10000 %.1f, 100000
 print("median ms: collate 50x200 %.1f, 10x200 %.1f; ls -l 50 folders %.1f" % (col50, col10, ls50))
 def goal(name, a, b, ratio, target, ok):
     print("GOAL tags.%s: %s vs %s = %.2f (target %s) %s" % (name, a, b, ratio, target, "PASS" if ok else "FAIL"))
-goal("build_with_tags", "%.1f ms" % tags, "no tag file %.1f ms" % none, tags / none, "<= 1.5", tags / none <= 1.5)
+goal("build_with_tags", "%.1f ms" % tags, "no tag file %.1f ms" % none, tags / none, "<= 1.2", tags / none <= 1.2)
 goal("tag_into_10000", "%.1f ms" % tag10, "stat %.1f ms" % stat10, tag10 / stat10, "<= 3", tag10 / stat10 <= 3)
 goal("tag_100000_over_10000", "%.1f ms" % tag100, "%.1f ms" % tag10, tag100 / tag10, "<= 12", tag100 / tag10 <= 12)
 goal("collate_50x200", "%.1f ms" % col50, "ls -l %.1f ms" % ls50, col50 / ls50, "<= 2", col50 / ls50 <= 2)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kalmora-cli verify: a collection of 5,000 pictures of about 200 KB, all fine, beside
 # cksum reading the same files in the same run; then 1,250 of them, for linearity.
-# Warm cache, medians. Ends with GOAL lines.
+# Warm cache, medians. Ends with GOAL lines: 5,000 at most 0.35x cksum's time; 4x the
+# entries at most 5x the time.
 #   bench/verify/run.sh [runs]
 source "$(dirname "$0")/../common.sh"
 bench_init verify 5 "$@"
@@ -47,6 +48,6 @@ print()
 print("median ms: verify 5000 %.0f, verify 1250 %.0f, cksum 5000 %.0f" % (o4, o1, ck))
 def goal(name, a, b, ratio, target, ok):
     print("GOAL verify.%s: %s vs %s = %.2f (target %s) %s" % (name, a, b, ratio, target, "PASS" if ok else "FAIL"))
-goal("vs_cksum_5000", "%.0f ms" % o4, "cksum %.0f ms" % ck, o4 / ck, "<= 0.6", o4 / ck <= 0.6)
+goal("vs_cksum_5000", "%.0f ms" % o4, "cksum %.0f ms" % ck, o4 / ck, "<= 0.35", o4 / ck <= 0.35)
 goal("grow_4x", "%.0f ms" % o4, "%.0f ms" % o1, o4 / o1, "<= 5", o4 / o1 <= 5)
 PY
