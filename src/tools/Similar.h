@@ -49,7 +49,11 @@ constexpr int kMaxSimilarThreshold = 20;
 // The sets of signatures within threshold of each other (joined through any chain of
 // close pairs); each set in ascending index order, the sets in the order of their first
 // index. Sets of one are left out.
-std::vector<std::vector<int>> GroupSignatures(const std::vector<PictureSignature>& signatures, int threshold);
+// comparison: the hashes are compared the fastest way this processor offers, unless told
+// to take one of the simpler ways other processors fall back to.
+enum class HashComparison { Fastest, Popcnt, Plain };
+std::vector<std::vector<int>> GroupSignatures(const std::vector<PictureSignature>& signatures, int threshold,
+                                              HashComparison comparison = HashComparison::Fastest);
 
 struct SimilarPicture {
     std::string path;

@@ -223,14 +223,16 @@ size_t closeWide(const std::uint64_t* own, int owns, const std::uint64_t* near, 
 }
 #endif
 
-CloseFn closeForThisProcessor()
+CloseFn closeFor(HashComparison comparison)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512vpopcntdq"))
+    if (comparison == HashComparison::Fastest && __builtin_cpu_supports("avx512vpopcntdq"))
         return closeWide;
-    if (__builtin_cpu_supports("popcnt"))
+    if (comparison != HashComparison::Plain && __builtin_cpu_supports("popcnt"))
         return closePopcnt;
+#else
+    (void)comparison;
 #endif
     return closePlain;
 }
@@ -330,7 +332,8 @@ struct Sets {
 
 } // namespace
 
-std::vector<std::vector<int>> GroupSignatures(const std::vector<PictureSignature>& signatures, int threshold)
+std::vector<std::vector<int>> GroupSignatures(const std::vector<PictureSignature>& signatures, int threshold,
+                                              HashComparison comparison)
 {
     const size_t n = signatures.size();
     if (n < 2 || threshold < 0)
@@ -352,7 +355,8 @@ std::vector<std::vector<int>> GroupSignatures(const std::vector<PictureSignature
     for (size_t i = 0; i < n; ++i)
         hashes[i] = signatures[i].hash;
     std::vector<std::pair<int, int>> pairs;
-    static const CloseFn close = closeForThisProcessor();
+    static const CloseFn fastest = closeFor(HashComparison::Fastest);
+    const CloseFn close = comparison == HashComparison::Fastest ? fastest : closeFor(comparison);
     Buckets buckets(n);
     Near near(n);
     for (size_t c = 0; c < chunks.size(); ++c) {

@@ -95,7 +95,8 @@ TEST(Similar, CorpusCopiesJoinTheirOriginalAndDistinctPhotosStayApart)
 // Multi-index hashing finds what comparing every pair finds: random signatures with close
 // relatives at several distances (exact copies among them, so that some buckets hold many),
 // grouped at each threshold, against a plain union of every pair within it. The sizes
-// get different cuts of the hash into chunks.
+// get different cuts of the hash into chunks; each way of comparing hashes is taken, as
+// processors without the fastest fall back to the others.
 TEST(Similar, GroupingMatchesComparingEveryPair)
 {
     for (const int count : {200, 3000, 20000}) {
@@ -140,7 +141,13 @@ TEST(Similar, GroupingMatchesComparingEveryPair)
             for (auto& [r, members] : byRoot)
                 if (members.size() > 1)
                     expected.push_back(members);
-            EXPECT_EQ(GroupSignatures(signatures, threshold), expected) << count << " signatures, threshold " << threshold;
+            for (const HashComparison comparison :
+                 {HashComparison::Fastest, HashComparison::Popcnt, HashComparison::Plain}) {
+                if (comparison != HashComparison::Fastest && count > 3000)
+                    continue;  // the slower ways take long at the largest size, and cut no differently
+                EXPECT_EQ(GroupSignatures(signatures, threshold, comparison), expected)
+                    << count << " signatures, threshold " << threshold << ", comparison " << int(comparison);
+            }
             EXPECT_FALSE(expected.empty());
         }
     }
