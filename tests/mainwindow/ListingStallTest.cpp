@@ -25,7 +25,7 @@ using Op = StallFs::Op;
 // A window's thread waiting on a held call stalls for as long as the call is held (here a few
 // hundred milliseconds at least); these bounds catch that on a loaded machine and under the
 // sanitizers. The figures themselves (50 ms, 1 s) are measured by the stall benchmark.
-constexpr qint64 kLongestGapMs = 100;
+constexpr qint64 kLongestGapMs = kLongestTurnMs;
 constexpr qint64 kStartUpMs = 3000;
 
 class ListingStallTest : public MainWindowTest {

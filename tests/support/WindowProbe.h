@@ -7,6 +7,15 @@
 
 namespace kalmora::test {
 
+// The longest pause allowed of a window that keeps taking events while a drive stalls. A
+// window waiting on a held call stands still until the release, far longer; the sanitizers
+// make every turn two to three times slower.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr qint64 kLongestTurnMs = 250;
+#else
+inline constexpr qint64 kLongestTurnMs = 100;
+#endif
+
 class WindowProbe {
 public:
     explicit WindowProbe(int intervalMs = 5)

@@ -114,7 +114,7 @@ TEST(JobRunnerStall, TheWindowRunsOnAndTheSilentFolderIsNamedUntilItAnswers)
     const QString silent = QString::fromStdString(folder + " is not responding");
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.statusText() == silent; }, 5000));
     QTest::qWait(300);
-    EXPECT_LT(probe.longestGapMs(), 100);
+    EXPECT_LT(probe.longestGapMs(), kLongestTurnMs);
     EXPECT_FALSE(done);
 
     mount.fs().release();
