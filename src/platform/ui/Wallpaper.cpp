@@ -2,9 +2,11 @@
 
 #include "platform/QtBridge.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 #include <functional>
@@ -175,6 +177,13 @@ bool ProcessRunner::available(const QString& program)
 CommandResult ProcessRunner::run(const QString& program, const QStringList& arguments)
 {
     CommandResult result;
+    // It waits for the desktop's tool, up to seconds: a worker's part (the wallpaper job),
+    // never the window's.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        result.errorText = program + " was not run: the window does not wait for other programs";
+        return result;
+    }
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);

@@ -1,6 +1,7 @@
 #include "platform/ui/Wallpaper.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -228,4 +229,17 @@ TEST_F(WallpaperTest, ADesktopThatCannotBeChangedFallsBackAndSaysWhy)
 TEST(SetWallpaper, MissingPictureIsReportedWithoutTouchingTheDesktop)
 {
     EXPECT_THROW(SetWallpaper("/no/such/picture.jpg", 10), std::runtime_error);
+}
+
+// The desktop's tools are waited for on a worker; asked on the window's thread, none is run.
+TEST(SetWallpaper, NoToolIsWaitedForOnTheWindowsThread)
+{
+    ProcessRunner runner;
+    const CommandResult result = runner.run("sleep", {"30"});
+    EXPECT_FALSE(result.started);
+    EXPECT_TRUE(result.errorText.contains("not run")) << result.errorText.toStdString();
+    QThread* worker = QThread::create([&] { EXPECT_TRUE(runner.run("true", {}).started); });
+    worker->start();
+    worker->wait();
+    delete worker;
 }
