@@ -157,7 +157,7 @@ TEST(BrowserFolderModelStall, ASilentFolderShowsReadingWhileTheRestReadsOn)
     EXPECT_TRUE(test::waitFor([&] { return model.rowCount(b) == 1 && model.fileName(model.index(0, 0, b)) == "z"; }));
     QTest::qWait(100);
     EXPECT_EQ(model.data(model.index(0, 0, a)).toString(), "reading...");
-    EXPECT_LT(probe.longestGapMs(), 100);
+    EXPECT_LT(probe.longestGapMs(), test::kLongestTurnMs);
 
     mount.fs().release();
     ASSERT_TRUE(test::waitFor([&] { return !model.reading(); }));

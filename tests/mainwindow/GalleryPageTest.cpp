@@ -280,7 +280,7 @@ TEST_F(GalleryPageTest, APictureOnASilentDriveLeavesThePreviousOneUntilItComes)
     QTest::qWait(300);
     EXPECT_TRUE(page->decoding());
     EXPECT_EQ(page->pictureSize(), QSize(1000, 600));
-    EXPECT_LT(probe.longestGapMs(), 100);
+    EXPECT_LT(probe.longestGapMs(), test::kLongestTurnMs);
     mount.fs().release();
     settle();
     EXPECT_EQ(page->pictureSize(), QSize(64, 48));
@@ -304,7 +304,7 @@ TEST_F(GalleryPageTest, APictureOnASilentDriveLeavesThePreviousOneUntilItComes)
     QTest::qWait(200);
     EXPECT_TRUE(page->openingViewer());
     EXPECT_FALSE(main.script().allAnswered());
-    EXPECT_LT(viewerProbe.longestGapMs(), 100);
+    EXPECT_LT(viewerProbe.longestGapMs(), test::kLongestTurnMs);
     mount.fs().release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.script().allAnswered(); }, 5000));
     EXPECT_EQ(viewed, QSize(64, 48));

@@ -10,9 +10,8 @@
 
 namespace kalmora::test {
 
-// A window blocked on a held call stands still until the release; the limit leaves room for
-// a loaded machine's scheduling.
-inline constexpr qint64 kLongestWindowGapMs = 250;
+// A window blocked on a held call stands still until the release.
+inline constexpr qint64 kLongestWindowGapMs = kLongestTurnMs;
 
 // Waits until a call of op is held, lets the window run a while, and checks that its
 // thread never stood still for kLongestWindowGapMs since the probe began.

@@ -48,7 +48,7 @@ inline StallOutcome RunStalled(StallMount& mount, JobRunner& jobs, const StallRu
         EXPECT_TRUE(QTest::qWaitFor([&] { return mount.fs().waiting(run.op) > 0; }, 10000));
         EXPECT_TRUE(run.running());
         QTest::qWait(100);  // the stall goes on meanwhile; the window's thread must not be in it
-        EXPECT_LT(probe.longestGapMs(), 100);
+        EXPECT_LT(probe.longestGapMs(), test::kLongestTurnMs);
         if (!stop) {
             // The job names what it waits on.
             jobs.setSilenceLimit(150);

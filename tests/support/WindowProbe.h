@@ -8,13 +8,10 @@
 namespace kalmora::test {
 
 // The longest pause allowed of a window that keeps taking events while a drive stalls. A
-// window waiting on a held call stands still until the release, far longer; the sanitizers
-// make every turn two to three times slower.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr qint64 kLongestTurnMs = 250;
-#else
-inline constexpr qint64 kLongestTurnMs = 100;
-#endif
+// window waiting on a held call stands still until the release, far longer. The room is for
+// scheduling alone: with the tests run two at a time on a loaded two-core machine, a window
+// free of any file system was seen standing still for 104-111 ms.
+inline constexpr qint64 kLongestTurnMs = 300;
 
 class WindowProbe {
 public:

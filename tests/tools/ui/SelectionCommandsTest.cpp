@@ -259,7 +259,7 @@ TEST_F(SelectionCommandsTest, SelectDuplicatesOnASilentDriveStopsAndFinishesAsUn
         EXPECT_TRUE(commands_.running());
         EXPECT_TRUE(main_.jobs().busy());
         QTest::qWait(100);
-        EXPECT_LT(probe.longestGapMs(), 100);
+        EXPECT_LT(probe.longestGapMs(), test::kLongestTurnMs);
         if (stop)
             main_.jobs().stopAll();
         mount.fs().release();
