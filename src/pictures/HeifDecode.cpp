@@ -34,16 +34,19 @@ DecodedPicture failed(DecodedPicture out, const char* message)
 }
 
 // Shown at a quarter of its size or less, a picture is decoded without the codec's in-loop
-// filters (as WebP's are skipped); anything larger, or what our decoder refuses (libheif's may
-// still make something of a damaged picture), by libheif's own exact decoder.
-heif_error decodeFor(const heif_image_handle* handle, int box, heif_colorspace colorspace, heif_chroma chroma,
-                     heif_image** out)
+// filters (as WebP's are skipped); anything larger by libheif's own exact decoder, or, when
+// the caller waits for this picture alone, by our decoder of the same pixels on its threads.
+// What our decoders refuse, libheif's may still make something of (a damaged picture).
+heif_error decodeFor(const heif_image_handle* handle, int box, int threads, heif_colorspace colorspace,
+                     heif_chroma chroma, heif_image** out)
 {
     const int longest = std::max(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
-    const char* reduced = box > 0 && longest >= 4 * box ? reducedHeifDecoderId() : nullptr;
-    HeifPtr<heif_decoding_options> options(reduced ? heif_decoding_options_alloc() : nullptr);
+    const char* ours = box > 0 && longest >= 4 * box ? reducedHeifDecoderId(threads)
+                       : threads > 1                 ? threadedHeifDecoderId(threads)
+                                                     : nullptr;
+    HeifPtr<heif_decoding_options> options(ours ? heif_decoding_options_alloc() : nullptr);
     if (options && options->version >= 4) {
-        options->decoder_id = reduced;
+        options->decoder_id = ours;
         const heif_error error = heif_decode_image(handle, out, colorspace, chroma, options.get());
         if (error.code == heif_error_Ok)
             return error;
@@ -105,7 +108,7 @@ std::vector<uint8_t> shrinkPlane(const uint8_t* plane, int stride, QSize planeSi
 // A picture stored as 8-bit 4:2:0 (as cameras and phones store them) shrunk in its own planes
 // and only then turned into RGB: the colour conversion at full size costs as much as a
 // sixth of the decode. Null where the picture is stored otherwise.
-QImage shrunkFromPlanes(heif_image_handle* handle, int box)
+QImage shrunkFromPlanes(heif_image_handle* handle, int box, int threads)
 {
     if (box <= 0 || heif_image_handle_has_alpha_channel(handle) || heif_image_handle_get_luma_bits_per_pixel(handle) != 8
         || heif_image_handle_get_chroma_bits_per_pixel(handle) != 8)
@@ -117,7 +120,7 @@ QImage shrunkFromPlanes(heif_image_handle* handle, int box)
     if (factor < 2)
         return {};
     heif_image* decoded = nullptr;
-    if (decodeFor(handle, box, heif_colorspace_YCbCr, heif_chroma_420, &decoded).code != heif_error_Ok)
+    if (decodeFor(handle, box, threads, heif_colorspace_YCbCr, heif_chroma_420, &decoded).code != heif_error_Ok)
         return {};
     HeifPtr<heif_image> image(decoded);
     if (heif_image_get_chroma_format(decoded) != heif_chroma_420)
@@ -202,13 +205,13 @@ DecodedPicture decodeHeif(const QByteArray& bytes, const DecodeRequest& request)
     HeifPtr<heif_image_handle> thumb = thumbnailFor(handle, request.box, out.shownSize);
     heif_image_handle* source = thumb ? thumb.get() : handle;
     if (!thumb) {
-        out.image = shrunkFromPlanes(handle, request.box);
+        out.image = shrunkFromPlanes(handle, request.box, request.threads);
         if (!out.image.isNull())
             return out;
     }
     const bool alpha = heif_image_handle_has_alpha_channel(source);
     heif_image* decoded = nullptr;
-    error = decodeFor(source, request.box, heif_colorspace_RGB,
+    error = decodeFor(source, request.box, request.threads, heif_colorspace_RGB,
                       alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &decoded);
     if (error.code != heif_error_Ok)
         return failed(out, error.message);

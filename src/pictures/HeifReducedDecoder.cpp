@@ -8,9 +8,9 @@
 #include <libheif/heif_plugin.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace kalmora {
@@ -18,6 +18,7 @@ namespace kalmora {
 namespace {
 
 constexpr const char* kId = "kalmora-reduced";
+constexpr const char* kThreadedId = "kalmora-threaded";
 // Far below libheif's own decoders (100 and more): never chosen unless asked for by name.
 constexpr int kPriority = 1;
 // The compressed data of one item; a file is read whole before it gets here, so this only
@@ -33,8 +34,18 @@ heif_error failure(heif_error_code code, heif_suberror_code sub, const char* mes
 heif_error damaged(const char* message) { return failure(heif_error_Decoder_plugin_error, heif_suberror_Unspecified, message); }
 heif_error ok() { return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"}; }
 
+// How a decode goes: the reduced one skips the in-loop filters; the whole one keeps them and
+// may spread over threads.
+struct Mode {
+    bool filters = false;
+    int threads = 1;
+};
+
+thread_local int t_threads = 1;
+
 struct Decoder {
     std::vector<uint8_t> data;
+    Mode mode;
 };
 
 struct Plane {
@@ -97,14 +108,20 @@ void setNclx(heif_image* image, int primaries, int transfer, int matrix, bool fu
 
 // HEVC as libheif hands it over: NAL units, each after its size in four big-endian bytes,
 // the parameter sets first.
-heif_error decodeHevc(const std::vector<uint8_t>& data, heif_image** out)
+heif_error decodeHevc(const std::vector<uint8_t>& data, Mode mode, heif_image** out)
 {
     std::unique_ptr<de265_decoder_context, de265_error (*)(de265_decoder_context*)> context(de265_new_decoder(),
                                                                                            de265_free_decoder);
     if (!context)
         return failure(heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory");
-    de265_set_parameter_bool(context.get(), DE265_DECODER_PARAM_DISABLE_DEBLOCKING, 1);
-    de265_set_parameter_bool(context.get(), DE265_DECODER_PARAM_DISABLE_SAO, 1);
+    if (!mode.filters) {
+        de265_set_parameter_bool(context.get(), DE265_DECODER_PARAM_DISABLE_DEBLOCKING, 1);
+        de265_set_parameter_bool(context.get(), DE265_DECODER_PARAM_DISABLE_SAO, 1);
+    }
+    // Rows of a picture coded for parallel decoding (as encoders write them by default) go to
+    // the threads; other pictures decode on one as before.
+    if (mode.threads > 1 && !de265_isOK(de265_start_worker_threads(context.get(), mode.threads)))
+        return failure(heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory");
     size_t at = 0;
     while (data.size() - at >= 4) {
         const size_t size = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8 | data[at + 3];
@@ -123,7 +140,7 @@ heif_error decodeHevc(const std::vector<uint8_t>& data, heif_image** out)
     const de265_image* picture = nullptr;
     while (more && !picture) {
         more = 0;
-        if (de265_decode(context.get(), &more) != DE265_OK)
+        if (!de265_isOK(de265_decode(context.get(), &more)))
             break;
         picture = de265_get_next_picture(context.get());
     }
@@ -158,15 +175,16 @@ void quiet(void*, const char*, va_list) {}
 void keep(const uint8_t*, void*) {}
 
 // AV1 as libheif hands it over: the OBUs of the configuration and of the item.
-heif_error decodeAv1(const std::vector<uint8_t>& data, heif_image** out)
+heif_error decodeAv1(const std::vector<uint8_t>& data, Mode mode, heif_image** out)
 {
     Dav1dSettings settings;
     dav1d_default_settings(&settings);
-    // One picture per core already: threads of the decoder's own would only add their cost.
-    settings.n_threads = 1;
+    settings.n_threads = std::max(1, mode.threads);
     settings.max_frame_delay = 1;
-    settings.apply_grain = 0;
-    settings.inloop_filters = DAV1D_INLOOPFILTER_NONE;
+    if (!mode.filters) {
+        settings.apply_grain = 0;
+        settings.inloop_filters = DAV1D_INLOOPFILTER_NONE;
+    }
     settings.all_layers = 0;
     settings.frame_size_limit = unsigned(kDecodeLimitBytes / 4);
     settings.logger.callback = quiet;
@@ -221,6 +239,7 @@ heif_error decodeAv1(const std::vector<uint8_t>& data, heif_image** out)
 }
 
 const char* pluginName() { return "Kalmora reduced-size HEVC and AV1"; }
+const char* threadedPluginName() { return "Kalmora threaded HEVC and AV1"; }
 
 int supports(heif_compression_format format)
 {
@@ -231,11 +250,17 @@ int supports(heif_compression_format format)
     return 0;
 }
 
-heif_error newDecoder(void** decoder)
+heif_error newDecoder(Mode mode, void** decoder)
 {
-    *decoder = new (std::nothrow) Decoder;
-    return *decoder ? ok() : failure(heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory");
+    auto* made = new (std::nothrow) Decoder;
+    if (made)
+        made->mode = mode;
+    *decoder = made;
+    return made ? ok() : failure(heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory");
 }
+// libheif makes the decoder on the thread that asked for the decode.
+heif_error newReducedDecoder(void** decoder) { return newDecoder(Mode{false, std::clamp(t_threads, 1, 16)}, decoder); }
+heif_error newThreadedDecoder(void** decoder) { return newDecoder(Mode{true, std::clamp(t_threads, 1, 16)}, decoder); }
 
 void freeDecoder(void* decoder) { delete static_cast<Decoder*>(decoder); }
 
@@ -255,16 +280,20 @@ heif_error pushData(void* decoder, const void* data, size_t size)
 heif_error decodeImage(void* decoder, heif_image** out)
 {
     *out = nullptr;
-    const auto& data = static_cast<Decoder*>(decoder)->data;
-    if (data.empty())
+    const Decoder& d = *static_cast<Decoder*>(decoder);
+    if (d.data.empty())
         return damaged("No picture data");
-    return data[0] == 0 ? decodeHevc(data, out) : decodeAv1(data, out);
+    return d.data[0] == 0 ? decodeHevc(d.data, d.mode, out) : decodeAv1(d.data, d.mode, out);
 }
 
 void setStrict(void*, int) {}
 
 const heif_decoder_plugin kPlugin = {
-    3, pluginName, nullptr, nullptr, supports, newDecoder, freeDecoder, pushData, decodeImage, setStrict, kId,
+    3, pluginName, nullptr, nullptr, supports, newReducedDecoder, freeDecoder, pushData, decodeImage, setStrict, kId,
+};
+const heif_decoder_plugin kThreadedPlugin = {
+    3, threadedPluginName, nullptr, nullptr, supports, newThreadedDecoder, freeDecoder, pushData, decodeImage, setStrict,
+    kThreadedId,
 };
 
 bool hasDecoder(heif_compression_format format)
@@ -275,18 +304,36 @@ bool hasDecoder(heif_compression_format format)
 
 } // namespace
 
-const char* reducedHeifDecoderId()
+namespace {
+struct Registered {
+    bool reduced = false, threaded = false;
+};
+const Registered& registered()
 {
-    static std::once_flag once;
-    static bool registered = false;
-    std::call_once(once, [] {
+    static const Registered once = [] {
         // Only beside a decoder of libheif's own for the codec, so that ours, however low its
-        // priority, is never the one a whole decode falls to.
+        // priority, is never the one a decode falls to unasked.
         g_hevc = hasDecoder(heif_compression_HEVC);
         g_av1 = hasDecoder(heif_compression_AV1);
-        registered = heif_register_decoder_plugin(&kPlugin).code == heif_error_Ok;
-    });
-    return registered ? kId : nullptr;
+        Registered r;
+        r.reduced = heif_register_decoder_plugin(&kPlugin).code == heif_error_Ok;
+        r.threaded = heif_register_decoder_plugin(&kThreadedPlugin).code == heif_error_Ok;
+        return r;
+    }();
+    return once;
+}
+} // namespace
+
+const char* reducedHeifDecoderId(int threads)
+{
+    t_threads = threads;
+    return registered().reduced ? kId : nullptr;
+}
+
+const char* threadedHeifDecoderId(int threads)
+{
+    t_threads = threads;
+    return registered().threaded ? kThreadedId : nullptr;
 }
 
 } // namespace kalmora

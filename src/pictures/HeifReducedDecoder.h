@@ -9,7 +9,13 @@
 namespace kalmora {
 
 // The decoder's name for heif_decoding_options::decoder_id, registered with libheif on the
-// first call; null when it could not be.
-const char* reducedHeifDecoderId();
+// first call; null when it could not be. threads: for a picture waited for alone, as many as
+// the picture's coding allows up to this; the count holds for the decodes this thread asks
+// for by the name returned.
+const char* reducedHeifDecoderId(int threads = 1);
+
+// The same codecs decoded whole (filters and all, the same pixels as libheif's own decoder)
+// on threads as above.
+const char* threadedHeifDecoderId(int threads);
 
 } // namespace kalmora

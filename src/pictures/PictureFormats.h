@@ -34,6 +34,7 @@ struct DecodeRequest {
     int box = 0;           // > 0: at least large enough to fit box x box (the caller scales)
     bool full = false;     // camera RAW: develop the sensor data, not the embedded preview
     bool pixels = true;    // false: size, frames and profile only
+    int threads = 1;       // a decoder that can may spread over this many (a picture waited for alone)
 };
 
 struct PictureFormat {

@@ -150,7 +150,7 @@ FittedPicture loadPictureWithin(const QString& path, int box)
     return loadPictureWithin(path, QSize(box, box));
 }
 
-FittedPicture loadPictureWithin(const QString& path, QSize box)
+FittedPicture loadPictureWithin(const QString& path, QSize box, int threads)
 {
     box = box.expandedTo(QSize(1, 1));
     FittedPicture out;
@@ -159,6 +159,7 @@ FittedPicture loadPictureWithin(const QString& path, QSize box)
         return out;
     DecodeRequest request;
     request.box = std::max(box.width(), box.height());
+    request.threads = threads;
     // The decoders fit into a square: where the header tells the picture's shape, the square
     // is that of the fitted picture's longer side, so a wide box does not make a reduced
     // decode larger than it needs to be.

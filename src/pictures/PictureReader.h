@@ -37,7 +37,8 @@ struct FittedPicture {
 };
 FittedPicture loadPictureWithin(const QString& path, int box);
 // The same fitted into a width x height box (a screen or a view), never enlarged.
-FittedPicture loadPictureWithin(const QString& path, QSize box);
+// threads: how many a decoder that can may use (a picture waited for alone).
+FittedPicture loadPictureWithin(const QString& path, QSize box, int threads = 1);
 
 // What a script wants to know of a picture without seeing it.
 struct PictureInfo {

@@ -40,7 +40,7 @@ FileStamp stampOf(const QString& path)
 namespace {
 
 // Runs on the pool: the file as it is now, read into the box (or whole).
-PictureHandle readPicture(const QString& path, QSize box, const FileStamp& stamp)
+PictureHandle readPicture(const QString& path, QSize box, const FileStamp& stamp, int threads)
 {
     auto picture = std::make_shared<PrefetchedPicture>();
     if (!stamp.exists) {
@@ -52,7 +52,7 @@ PictureHandle readPicture(const QString& path, QSize box, const FileStamp& stamp
         picture->image = loadPicture(path, &picture->error, PictureDetail::Full);
         picture->shownSize = picture->image.size();
     } else {
-        FittedPicture fitted = loadPictureWithin(path, box);
+        FittedPicture fitted = loadPictureWithin(path, box, threads);
         picture->image = std::move(fitted.image);
         picture->shownSize = fitted.shownSize;
         picture->error = std::move(fitted.error);
@@ -192,19 +192,22 @@ void PrefetchCache::decode(const Key& key)
     };
     auto result = std::make_shared<Result>();
     result->ms = -1;
+    // A picture on show outside the window (the first one, a jump) is decoded alone (see
+    // pump): the cores are all its own.
+    const int threads = onShow(key) && !aimedAt(key) ? kParallel : 1;
     JobSpec spec;
     spec.hold = JobHold::Nothing;
     spec.dropOnStop = true;
-    spec.work = [key, result](JobControl& job) {
+    spec.work = [key, result, threads](JobControl& job) {
         job.at(pathFromQ(key.path));
         QElapsedTimer took;
         took.start();
         // Stamped before reading: a change while we read makes the next look read it again.
         result->stamp = stampOf(key.path);
-        result->picture = readPicture(key.path, key.box, result->stamp);
+        result->picture = readPicture(key.path, key.box, result->stamp, threads);
         result->ms = took.elapsed();
     };
-    spec.done = [this, key, result](bool stopped) {
+    spec.done = [this, key, result, threads](bool stopped) {
         decoding_.erase(key);
         transient_.erase(key);
         const PictureHandle made = result->picture;
@@ -214,7 +217,7 @@ void PrefetchCache::decode(const Key& key)
         // What a fitted decode takes as the machine is now, for the pace of held keys.
         if (!stopped && result->ms >= 0)
             FlipProbe::decoded(int(result->ms), stride_);
-        if (!stopped && result->ms >= 0 && !key.box.isEmpty())
+        if (!stopped && result->ms >= 0 && !key.box.isEmpty() && threads == 1)
             decodeMs_ = decodeMs_ > 0 ? 0.5 * decodeMs_ + 0.5 * double(result->ms) : double(result->ms);
         // Keys pressed meanwhile may have moved on past it: then it is not kept.
         if (!stopped && result->picture && (onShow(key) || aimedAt(key)))
@@ -351,9 +354,10 @@ void PrefetchCache::pump()
             && !coveredInFlight(p->key))
             decode(p->key);
     // A picture on show that is not in the window (a jump, the first one) is waited for:
-    // the window's decodes would only take the cores from it.
+    // the window's decodes would only take the cores from it. So is one coming from a decode
+    // into a larger box (the page settled a few pixels smaller meanwhile).
     for (const Pending& p : pending_)
-        if (p.owner && decoding_.count(p.key) && !aimedAt(p.key))
+        if (p.owner && (decoding_.count(p.key) || coveredInFlight(p.key)) && !aimedAt(p.key))
             return;
     qint64 room = budget_;
     for (const auto& [key, entry] : entries_)

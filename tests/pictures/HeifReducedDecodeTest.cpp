@@ -105,7 +105,8 @@ QImage libheifDecode(const QByteArray& bytes, const char* decoder)
 
 // A picture shown eight times smaller is decoded without the codec's in-loop filters: what it
 // shows stays within a few levels of the exact picture averaged down the same way (8 and 10
-// bits, alpha, both codecs), while a whole decode is libheif's own, to the bit.
+// bits, alpha, both codecs), while a whole decode, on one thread or more, is libheif's own,
+// to the bit.
 TEST(HeifReducedDecodeTest, ThumbnailsSkipTheFiltersAndStayCloseWhileWholeDecodesAreExact)
 {
     QTemporaryDir temp;
@@ -130,8 +131,7 @@ TEST(HeifReducedDecodeTest, ThumbnailsSkipTheFiltersAndStayCloseWhileWholeDecode
         {"p10.avif", "avifenc", "libavif-bin", {"-s", "10", "-d", "10", "--min", "30", "--max", "40", png16, "OUT"}},
         {"a.avif", "avifenc", "libavif-bin", {"-s", "10", "--min", "30", "--max", "40", alphaPng, "OUT"}},
     };
-    const char* reduced = reducedHeifDecoderId();
-    ASSERT_NE(reduced, nullptr);
+    ASSERT_NE(reducedHeifDecoderId(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         if (!hasTool(c.tool)) {
@@ -152,12 +152,16 @@ TEST(HeifReducedDecodeTest, ThumbnailsSkipTheFiltersAndStayCloseWhileWholeDecode
         const QImage exact = libheifDecode(bytes, nullptr);
         ASSERT_EQ(whole.image.size(), size);
         EXPECT_TRUE(whole.image == exact);
+        // Waited for alone, a picture comes from our decoder on threads: the same pixels.
+        EXPECT_TRUE(libheifDecode(bytes, threadedHeifDecoderId(2)) == exact);
+        EXPECT_TRUE(decodeHeif(bytes, {.threads = 2}).image == exact);
 
         // Our decoder really skips the filters (the pictures differ), and only by a little.
-        const QImage unfiltered = libheifDecode(bytes, reduced);
+        const QImage unfiltered = libheifDecode(bytes, reducedHeifDecoderId(1));
         ASSERT_EQ(unfiltered.size(), size);
         EXPECT_FALSE(unfiltered == exact);
         EXPECT_LT(meanDifference(unfiltered, exact), 4.0);
+        EXPECT_TRUE(libheifDecode(bytes, reducedHeifDecoderId(2)) == unfiltered);
 
         const DecodedPicture thumb = decodeHeif(bytes, {.box = 128});
         ASSERT_FALSE(thumb.image.isNull()) << thumb.error.toStdString();

@@ -259,16 +259,22 @@ TEST_F(PrefetchCacheTest, ASlightlySmallerBoxAskedWhileDecodingIsMadeFromTheLarg
     PictureHandle got;
     cache.show(&view, path, {300, 300}, [](PictureHandle) {});
     cache.show(&view, path, {290, 290}, [&got](PictureHandle p) { got = std::move(p); });
+    // Waited for alone as a first picture is: the window around it waits for it.
+    const QStringList around = pictures(2, {64, 48});
+    cache.aim(around, {290, 290});
+    EXPECT_EQ(cache.decodesStarted(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return got != nullptr; }, 10000));
     EXPECT_EQ(got->image.size(), FitWithin(1200, 800, 290, 290));   // as a decode into it fits
     EXPECT_EQ(got->shownSize, QSize(1200, 800));
-    EXPECT_EQ(cache.decodesStarted(), 1);
+    settle();
+    EXPECT_EQ(cache.decodesStarted(), 3);
+    cache.aim({}, {290, 290});
     // A larger box than the one being decoded is decoded for itself.
     got = nullptr;
     cache.show(&view, path, {600, 600}, [&got](PictureHandle p) { got = std::move(p); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return got != nullptr; }, 10000));
     EXPECT_EQ(got->image.size(), QSize(600, 400));
-    EXPECT_EQ(cache.decodesStarted(), 2);
+    EXPECT_EQ(cache.decodesStarted(), 4);
 }
 
 TEST_F(PrefetchCacheTest, ALaterShowSupersedesOneNotYetAnswered)
