@@ -145,9 +145,17 @@ for f in "${formats[@]}"; do
     echo "RESULT $name gallery-rss $gallery_peak" >>"$out"
     # A click on the picture opens the viewer on it; the arrow held again.
     echo "PHASE viewer-open" >>"$probe"
-    frames=$(grep -c '^FRAME ' "$probe")
+    windows=$(xdotool search --onlyvisible --pid "$app" | wc -l)
     xdotool mousemove 960 500 click 1
-    wait_for "$probe" FRAME $((frames + 1)) 30 || echo "the viewer did not open for $name" >&2
+    # The viewer is a window of its own, up once its picture is decoded (seconds for a large
+    # HEIC, while the gallery may still paint a picture it was decoding): the keys wait for it.
+    for _ in $(seq 600); do
+      [ "$(xdotool search --onlyvisible --pid "$app" | wc -l)" -gt "$windows" ] && break
+      sleep 0.05
+    done
+    frames=$(grep -c '^FRAME ' "$probe")
+    wait_for "$probe" FRAME $((frames + 1)) 5 || true
+    [ "$(xdotool search --onlyvisible --pid "$app" | wc -l)" -gt "$windows" ] || echo "the viewer did not open for $name" >&2
     sleep 1
     echo "PHASE viewer" >>"$probe"
     viewer_peak=$(press_held "$probe")
