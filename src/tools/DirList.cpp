@@ -5,6 +5,7 @@
 #include "pictures/FileTypes.h"
 #include "tags/TagRegistry.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace kalmora {
@@ -28,17 +29,27 @@ std::vector<std::string> MakeList(const std::vector<std::string>& lines,
                                   const std::function<void(int, const std::string&)>& onFolder,
                                   const WalkWatch& watch)
 {
+    // A folder's pictures share its path, and two folders' never do: a folder named again
+    // (another spelling of it included) adds nothing, which spares a set of every path
+    // (a set that outgrows the caches made a list twice as long take three times as long).
     std::vector<std::string> result;
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> seenFolders;
     std::vector<std::string> found;
     for (size_t i = 0; i < lines.size() && !watch.stopped(); ++i) {
         const std::string folder(TrimPath(lines[i]));
         if (!folder.empty()) {
             found.clear();
             FindFiles(folder, found, PictureFilter, false, watch);
-            for (std::string& path : found)
-                if (seen.insert(PathKey(path)).second)
+            const std::string_view first = found.empty() ? std::string_view() : std::string_view(found.front());
+            const size_t cut = first.rfind(PathDelimiter());
+            if (!found.empty() && seenFolders.insert(PathKey(first.substr(0, cut == first.npos ? 0 : cut + 1))).second) {
+                // Room for the folders to come if they hold as many: the list is not moved
+                // again and again as it grows.
+                if (result.capacity() - result.size() < found.size())
+                    result.reserve(std::max(2 * result.capacity(), result.size() + found.size() * (lines.size() - i)));
+                for (std::string& path : found)
                     result.push_back(std::move(path));
+            }
         }
         if (onFolder)
             onFolder(int(i), folder);
