@@ -2,6 +2,7 @@
 // Plain text lists of files or folders: one path a line, bytes as they are.
 
 #include "foundation/Outcome.h"
+#include "foundation/Paths.h"
 #include "pictures/FileRow.h"
 
 #include <string>
@@ -27,9 +28,23 @@ Result<std::vector<std::string>> ReadTextList(const std::string& file);
 // Writes a list atomically: an existing file is replaced whole or not at all.
 Outcome WriteTextList(const std::string& file, const std::vector<std::string>& lines);
 
-// The row of a path that names an existing file: name, folder, type text, the given
-// icon and no tags; false for anything else.
-bool RowOfExistingFile(const std::string& path, int icon, FileRow& row);
+// The rows of paths that name existing files, one path at a time: name, folder, type text,
+// the given icon and no tags; false for anything else. Paths of one folder that follow each
+// other cost one lookup of the folder.
+class ExistingFileRows {
+public:
+    explicit ExistingFileRows(int icon) : icon_(icon) {}
+    ~ExistingFileRows();
+    ExistingFileRows(const ExistingFileRows&) = delete;
+    ExistingFileRows& operator=(const ExistingFileRows&) = delete;
+    bool rowOf(const std::string& path, FileRow& row);
+
+private:
+    bool exists(const std::string& path, const PathParts& parts);
+    int icon_;
+    std::string folder_;
+    int folderFd_ = -1;
+};
 // Rows for the paths that name existing files, in order (duplicates kept): name, folder,
 // type text, the given icon and no tags. Any file counts, whatever its extension.
 std::vector<FileRow> RowsOfExistingFiles(const std::vector<std::string>& paths, int icon);

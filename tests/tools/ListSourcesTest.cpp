@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kalmora;
 using test::contents;
@@ -138,6 +139,39 @@ TEST(TextList, RowsComeFromExistingFilesOnly)
     EXPECT_EQ(rows[0].icon, 6);
     EXPECT_EQ(rows[1].type, ".txt");
     EXPECT_EQ(rows[2].fullPath(), a);
+}
+
+// Rows made one after another look a folder up once for the names in it that follow each
+// other: whatever order the paths come in, a row is made exactly when the path names a file.
+TEST(TextList, RowsOneByOneAgreeWithTheFilesWhateverTheOrder)
+{
+    ToolFolder dir;
+    dir.folder("one");
+    dir.folder("two");
+    const std::string a = dir.text("one/a.jpg", "a"), b = dir.text("one/b.jpg", "b"), c = dir.text("two/c.jpg", "c");
+    ASSERT_EQ(::symlink(dir.file("one").c_str(), dir.file("link").c_str()), 0);
+    const std::string one = dir.file("one/"), two = dir.file("two/");
+    const std::vector<std::string> paths = {
+        a, b, c, a, dir.file("one/gone.jpg"), b,            // back and forth between folders
+        dir.file("link/a.jpg"), dir.file("two/../one/b.jpg"),   // other spellings of a folder
+        a + "/x.jpg", dir.file("none/a.jpg"), one, one + ".",  // no folder, a folder itself
+        dir.file("one/b.jpg/"), c,
+    };
+    ExistingFileRows maker(3);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        FileRow row;
+        const bool made = maker.rowOf(path, row);
+        EXPECT_EQ(made, FileExists(path));
+        if (made) {
+            EXPECT_EQ(row.fullPath(), path);
+        }
+    }
+    // A file gone meanwhile from the folder looked up last is gone for the rows too.
+    ASSERT_EQ(::unlink(b.c_str()), 0);
+    FileRow row;
+    EXPECT_FALSE(maker.rowOf(b, row));
+    EXPECT_TRUE(maker.rowOf(two + "c.jpg", row));
 }
 
 TEST(TextList, WritingIsAtomicAndErrorsNameTheFile)

@@ -46,9 +46,10 @@ void ListSourceCommands::actToolsLoadListFileExecute()
         rows.reserve(lines.size());
         JobListProgress progress(job, main, int(lines.size()) - 1);
         FileRow row;
+        ExistingFileRows maker(traitsOf(ListOrigin::TextList).icon);
         for (size_t i = 0; i < lines.size() && !job.stopRequested(); ++i) {
             job.at(lines[i]);
-            if (RowOfExistingFile(lines[i], traitsOf(ListOrigin::TextList).icon, row))
+            if (maker.rowOf(lines[i], row))
                 rows.push_back(row);
             progress.step(int(i), QStringLiteral("Collateing files from text file.... "));
         }
