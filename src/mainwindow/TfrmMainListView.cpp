@@ -60,10 +60,10 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
     spec.progressMax = std::max(0, n - 1);
     spec.dropOnStop = true;  // Stop ends it at once, even on a file that does not answer
     spec.work = [this, paths = *paths, icon, build](JobControl& job) {
-        std::string tagError;
-        const TagLookup tags = loadTagLookup(&tagError);
-        if (!tagError.empty())  // without a readable tag file every row simply shows no tags
-            job.post([this, tagError] {
+        Result<TagLookup> tagsRead = loadTagLookup();
+        const TagLookup tags = tagsRead ? std::move(tagsRead.value()) : TagLookup();
+        if (!tagsRead)  // without a readable tag file every row simply shows no tags
+            job.post([this, tagError = tagsRead.outcome().message()] {
                 setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(tagError.c_str())));
             });
         std::vector<FileRow> rows;

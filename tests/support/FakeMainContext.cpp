@@ -93,8 +93,8 @@ void FakeMainContext::replaceList(std::vector<FileRow> rows, ListOrigin origin)
 
 void FakeMainContext::ListFolder(const std::string& folder)
 {
-    std::vector<std::string> files;
-    listFolderPictures(folder, files);
+    Result<std::vector<std::string>> listed = listFolderPictures(folder);
+    std::vector<std::string> files = listed ? std::move(listed.value()) : std::vector<std::string>();
     BuildFileList(&files, 0, false);
 }
 
