@@ -45,7 +45,7 @@ void TfrmMain::ListFolder(const std::string& folder)
         job.at(folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder);
         Result<TagLookup> tagsRead = loadTagLookup();
         const std::string tagError = tagsRead.outcome().message();
-        const TagLookup tags = tagsRead ? std::move(tagsRead.value()) : TagLookup();
+        const TagLookup tags = std::move(tagsRead).valueOr(TagLookup());
         // The first rows go as soon as they are read: a long folder shows its first picture
         // while the rest of it is still being read.
         int early = 0;
@@ -63,7 +63,7 @@ void TfrmMain::ListFolder(const std::string& folder)
         Result<std::vector<std::string>> read = listFolderPictures(folder, &watch);
         const bool listed = read.ok();
         const std::string error = read.outcome().message();
-        const std::vector<std::string> files = listed ? std::move(read.value()) : std::vector<std::string>();
+        const std::vector<std::string> files = std::move(read).valueOr({});
         if (!listed && early > 0) {
             early = 0;
             job.post([this] {  // a listing cut short is no listing: its first rows go too

@@ -93,8 +93,7 @@ void FakeMainContext::replaceList(std::vector<FileRow> rows, ListOrigin origin)
 
 void FakeMainContext::ListFolder(const std::string& folder)
 {
-    Result<std::vector<std::string>> listed = listFolderPictures(folder);
-    std::vector<std::string> files = listed ? std::move(listed.value()) : std::vector<std::string>();
+    std::vector<std::string> files = listFolderPictures(folder).valueOr({});
     BuildFileList(&files, 0, false);
 }
 
