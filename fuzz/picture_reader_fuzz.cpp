@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     const QString name = QString::fromStdString(path);
 
-    QString error;
-    const QSize header = readPictureSize(name, &error);
-    fuzz::check(header.isValid() || !error.isEmpty(), "no size and no reason");
+    const Result<QSize> read = readPictureSize(name);
+    const QSize header = read.valueOr(QSize());
+    fuzz::check(header.isValid() || !read.outcome().message().empty(), "no size and no reason");
 
     const FittedPicture fitted = loadPictureWithin(name, box);
     if (fitted.image.isNull()) {

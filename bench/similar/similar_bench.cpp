@@ -168,9 +168,11 @@ int confusionOf(int argc, char** argv)
     }
     std::vector<PictureSignature> signatures(files.size());
     QtConcurrent::blockingMap(signatures.begin(), signatures.end(), [&](PictureSignature& s) {
-        std::string error;
-        if (!ReadPictureSignature(files[size_t(&s - signatures.data())], s, &error))
-            std::fprintf(stderr, "%s: %s\n", files[size_t(&s - signatures.data())].c_str(), error.c_str());
+        const Result<PictureSignature> read = ReadPictureSignature(files[size_t(&s - signatures.data())]);
+        if (read)
+            s = read.value();
+        else
+            std::fprintf(stderr, "%s: %s\n", read.outcome().file().c_str(), read.outcome().message().c_str());
     });
     for (const auto& [name, level] : {std::pair{"identical-look", Likeness::IdenticalLook},
                                       std::pair{"very-similar", Likeness::VerySimilar},
@@ -236,7 +238,10 @@ int signaturesPerSecond(char** argv)
     timer.start();
     std::atomic<int> failed{0};
     QtConcurrent::blockingMap(signatures.begin(), signatures.end(), [&](PictureSignature& s) {
-        if (!ReadPictureSignature(files[size_t(&s - signatures.data())], s, nullptr))
+        const Result<PictureSignature> read = ReadPictureSignature(files[size_t(&s - signatures.data())]);
+        if (read)
+            s = read.value();
+        else
             ++failed;
     });
     const double seconds = double(timer.nsecsElapsed()) / 1e9;

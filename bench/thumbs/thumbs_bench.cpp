@@ -144,7 +144,7 @@ int adopt(const QString& cacheRoot, int level, const QString& thumbdir, const QS
         QFile thumbnail(QDir(thumbdir).filePath(QFileInfo(picture).completeBaseName() + QStringLiteral(".png")));
         const std::string path = QFile::encodeName(QFileInfo(picture).absoluteFilePath()).toStdString();
         const ThumbnailCache::Stamp stamp = ThumbnailCache::stampOf(path);
-        const QSize size = readPictureSize(picture);
+        const QSize size = readPictureSize(picture).valueOr(QSize());
         const QString uri = ThumbnailCache::uriOf(path);
         const PngText keys = {{"Thumb::URI", uri},
                               {"Thumb::MTime", QString::number(stamp.mtime)},

@@ -2,20 +2,15 @@
 
 namespace kalmora::cli {
 
-bool allowed(const Args& args, const std::set<std::string>& flags, const std::set<std::string>& values,
-             std::string* error)
+Outcome allowed(const Args& args, const std::set<std::string>& flags, const std::set<std::string>& values)
 {
     for (const std::string& f : args.flags)
-        if (f != "--json" && f != "--help" && !flags.count(f)) {
-            *error = args.command + " takes no " + f;
-            return false;
-        }
+        if (f != "--json" && f != "--help" && !flags.count(f))
+            return Outcome::failedWith(args.command + " takes no " + f);
     for (const auto& [k, v] : args.values)
-        if (!values.count(k)) {
-            *error = args.command + " takes no " + k;
-            return false;
-        }
-    return true;
+        if (!values.count(k))
+            return Outcome::failedWith(args.command + " takes no " + k);
+    return {};
 }
 
 } // namespace kalmora::cli

@@ -1,6 +1,8 @@
 #pragma once
 // kalmora-cli's parsed command line, shared by the commands.
 
+#include "foundation/Outcome.h"
+
 #include <map>
 #include <set>
 #include <string>
@@ -16,8 +18,7 @@ struct Args {
 };
 
 // Does the command take every flag and value given (--json and --help always)? If not,
-// error says which it does not.
-bool allowed(const Args& args, const std::set<std::string>& flags, const std::set<std::string>& values,
-             std::string* error);
+// the failure says which it does not.
+Outcome allowed(const Args& args, const std::set<std::string>& flags, const std::set<std::string>& values);
 
 } // namespace kalmora::cli

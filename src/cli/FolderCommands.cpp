@@ -68,9 +68,10 @@ int reportUnreadable(const std::vector<std::pair<std::string, std::string>>& unr
 
 int runDupes(const Args& args)
 {
-    std::string error;
-    if (args.positional.empty() || !allowed(args, {"--no-recurse"}, {}, &error))
-        return fail(error.empty() ? "dupes takes one or more folders (see kalmora-cli dupes --help)" : error);
+    if (args.positional.empty())
+        return fail("dupes takes one or more folders (see kalmora-cli dupes --help)");
+    if (const Outcome taken = allowed(args, {"--no-recurse"}, {}); !taken)
+        return fail(taken.text());
     std::vector<std::string> files;
     if (const int status = picturesUnder(args, !args.flags.count("--no-recurse"), files); status != kOk)
         return status;
@@ -100,9 +101,10 @@ int runDupes(const Args& args)
 
 int runSimilar(const Args& args)
 {
-    std::string error;
-    if (args.positional.empty() || !allowed(args, {"--no-recurse"}, {"--threshold"}, &error))
-        return fail(error.empty() ? "similar takes one or more folders (see kalmora-cli similar --help)" : error);
+    if (args.positional.empty())
+        return fail("similar takes one or more folders (see kalmora-cli similar --help)");
+    if (const Outcome taken = allowed(args, {"--no-recurse"}, {"--threshold"}); !taken)
+        return fail(taken.text());
     int threshold = LikenessThreshold(Likeness::VerySimilar);
     if (const auto it = args.values.find("--threshold"); it != args.values.end()) {
         char* end = nullptr;

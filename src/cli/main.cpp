@@ -132,25 +132,26 @@ const std::map<std::string, std::string> kHelp = {
 void finishInterruptedScans(CollectionFile& file, bool relinkAsked);
 
 // Opens the collection; a scan of it cut short by a kill is finished or named first.
-std::unique_ptr<CollectionFile> openCollection(const std::string& path, std::string* error, bool relinkAsked = false)
+Result<std::unique_ptr<CollectionFile>> openCollection(const std::string& path, bool relinkAsked = false)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        *error = path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *error = path + ": not a regular file";
-        return nullptr;
-    }
+    if (::stat(path.c_str(), &st) != 0)
+        return Outcome::failedErrno("Cannot open", path, errno);
+    if (!S_ISREG(st.st_mode))
+        return Outcome::failed("Cannot open", path, "not a regular file");
     try {
         auto file = std::make_unique<CollectionFile>(path, CollectionEnvironment::system());
         finishInterruptedScans(*file, relinkAsked);
         return file;
     } catch (const std::exception& e) {
-        *error = path + ": " + e.what();
-        return nullptr;
+        return Outcome::failed("Cannot open", path, e.what());
     }
+}
+
+// A failure on a file as kalmora-cli names it: "<file>: <reason>".
+int failOn(const Outcome& failure)
+{
+    return fail(failure.file() + ": " + failure.message(), failure.file());
 }
 
 // A scan of this collection that was cut short is finished first when it was to point the
@@ -174,31 +175,29 @@ void finishInterruptedScans(CollectionFile& file, bool relinkAsked)
     }
 }
 
-bool parse(int argc, char** argv, Args& args, std::string* error)
+Result<Args> parse(int argc, char** argv)
 {
+    Args args;
     static const std::set<std::string> kFlags = {"--json", "--help", "-h", "--move", "--by-name", "--per-category",
                                                  "--no-recurse", "--relink", "--dry-run", "--overwrite"};
     static const std::set<std::string> kValued = {"--category", "--setlib", "--from", "--to", "--threshold"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (kValued.count(a)) {
-            if (i + 1 >= argc) {
-                *error = a + " needs a value";
-                return false;
-            }
+            if (i + 1 >= argc)
+                return Outcome::failedWith(a + " needs a value");
             args.values[a] = argv[++i];
         } else if (kFlags.count(a)) {
             args.flags.insert(a == "-h" ? "--help" : a);
         } else if (a.size() > 1 && a[0] == '-') {
-            *error = "unknown option " + a;
-            return false;
+            return Outcome::failedWith("unknown option " + a);
         } else if (args.command.empty()) {
             args.command = a;
         } else {
             args.positional.push_back(a);
         }
     }
-    return true;
+    return args;
 }
 
 
@@ -209,13 +208,15 @@ const char* statusWord(VerifyStatus s)
 
 int runVerify(const Args& args)
 {
-    std::string error;
-    if (args.positional.size() != 1 || !allowed(args, {}, {"--category"}, &error))
-        return fail(error.empty() ? "verify takes one collection file (see kalmora-cli verify --help)" : error);
+    if (args.positional.size() != 1)
+        return fail("verify takes one collection file (see kalmora-cli verify --help)");
+    if (const Outcome taken = allowed(args, {}, {"--category"}); !taken)
+        return fail(taken.text());
     const std::string path = fullPath(args.positional[0]);
-    auto file = openCollection(path, &error);
-    if (!file)
-        return fail(error, path);
+    Result<std::unique_ptr<CollectionFile>> opened = openCollection(path);
+    if (!opened)
+        return failOn(opened.outcome());
+    const std::unique_ptr<CollectionFile> file = std::move(opened.value());
     std::vector<std::string> categories;
     if (auto it = args.values.find("--category"); it != args.values.end()) {
         bool known = false;
@@ -274,17 +275,19 @@ const char* gatheredWord(const ScanEntryResult& r)
 
 int runScan(const Args& args)
 {
-    std::string error;
-    if (args.positional.size() != 3 ||
-        !allowed(args, {"--move", "--by-name", "--per-category", "--no-recurse", "--relink", "--dry-run"}, {}, &error))
-        return fail(error.empty() ? "scan takes a collection file, a search folder and an output folder "
-                                    "(see kalmora-cli scan --help)"
-                                  : error);
+    if (args.positional.size() != 3)
+        return fail("scan takes a collection file, a search folder and an output folder "
+                    "(see kalmora-cli scan --help)");
+    if (const Outcome taken =
+            allowed(args, {"--move", "--by-name", "--per-category", "--no-recurse", "--relink", "--dry-run"}, {});
+        !taken)
+        return fail(taken.text());
     const std::string path = fullPath(args.positional[0]);
     const bool relink = args.flags.count("--relink") && !args.flags.count("--dry-run");
-    auto file = openCollection(path, &error, relink);
-    if (!file)
-        return fail(error, path);
+    Result<std::unique_ptr<CollectionFile>> opened = openCollection(path, relink);
+    if (!opened)
+        return failOn(opened.outcome());
+    const std::unique_ptr<CollectionFile> file = std::move(opened.value());
     ScanOptions options;
     options.searchDir = fullPath(args.positional[1]);
     options.outputDir = fullPath(args.positional[2]);
@@ -349,17 +352,20 @@ int runScan(const Args& args)
 
 int runRelink(const Args& args)
 {
-    std::string error;
+    const char* usage = "relink takes a collection file, --from OLD and --to NEW (see kalmora-cli relink --help)";
     const auto from = args.values.find("--from");
     const auto to = args.values.find("--to");
-    if (args.positional.size() != 1 || !allowed(args, {"--dry-run"}, {"--from", "--to"}, &error) ||
-        from == args.values.end() || to == args.values.end() || from->second.empty() || to->second.empty())
-        return fail(error.empty() ? "relink takes a collection file, --from OLD and --to NEW (see kalmora-cli relink --help)"
-                                  : error);
+    if (args.positional.size() != 1)
+        return fail(usage);
+    if (const Outcome taken = allowed(args, {"--dry-run"}, {"--from", "--to"}); !taken)
+        return fail(taken.text());
+    if (from == args.values.end() || to == args.values.end() || from->second.empty() || to->second.empty())
+        return fail(usage);
     const std::string path = fullPath(args.positional[0]);
-    auto file = openCollection(path, &error);
-    if (!file)
-        return fail(error, path);
+    Result<std::unique_ptr<CollectionFile>> opened = openCollection(path);
+    if (!opened)
+        return failOn(opened.outcome());
+    const std::unique_ptr<CollectionFile> file = std::move(opened.value());
     const bool dryRun = args.flags.count("--dry-run");
     const bool asJson = args.flags.count("--json");
     const std::string newFolder = fullPath(to->second);
@@ -396,14 +402,15 @@ int runRelink(const Args& args)
 
 int runList(const Args& args)
 {
-    std::string error;
-    if (args.positional.empty() || args.positional.size() > 2 || !allowed(args, {}, {}, &error))
-        return fail(error.empty() ? "list takes a collection file and at most one category (see kalmora-cli list --help)"
-                                  : error);
+    if (args.positional.empty() || args.positional.size() > 2)
+        return fail("list takes a collection file and at most one category (see kalmora-cli list --help)");
+    if (const Outcome taken = allowed(args, {}, {}); !taken)
+        return fail(taken.text());
     const std::string path = fullPath(args.positional[0]);
-    auto file = openCollection(path, &error);
-    if (!file)
-        return fail(error, path);
+    Result<std::unique_ptr<CollectionFile>> opened = openCollection(path);
+    if (!opened)
+        return failOn(opened.outcome());
+    const std::unique_ptr<CollectionFile> file = std::move(opened.value());
     const bool asJson = args.flags.count("--json");
     const std::vector<std::string> categories = file->categories();
     if (args.positional.size() == 1) {
@@ -444,15 +451,15 @@ int runList(const Args& args)
 
 int runExportSets(const Args& args)
 {
-    std::string error;
-    if (args.positional.size() != 2 || !allowed(args, {"--overwrite"}, {"--setlib"}, &error))
-        return fail(error.empty() ? "export-sets takes a collection file and an output folder "
-                                    "(see kalmora-cli export-sets --help)"
-                                  : error);
+    if (args.positional.size() != 2)
+        return fail("export-sets takes a collection file and an output folder "
+                    "(see kalmora-cli export-sets --help)");
+    if (const Outcome taken = allowed(args, {"--overwrite"}, {"--setlib"}); !taken)
+        return fail(taken.text());
     const std::string path = fullPath(args.positional[0]);
     const std::string outDir = fullPath(args.positional[1]);
-    if (!openCollection(path, &error))
-        return fail(error, path);
+    if (const Result<std::unique_ptr<CollectionFile>> opened = openCollection(path); !opened)
+        return failOn(opened.outcome());
     struct stat st {};
     if (::stat(outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fail(outDir + ": not a folder", outDir);
@@ -494,13 +501,13 @@ int main(int argc, char** argv)
         std::fputs(kalmora::cli::pictureCommandHelp(argv[2]).c_str(), stdout);
         return kOk;
     }
-    Args args;
-    std::string error;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--json") == 0)
             cli::setJsonErrors(true);
-    if (!parse(argc, argv, args, &error))
-        return fail(error);
+    Result<Args> parsed = parse(argc, argv);
+    if (!parsed)
+        return fail(parsed.outcome().text());
+    const Args& args = parsed.value();
     if (args.flags.count("--help") || args.command.empty() || args.command == "help") {
         const std::string topic = args.command == "help" && !args.positional.empty() ? args.positional[0]
                                   : args.command == "help"                           ? std::string()

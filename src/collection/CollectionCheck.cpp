@@ -458,18 +458,18 @@ private:
     void flush(CopyBatch& batch, size_t entries)
     {
         std::unordered_map<std::string, CopyResult> committed;
-        for (CopyBatch::Outcome& o : batch.commit())
+        for (CopyBatch::Committed& o : batch.commit())
             committed.emplace(o.target, std::move(o.result));
         for (ScanEntryResult& r : pending_) {
             auto it = r.outcome == ScanOutcome::Found && r.gathered == GatherOutcome::Copied
                           ? committed.find(r.target)
                           : committed.end();
-            if (it != committed.end() && it->second.status != CopyStatus::Done) {
-                if (it->second.status == CopyStatus::TargetExists) {
+            if (it != committed.end() && it->second.status() != CopyStatus::Done) {
+                if (it->second.status() == CopyStatus::TargetExists) {
                     // The name was taken since: gather this one on its own, under another.
                     report(r, GatherFile(sourceOf(r), SplitPath(r.target).folder, false));
                 } else {
-                    fail(r, it->second.message);
+                    fail(r, it->second.message());
                 }
             } else if (r.outcome == ScanOutcome::Found && !r.target.empty() && r.gathered == GatherOutcome::Copied) {
                 ++report_.summary.copied;

@@ -95,7 +95,7 @@ GatherResult GatherFile(const std::string& source, const std::string& folder, bo
         if (!note())
             return result;
         const CopyResult r = move ? MoveAcrossFileSystems(source, target) : CopyFileTo(source, target, false, batch);
-        switch (r.status) {
+        switch (r.status()) {
         case CopyStatus::TargetExists:
             // Across file systems an identical file there counts as done too.
             if (move && SameFileContent(source, target)) {
@@ -116,7 +116,7 @@ GatherResult GatherFile(const std::string& source, const std::string& folder, bo
             result.error = systemMessage(source, ENOENT);
             return result;
         case CopyStatus::Failed:
-            result.error = r.message;
+            result.error = r.message();
             return result;
         }
     }

@@ -18,9 +18,10 @@ namespace kalmora {
 
 namespace {
 
-CopyResult failed(int error) { return {CopyStatus::Failed, std::strerror(error)}; }
-CopyResult failed(const std::string& message) { return {CopyStatus::Failed, message}; }
-CopyResult result(CopyStatus status) { return {status, {}}; }
+CopyResult failed(const std::string& file, int error) { return Outcome::failedErrno("Cannot copy", file, error); }
+// A failure a lower layer told in a sentence of its own.
+CopyResult failed(const std::string& file, const std::string& message) { return Outcome::failedWith(message, file); }
+CopyResult result(CopyStatus status) { return status; }
 
 // Reads until size bytes or the end; returns the count or -1 with errno set.
 ssize_t readFull(int fd, char* buffer, size_t size)
@@ -115,20 +116,20 @@ CopyResult writeCopy(int source, const struct stat& sourceInfo, const std::strin
                      bool removeStale = true)
 {
     if (const auto opened = writer.open(target, removeStale); !opened)
-        return failed(opened.text());
+        return failed(target, opened.text());
     const off_t written = copyData(source, writer.fd());
     if (written < 0)
-        return failed(errno);
+        return failed(target, errno);
     // A file that changed size while we read it is no copy.
     struct stat outInfo {};
     if (::fstat(writer.fd(), &outInfo) != 0)
-        return failed(errno);
+        return failed(target, errno);
     if (written != sourceInfo.st_size || outInfo.st_size != sourceInfo.st_size)
-        return failed(EIO);
+        return failed(target, EIO);
     (void)::fchmod(writer.fd(), sourceInfo.st_mode & 07777);
     const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
     if (::futimens(writer.fd(), times) != 0)
-        return failed(errno);
+        return failed(target, errno);
     return result(CopyStatus::Done);
 }
 
@@ -138,7 +139,7 @@ CopyResult commitFailure(const std::string& target, bool replace, const std::str
     struct stat now {};
     if (!replace && ::lstat(target.c_str(), &now) == 0)
         return result(CopyStatus::TargetExists);
-    return failed(error);
+    return failed(target, error);
 }
 
 } // namespace
@@ -190,7 +191,7 @@ CopyResult CopyFileTo(const std::string& source, const std::string& target, bool
     Result<UniqueFd> opened = OpenRegularFileForReading(source, &info);
     if (!opened) {
         const int error = opened.outcome().errorNumber();
-        return IsMissingFileError(error) ? result(CopyStatus::SourceMissing) : failed(error);
+        return IsMissingFileError(error) ? result(CopyStatus::SourceMissing) : failed(source, error);
     }
     const UniqueFd in = std::move(opened.value());
 
@@ -199,19 +200,19 @@ CopyResult CopyFileTo(const std::string& source, const std::string& target, bool
         if (targetInfo.st_dev == info.st_dev && targetInfo.st_ino == info.st_ino)
             return result(CopyStatus::Unchanged);
         if (!S_ISREG(targetInfo.st_mode))
-            return failed(S_ISDIR(targetInfo.st_mode) ? EISDIR : EEXIST);
+            return failed(target, S_ISDIR(targetInfo.st_mode) ? EISDIR : EEXIST);
         if (identicalFile(in.get(), info, target))
             return result(CopyStatus::Unchanged);
         if (!replace)
             return result(CopyStatus::TargetExists);
     } else if (!IsMissingFileError(errno)) {
-        return failed(errno);
+        return failed(target, errno);
     }
 
     if (!batch) {
         AtomicFileWriter writer;
         const CopyResult written = writeCopy(in.get(), info, target, writer);
-        if (written.status != CopyStatus::Done)
+        if (written.status() != CopyStatus::Done)
             return written;
         if (const auto committed = writer.commit(replace ? ReplaceMode::Replace : ReplaceMode::NoReplace); !committed)
             return commitFailure(target, replace, committed.text());
@@ -223,12 +224,12 @@ CopyResult CopyFileTo(const std::string& source, const std::string& target, bool
     if (const CopyBatch::Staged* other = batch->stagedAt(target)) {
         if (other->source == source || (other->size == info.st_size && SameFileContent(other->source, source)))
             return result(CopyStatus::Unchanged);
-        return replace ? failed(EBUSY) : result(CopyStatus::TargetExists);
+        return replace ? failed(target, EBUSY) : result(CopyStatus::TargetExists);
     }
     auto staged = std::make_unique<CopyBatch::Staged>();
     // Stale temporary files are swept per folder when the batch commits.
     const CopyResult written = writeCopy(in.get(), info, target, staged->writer, false);
-    if (written.status != CopyStatus::Done)
+    if (written.status() != CopyStatus::Done)
         return written;
     struct stat tempInfo {};
     staged->device = ::fstat(staged->writer.fd(), &tempInfo) == 0 ? tempInfo.st_dev : 0;
@@ -245,16 +246,16 @@ CopyResult MoveAcrossFileSystems(const std::string& source, const std::string& t
                                  const std::function<int(const std::string&)>& remove)
 {
     const CopyResult copied = CopyFileTo(source, target, false);
-    if (copied.status != CopyStatus::Done)
-        return copied.status == CopyStatus::Unchanged ? result(CopyStatus::TargetExists) : copied;
+    if (copied.status() != CopyStatus::Done)
+        return copied.status() == CopyStatus::Unchanged ? result(CopyStatus::TargetExists) : copied;
     if (!SameFileContent(source, target)) {
         ::unlink(target.c_str());
-        return failed("the copy differs from the source; the source was kept");
+        return failed(target, "the copy differs from the source; the source was kept");
     }
     if (const int error = remove(source)) {
         // The source stays; take the copy back so the move leaves no second file.
         ::unlink(target.c_str());
-        return failed(error);
+        return Outcome::failedErrno("Cannot remove", source, error);
     }
     SyncFolder(SplitPath(source).folder);
     return result(CopyStatus::Done);
@@ -280,7 +281,7 @@ const CopyBatch::Staged* CopyBatch::stagedAt(const std::string& target) const
     return nullptr;
 }
 
-std::vector<CopyBatch::Outcome> CopyBatch::commit()
+std::vector<CopyBatch::Committed> CopyBatch::commit()
 {
     // The data first, all of it in one flush per file system; a failed flush fails the
     // whole batch rather than put a file in place that may not be on disk.
@@ -303,12 +304,12 @@ std::vector<CopyBatch::Outcome> CopyBatch::commit()
     for (const auto& [folder, names] : namesIn)
         SweepStaleTemporaryFiles(folder);
 
-    std::vector<Outcome> outcomes;
+    std::vector<Committed> outcomes;
     for (auto& staged : staged_) {
-        Outcome outcome{staged->source, staged->target, result(CopyStatus::Done)};
+        Committed outcome{staged->source, staged->target, result(CopyStatus::Done)};
         if (flushError) {
             staged->writer.discard();
-            outcome.result = failed(flushError);
+            outcome.result = failed(staged->target, flushError);
         } else if (const auto committed = staged->writer.commit(
                        staged->replace ? ReplaceMode::Replace : ReplaceMode::NoReplace, AtomicFileWriter::Flush::ByCaller);
                    !committed) {

@@ -6,7 +6,9 @@
 // or shows anything: each call says what happened, with the system's reason on failure.
 
 #include "foundation/AtomicFile.h"
+#include "foundation/Outcome.h"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,11 +25,26 @@ enum class CopyStatus {
     Failed,         // the system refused; message says why, the source is untouched
 };
 
-struct CopyResult {
-    CopyStatus status = CopyStatus::Failed;
-    std::string message;  // the system's reason for Failed, empty otherwise
+// How a copy ended: its status and, when it Failed, the failure on the file it is about with
+// the system's reason (done for every other status).
+class CopyResult {
+public:
+    CopyResult(CopyStatus status) : status_(status) { assert(status != CopyStatus::Failed); }  // NOLINT
+    CopyResult(Outcome failure) : status_(CopyStatus::Failed), outcome_(std::move(failure))  // NOLINT
+    {
+        assert(!outcome_.ok());
+    }
 
-    bool ok() const { return status == CopyStatus::Done || status == CopyStatus::Unchanged; }
+    CopyStatus status() const { return status_; }
+    const Outcome& outcome() const { return outcome_; }
+    // The system's reason for Failed, empty otherwise.
+    const std::string& message() const { return outcome_.message(); }
+    // The file is at the target.
+    bool ok() const { return status_ == CopyStatus::Done || status_ == CopyStatus::Unchanged; }
+
+private:
+    CopyStatus status_;
+    Outcome outcome_;
 };
 
 // unlink(); 0 or an errno value.
@@ -64,7 +81,7 @@ CopyResult MoveAcrossFileSystems(const std::string& source, const std::string& t
 // What is not committed is discarded; the targets are never touched before commit().
 class CopyBatch {
 public:
-    struct Outcome {
+    struct Committed {
         std::string source, target;
         CopyResult result;  // Done, TargetExists (taken meanwhile) or Failed
     };
@@ -78,7 +95,7 @@ public:
     bool full() const;
     bool empty() const { return staged_.empty(); }
     // One outcome per staged copy, in the order they were staged; the batch is empty after.
-    std::vector<Outcome> commit();
+    std::vector<Committed> commit();
 
 private:
     friend CopyResult CopyFileTo(const std::string&, const std::string&, bool, CopyBatch*);

@@ -44,6 +44,9 @@ public:
     const Outcome& outcome() const { return outcome_; }
     T& value() { return *value_; }
     const T& value() const { return *value_; }
+    // The value, or fallback when it failed.
+    T valueOr(T fallback) const& { return ok() ? *value_ : std::move(fallback); }
+    T valueOr(T fallback) && { return ok() ? std::move(*value_) : std::move(fallback); }
 
 private:
     std::optional<T> value_;

@@ -36,7 +36,7 @@ std::vector<AnimationFrame> PictureAnimator::framesOf(const QString& path)
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("gif") && suffix != QLatin1String("webp"))
         return {};
-    return loadAnimation(path);
+    return loadAnimation(path).valueOr({});
 }
 
 void PictureAnimator::play(const QString& path, std::function<void(const QImage&)> show)

@@ -23,7 +23,9 @@ void readPictureSizeOf(JobRunner& jobs, JobRunner::JobId& slot, const FileList& 
     spec.work = [path, read](JobControl& job) {
         job.at(path);
         PictureSizeAnswer found;
-        found.size = readPictureSize(pathToQ(path), &found.error);
+        const Result<QSize> size = readPictureSize(pathToQ(path));
+        found.size = size.valueOr(QSize());
+        found.error = failureReason(size.outcome());
         if (!found.size.isValid()) {
             std::error_code ec;
             found.exists = std::filesystem::exists(path, ec);

@@ -34,17 +34,18 @@ void TfrmMain::ListFolder(const std::string& folder)
     lvListView_->show();
     listShownFirst_ = false;
 
-    struct Outcome {
+    struct Listing {
         std::string error;
         bool listed = true;
     };
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<Listing>();
     JobSpec spec;
     spec.hold = JobHold::Listing;
     spec.work = [this, folder, outcome](JobControl& job) {
         job.at(folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder);
-        std::string tagError;
-        const TagLookup tags = loadTagLookup(&tagError);
+        Result<TagLookup> tagsRead = loadTagLookup();
+        const std::string tagError = tagsRead.outcome().message();
+        const TagLookup tags = std::move(tagsRead).valueOr(TagLookup());
         // The first rows go as soon as they are read: a long folder shows its first picture
         // while the rest of it is still being read.
         int early = 0;
@@ -59,9 +60,10 @@ void TfrmMain::ListFolder(const std::string& folder)
             early = int(rows.size());
             job.post([this, rows = std::move(rows)]() mutable { addListedRows(std::move(rows), -1); });
         };
-        std::vector<std::string> files;
-        std::string error;
-        const bool listed = listFolderPictures(folder, files, &error, &watch);
+        Result<std::vector<std::string>> read = listFolderPictures(folder, &watch);
+        const bool listed = read.ok();
+        const std::string error = read.outcome().message();
+        const std::vector<std::string> files = std::move(read).valueOr({});
         if (!listed && early > 0) {
             early = 0;
             job.post([this] {  // a listing cut short is no listing: its first rows go too

@@ -60,12 +60,12 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
     spec.progressMax = std::max(0, n - 1);
     spec.dropOnStop = true;  // Stop ends it at once, even on a file that does not answer
     spec.work = [this, paths = *paths, icon, build](JobControl& job) {
-        std::string tagError;
-        const TagLookup tags = loadTagLookup(&tagError);
-        if (!tagError.empty())  // without a readable tag file every row simply shows no tags
-            job.post([this, tagError] {
+        Result<TagLookup> tagsRead = loadTagLookup();
+        if (!tagsRead)  // without a readable tag file every row simply shows no tags
+            job.post([this, tagError = tagsRead.outcome().message()] {
                 setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(tagError.c_str())));
             });
+        const TagLookup tags = std::move(tagsRead).valueOr(TagLookup());
         std::vector<FileRow> rows;
         rows.reserve(paths.size());
         for (size_t i = 0; i < paths.size() && !job.stopRequested(); ++i) {

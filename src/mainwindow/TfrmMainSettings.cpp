@@ -51,9 +51,8 @@ std::string nameOf(const std::string& path) { return SplitPath(path).name; }
 void TfrmMain::LoadSettings()
 {
     Settings st;
-    std::string error;
-    if (!st.load(state_.FSettingsFile, HomeFolder(), &error))  // unreadable: start on the defaults
-        setStatus(QString("Settings could not be read: %1").arg(QString::fromLocal8Bit(error.c_str())));
+    if (const Outcome read = st.load(state_.FSettingsFile, HomeFolder()); !read)  // unreadable: start on the defaults
+        setStatus(QString("Settings could not be read: %1").arg(QString::fromLocal8Bit(read.text().c_str())));
 
     browser_->searchPanel()->restore(st);
 
@@ -124,11 +123,10 @@ void TfrmMain::SaveSettings()
     st.prefetchMB = state_.FPrefetchMB;
     st.browsePanelWidth = browserPanelWidth();
     st.galleryStretch = action(ActionId::actGalleryStretch)->isChecked();
-    std::string error;
-    const bool saved = st.save(state_.FSettingsFile, &error);
+    const Outcome saved = st.save(state_.FSettingsFile);
     tags_->SaveTagList();  // its own file; a failure there is reported by the tag commands
     if (!saved)
-        setStatus(QString("Settings could not be saved: %1").arg(QString::fromLocal8Bit(error.c_str())));
+        setStatus(QString("Settings could not be saved: %1").arg(QString::fromLocal8Bit(saved.text().c_str())));
 }
 
 int TfrmMain::browserPanelWidth() const

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
@@ -212,19 +213,23 @@ DecodedPicture decodeWithToolkit(const QByteArray& bytes, const DecodeRequest& r
     return out;
 }
 
-std::vector<AnimationFrame> decodeAnimationWebp(const QByteArray& bytes, QString* error);
+Outcome pictureFailure(const QString& reason, const QString& path)
+{
+    return Outcome::failedWith(reason.toStdString(), QFile::encodeName(path).toStdString());
+}
 
-std::vector<AnimationFrame> decodeAnimation(const QByteArray& bytes, QString* error)
+QString failureReason(const Outcome& failure) { return QString::fromStdString(failure.message()); }
+
+Result<std::vector<AnimationFrame>> decodeAnimationWebp(const QByteArray& bytes);
+
+Result<std::vector<AnimationFrame>> decodeAnimation(const QByteArray& bytes)
 {
     const PictureKind kind = sniffPictureKind(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     if (kind == PictureKind::Webp)
-        return decodeAnimationWebp(bytes, error);
+        return decodeAnimationWebp(bytes);
+    if (kind != PictureKind::Gif)
+        return pictureFailure(QStringLiteral("Not an animated picture"));
     std::vector<AnimationFrame> frames;
-    if (kind != PictureKind::Gif) {
-        if (error)
-            *error = QStringLiteral("Not an animated picture");
-        return frames;
-    }
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -241,8 +246,8 @@ std::vector<AnimationFrame> decodeAnimation(const QByteArray& bytes, QString* er
             break;
         frames.push_back({toTrueColour(std::move(image)), delay > 0 ? delay : 100});
     }
-    if (frames.empty() && error)
-        *error = reader.errorString();
+    if (frames.empty())
+        return pictureFailure(reader.errorString());
     return frames;
 }
 

@@ -3,6 +3,7 @@
 // text and its decoder, which reads the header, decodes whole or at reduced size and turns
 // the picture upright.
 
+#include "foundation/Outcome.h"
 #include "pictures/PictureHeaders.h"
 
 #include <QByteArray>
@@ -59,7 +60,7 @@ DecodedPicture decodeJxl(const QByteArray& bytes, const DecodeRequest& request);
 DecodedPicture decodeRaw(const QByteArray& bytes, const DecodeRequest& request);
 DecodedPicture decodeTiff(const QByteArray& bytes, const DecodeRequest& request);
 // A camera RAW file's shown size, read by LibRaw from the file without loading all of it.
-QSize readRawSize(const QString& path, QString* error);
+Result<QSize> readRawSize(const QString& path);
 
 // Scanners and cameras may put reduced-size copies of a TIFF's picture beside it: of the
 // copies, the smallest one of the whole's shape and turn still large enough for the box;
@@ -76,6 +77,13 @@ struct AnimationFrame {
     QImage image;
     int delayMs = 100;
 };
-std::vector<AnimationFrame> decodeAnimation(const QByteArray& bytes, QString* error = nullptr);
+// The frames read (a damaged animation gives those before the damage); a failure when none
+// could be.
+Result<std::vector<AnimationFrame>> decodeAnimation(const QByteArray& bytes);
+
+// A picture that could not be read: the decoder's reason, on the file (none for bare bytes).
+Outcome pictureFailure(const QString& reason, const QString& path = {});
+// The reason of a picture's failure, as the views show it.
+QString failureReason(const Outcome& failure);
 
 } // namespace kalmora

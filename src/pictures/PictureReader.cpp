@@ -13,13 +13,6 @@ namespace kalmora {
 
 namespace {
 
-bool fail(QString* error, const QString& reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
-
 // Larger files are no pictures we could show within the decode limit.
 constexpr qint64 kMaxFileBytes = kDecodeLimitBytes;
 
@@ -49,28 +42,28 @@ struct Source {
 // its extension says is decoded by its content. The file is opened without blocking and
 // only when it is a regular file: a FIFO or a device named like a picture must not hang us.
 // limit: how many bytes to read (the header reader needs the first ones only).
-bool openSource(const QString& path, Source& source, QString* error, qint64 limit = kMaxFileBytes)
+Outcome openSource(const QString& path, Source& source, qint64 limit = kMaxFileBytes)
 {
     const std::string extension = LowerAscii(ExtractFileExt(QFile::encodeName(path).toStdString()));
     if (!extension.empty()) {
         source.format = formatForExtension(extension);
         if (source.format && !source.format->decode)
-            return fail(error, QStringLiteral("Unknown picture extension"));
+            return pictureFailure(QStringLiteral("Unknown picture extension"), path);
         if (!source.format) {
             static const QList<QByteArray> toolkit = QImageReader::supportedImageFormats();
             source.toolkitFormat = QByteArray::fromStdString(extension.substr(1));
             if (!toolkit.contains(source.toolkitFormat))
-                return fail(error, QStringLiteral("Unknown picture extension"));
+                return pictureFailure(QStringLiteral("Unknown picture extension"), path);
         }
     }
     Result<UniqueFd> fd = OpenRegularFileForReading(QFile::encodeName(path).toStdString());
     QFile file;
     if (!fd || !file.open(fd.value().get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return fail(error, QStringLiteral("Cannot open file %1").arg(path));
+        return pictureFailure(QStringLiteral("Cannot open file %1").arg(path), path);
     fd.value().release();   // the QFile closes it now
     const qint64 size = file.size();
     if (limit == kMaxFileBytes && size > kMaxFileBytes)
-        return fail(error, QStringLiteral("Picture too large to decode"));
+        return pictureFailure(QStringLiteral("Picture too large to decode"), path);
     // Read up to what the file holds: asking for the limit itself would reserve it first.
     source.bytes = file.read(std::min(limit, std::max<qint64>(size, 0)));
     source.header = readPictureHeader(reinterpret_cast<const uint8_t*>(source.bytes.constData()), size_t(source.bytes.size()));
@@ -82,15 +75,17 @@ bool openSource(const QString& path, Source& source, QString* error, qint64 limi
         source.format = byContent;
         source.toolkitFormat.clear();
     }
-    return true;
+    return {};
 }
 
 DecodedPicture decodeFile(const QString& path, const DecodeRequest& request)
 {
     Source source;
     DecodedPicture out;
-    if (!openSource(path, source, &out.error))
+    if (const Outcome opened = openSource(path, source); !opened) {
+        out.error = failureReason(opened);
         return out;
+    }
     out = source.decode(request);
     if (!out.image.isNull() && !out.icc.empty())
         convertToSrgb(out.image, out.icc);
@@ -99,11 +94,11 @@ DecodedPicture decodeFile(const QString& path, const DecodeRequest& request)
 
 } // namespace
 
-QSize readPictureSize(const QString& path, QString* error)
+Result<QSize> readPictureSize(const QString& path)
 {
     Source source;
-    if (!openSource(path, source, error, 512 * 1024))
-        return {};
+    if (Outcome opened = openSource(path, source, 512 * 1024); !opened)
+        return opened;
     // The header alone, where this file's format keeps its size there.
     const PictureHeader& h = source.header;
     const PictureKind kind = source.format ? source.format->kind : PictureKind::Unknown;
@@ -113,7 +108,7 @@ QSize readPictureSize(const QString& path, QString* error)
     request.pixels = false;
     // LibRaw reads what it needs of the file itself; libjxl's header is in the first bytes.
     if (kind == PictureKind::Raw) {
-        const QSize size = readRawSize(path, error);
+        const QSize size = readRawSize(path).valueOr(QSize());
         if (size.isValid() && !size.isEmpty())
             return size;
     } else if (kind == PictureKind::Jxl) {
@@ -121,27 +116,25 @@ QSize readPictureSize(const QString& path, QString* error)
         if (!picture.shownSize.isEmpty())
             return picture.shownSize;
     }
-    if (!openSource(path, source, error))
-        return {};
+    if (Outcome opened = openSource(path, source); !opened)
+        return opened;
     DecodedPicture picture = source.decode(request);
     if (!picture.shownSize.isValid() || picture.shownSize.isEmpty()) {
         request.pixels = true;   // a format that keeps no size in its header
         picture = source.decode(request);
     }
-    if (picture.shownSize.isEmpty()) {
-        fail(error, picture.error);
-        return {};
-    }
+    if (picture.shownSize.isEmpty())
+        return pictureFailure(picture.error, path);
     return picture.shownSize;
 }
 
-QImage loadPicture(const QString& path, QString* error, PictureDetail detail)
+Result<QImage> loadPicture(const QString& path, PictureDetail detail)
 {
     DecodeRequest request;
     request.full = detail == PictureDetail::Full;
     DecodedPicture picture = decodeFile(path, request);
     if (picture.image.isNull())
-        fail(error, picture.error);
+        return pictureFailure(picture.error, path);
     return std::move(picture.image);
 }
 
@@ -155,8 +148,10 @@ FittedPicture loadPictureWithin(const QString& path, QSize box, int threads)
     box = box.expandedTo(QSize(1, 1));
     FittedPicture out;
     Source source;
-    if (!openSource(path, source, &out.error))
+    if (const Outcome opened = openSource(path, source); !opened) {
+        out.error = failureReason(opened);
         return out;
+    }
     DecodeRequest request;
     request.box = std::max(box.width(), box.height());
     request.threads = threads;
@@ -190,13 +185,11 @@ FittedPicture loadPictureWithin(const QString& path, QSize box, int threads)
     return out;
 }
 
-QImage loadPictureFitted(const QString& path, int box, QSize* shownSize, QString* error)
+Result<QImage> loadPictureFitted(const QString& path, int box, QSize* shownSize)
 {
     FittedPicture picture = loadPictureWithin(path, box);
-    if (picture.image.isNull()) {
-        fail(error, picture.error);
-        return {};
-    }
+    if (picture.image.isNull())
+        return pictureFailure(picture.error, path);
     const QSize shown = picture.shownSize;
     const QSize fit = FitWithin(shown.width(), shown.height(), box, box).expandedTo(QSize(1, 1));
     if (picture.image.size() != fit)
@@ -210,8 +203,10 @@ PictureInfo readPictureInfo(const QString& path)
 {
     PictureInfo info;
     Source source;
-    if (!openSource(path, source, &info.error))
+    if (const Outcome opened = openSource(path, source); !opened) {
+        info.error = failureReason(opened);
         return info;
+    }
     DecodeRequest request;
     request.pixels = false;
     DecodedPicture picture = source.decode(request);
@@ -231,32 +226,32 @@ PictureInfo readPictureInfo(const QString& path)
     return info;
 }
 
-std::vector<AnimationFrame> loadAnimation(const QString& path, QString* error)
+Result<std::vector<AnimationFrame>> loadAnimation(const QString& path)
 {
     Source source;
-    if (!openSource(path, source, error))
-        return {};
+    if (Outcome opened = openSource(path, source); !opened)
+        return opened;
     const PictureKind kind = source.format ? source.format->kind : PictureKind::Unknown;
     if (kind == PictureKind::Gif || kind == PictureKind::Webp) {
         DecodeRequest request;
         request.pixels = false;
         const DecodedPicture probe = source.decode(request);
         if (probe.frames > 1) {
-            std::vector<AnimationFrame> frames = decodeAnimation(source.bytes, error);
-            for (AnimationFrame& frame : frames)
+            Result<std::vector<AnimationFrame>> frames = decodeAnimation(source.bytes);
+            if (!frames)
+                return pictureFailure(failureReason(frames.outcome()), path);
+            for (AnimationFrame& frame : frames.value())
                 if (!probe.icc.empty())
                     convertToSrgb(frame.image, probe.icc);
             return frames;
         }
     }
     DecodedPicture still = source.decode(DecodeRequest{});
-    if (still.image.isNull()) {
-        fail(error, still.error);
-        return {};
-    }
+    if (still.image.isNull())
+        return pictureFailure(still.error, path);
     if (!still.icc.empty())
         convertToSrgb(still.image, still.icc);
-    return {AnimationFrame{std::move(still.image), 0}};
+    return std::vector<AnimationFrame>{AnimationFrame{std::move(still.image), 0}};
 }
 
 } // namespace kalmora

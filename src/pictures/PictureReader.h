@@ -12,21 +12,24 @@
 
 namespace kalmora {
 
+// A failure of the functions below is on the picture's file with the decoder's reason
+// (failureReason() gives it as the views show it).
+
 // Width and height as shown, read from the file header where the format allows it,
-// else by decoding. Invalid size on failure, with the reason in error.
-QSize readPictureSize(const QString& path, QString* error = nullptr);
+// else by decoding.
+Result<QSize> readPictureSize(const QString& path);
 
 // How much of a camera RAW file to show: the camera's embedded preview, or the sensor data
 // developed (slow: the viewer at 100%). Other formats are the same either way.
 enum class PictureDetail { Preview, Full };
 
-// The whole picture, upright, at its own size; a null image on failure.
-QImage loadPicture(const QString& path, QString* error = nullptr, PictureDetail detail = PictureDetail::Preview);
+// The whole picture, upright, at its own size.
+Result<QImage> loadPicture(const QString& path, PictureDetail detail = PictureDetail::Preview);
 
 // The picture upright and fitted into a box x box square (FitWithin, at least 1 x 1),
 // decoded at reduced size where the format can; always 32 bits per pixel. shownSize
-// receives the picture's own shown width and height. A null image on failure.
-QImage loadPictureFitted(const QString& path, int box, QSize* shownSize = nullptr, QString* error = nullptr);
+// receives the picture's own shown width and height.
+Result<QImage> loadPictureFitted(const QString& path, int box, QSize* shownSize = nullptr);
 
 // A picture fitted into box x box but never enlarged: what a thumbnail cache keeps.
 struct FittedPicture {
@@ -52,7 +55,6 @@ struct PictureInfo {
 PictureInfo readPictureInfo(const QString& path);
 
 // The frames of an animated GIF or WebP with their delays; a still picture gives one frame.
-// Empty on failure.
-std::vector<AnimationFrame> loadAnimation(const QString& path, QString* error = nullptr);
+Result<std::vector<AnimationFrame>> loadAnimation(const QString& path);
 
 } // namespace kalmora

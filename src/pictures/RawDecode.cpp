@@ -61,14 +61,11 @@ QSize developedSize(const LibRaw& raw)
 
 } // namespace
 
-QSize readRawSize(const QString& path, QString* error)
+Result<QSize> readRawSize(const QString& path)
 {
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS) {
-        if (error)
-            *error = QStringLiteral("Not a camera RAW picture");
-        return {};
-    }
+    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
+        return pictureFailure(QStringLiteral("Not a camera RAW picture"), path);
     return developedSize(*raw);
 }
 

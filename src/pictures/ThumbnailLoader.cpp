@@ -44,8 +44,12 @@ ThumbResult makeThumbnail(const ThumbJob& job, int box, const ThumbnailCache* ca
     if (!cache || level == 0 || !cache->cacheable(path)) {
         ThumbResult result;
         result.index = job.index;
-        QImage image = loadPictureFitted(job.path, box, &result.pictureSize, &result.error);
-        return image.isNull() ? result : finished(job, box, std::move(image), result.pictureSize);
+        Result<QImage> image = loadPictureFitted(job.path, box, &result.pictureSize);
+        if (!image) {
+            result.error = failureReason(image.outcome());
+            return result;
+        }
+        return finished(job, box, std::move(image.value()), result.pictureSize);
     }
 
     const ThumbnailCache::Stamp stamp = ThumbnailCache::stampOf(path);
@@ -58,7 +62,8 @@ ThumbResult makeThumbnail(const ThumbJob& job, int box, const ThumbnailCache* ca
     QSize pictureSize;
     QImage cached = cache->lookup(path, stamp, box, &pictureSize);
     if (!cached.isNull()) {
-        pictureSize = pictureSize.isValid() ? upright(pictureSize, cached.size()) : readPictureSize(job.path);
+        pictureSize =
+            pictureSize.isValid() ? upright(pictureSize, cached.size()) : readPictureSize(job.path).valueOr(QSize());
         if (!pictureSize.isValid())
             pictureSize = cached.size();
         return finished(job, box, std::move(cached), pictureSize);

@@ -153,7 +153,7 @@ DecodedPicture decodeWebp(const QByteArray& bytes, const DecodeRequest& request)
     return out;
 }
 
-std::vector<AnimationFrame> decodeAnimationWebp(const QByteArray& bytes, QString* error)
+Result<std::vector<AnimationFrame>> decodeAnimationWebp(const QByteArray& bytes)
 {
     std::vector<AnimationFrame> frames;
     int count = 0;
@@ -165,8 +165,8 @@ std::vector<AnimationFrame> decodeAnimationWebp(const QByteArray& bytes, QString
         frames.push_back({std::move(frame), delay > 0 ? delay : 100});
         return true;
     });
-    if (error)
-        *error = failed;
+    if (frames.empty())
+        return pictureFailure(failed);
     return frames;
 }
 
@@ -181,11 +181,9 @@ DecodedPicture decodeWebp(const QByteArray& bytes, const DecodeRequest& request)
     return decodeWithToolkit(bytes, request, "webp");
 }
 
-std::vector<AnimationFrame> decodeAnimationWebp(const QByteArray&, QString* error)
+Result<std::vector<AnimationFrame>> decodeAnimationWebp(const QByteArray&)
 {
-    if (error)
-        *error = QStringLiteral("WebP decoder unavailable");
-    return {};
+    return pictureFailure(QStringLiteral("WebP decoder unavailable"));
 }
 
 #endif

@@ -3,7 +3,6 @@
 #include "foundation/FileUtils.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 
@@ -11,8 +10,11 @@ namespace kalmora {
 
 namespace {
 
-FileOpResult failed(int error) { return {FileOpStatus::Failed, std::strerror(error)}; }
-FileOpResult result(FileOpStatus status) { return {status, {}}; }
+FileOpResult failed(const char* doing, const std::string& file, int error)
+{
+    return Outcome::failedErrno(doing, file, error);
+}
+FileOpResult result(FileOpStatus status) { return status; }
 
 } // namespace
 
@@ -32,11 +34,12 @@ FileOpResult FileOps::move(const std::string& source, const std::string& target)
 {
     struct stat info {};
     if (::lstat(source.c_str(), &info) != 0)
-        return IsMissingFileError(errno) ? result(FileOpStatus::SourceMissing) : failed(errno);
+        return IsMissingFileError(errno) ? result(FileOpStatus::SourceMissing) : failed("Cannot move", source, errno);
     // A picture replaced by a folder since it was listed is not moved as a whole folder.
     if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
-        return {FileOpStatus::Failed, S_ISDIR(info.st_mode) ? "a folder is there now, not the listed file"
-                                                            : "it is not a regular file"};
+        return Outcome::failed("Cannot move", source,
+                               S_ISDIR(info.st_mode) ? "a folder is there now, not the listed file"
+                                                     : "it is not a regular file");
     struct stat targetInfo {};
     if (::lstat(target.c_str(), &targetInfo) == 0) {
         if (targetInfo.st_dev == info.st_dev && targetInfo.st_ino == info.st_ino)
@@ -50,10 +53,11 @@ FileOpResult FileOps::move(const std::string& source, const std::string& target)
     if (rc == EEXIST || rc == ENOTEMPTY)
         return result(FileOpStatus::TargetExists);
     if (rc == EISDIR || rc == ESTALE)
-        return {FileOpStatus::Failed, "it is no longer the listed file"};
+        return Outcome::failed("Cannot move", source, "it is no longer the listed file", rc);
     if (rc == EXDEV)
         return MoveAcrossFileSystems(source, target, remove_);
-    return IsMissingFileError(rc) && ::lstat(source.c_str(), &info) != 0 ? result(FileOpStatus::SourceMissing) : failed(rc);
+    return IsMissingFileError(rc) && ::lstat(source.c_str(), &info) != 0 ? result(FileOpStatus::SourceMissing)
+                                                                           : failed("Cannot move", source, rc);
 }
 
 FileOpResult FileOps::remove(const std::string& path) const
@@ -61,7 +65,7 @@ FileOpResult FileOps::remove(const std::string& path) const
     const int error = remove_(path);
     if (error == 0)
         return result(FileOpStatus::Done);
-    return IsMissingFileError(error) ? result(FileOpStatus::SourceMissing) : failed(error);
+    return IsMissingFileError(error) ? result(FileOpStatus::SourceMissing) : failed("Cannot delete", path, error);
 }
 
 } // namespace kalmora

@@ -28,10 +28,9 @@ bool compare(int code, int value, int limit)
 
 Result<QSize> ReadPictureSizeOf(const std::string& path)
 {
-    QString reason;
-    const QSize size = readPictureSize(QFile::decodeName(QByteArray::fromStdString(path)), &reason);
-    if (!size.isValid())
-        return Outcome::failedWith(reason.toStdString(), path);
+    Result<QSize> size = readPictureSize(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!size)  // on the path as given: its bytes need not survive a trip through QString
+        return Outcome::failedWith(size.outcome().message(), path);
     return size;
 }
 

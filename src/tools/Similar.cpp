@@ -159,17 +159,15 @@ int LikenessThreshold(Likeness likeness)
     return 10;
 }
 
-bool ReadPictureSignature(const std::string& path, PictureSignature& signature, std::string* error)
+Result<PictureSignature> ReadPictureSignature(const std::string& path)
 {
     FittedPicture picture = loadPictureWithin(QFile::decodeName(QByteArray::fromStdString(path)), kSignatureBox);
-    if (picture.image.isNull()) {
-        if (error)
-            *error = picture.error.isEmpty() ? "The picture could not be decoded" : picture.error.toStdString();
-        return false;
-    }
-    signature = SignatureOfImage(picture.image);
+    if (picture.image.isNull())
+        return Outcome::failedWith(
+            picture.error.isEmpty() ? "The picture could not be decoded" : picture.error.toStdString(), path);
+    PictureSignature signature = SignatureOfImage(picture.image);
     signature.shownSize = picture.shownSize;
-    return true;
+    return signature;
 }
 
 SimilarSearchResult FindSimilarPictures(const std::vector<std::string>& paths, int threshold, SimilarCache* cache,
@@ -204,7 +202,12 @@ SimilarSearchResult FindSimilarPictures(const std::vector<std::string>& paths, i
                 item.picture.signature = *known;
                 item.ok = true;
             } else {
-                item.ok = item.fresh = ReadPictureSignature(path, item.picture.signature, &item.error);
+                Result<PictureSignature> read = ReadPictureSignature(path);
+                item.ok = item.fresh = read.ok();
+                if (read)
+                    item.picture.signature = read.value();
+                else
+                    item.error = read.outcome().message();
             }
         }
         if (progress)

@@ -89,7 +89,8 @@ SimilarSearchResult FindSimilarPictures(const std::vector<std::string>& paths, i
                                         SimilarCache* cache = nullptr, FileOpsProgress* progress = nullptr,
                                         const std::atomic<bool>* stop = nullptr);
 
-// One picture's signature from a reduced decode; false with the reason on failure.
-bool ReadPictureSignature(const std::string& path, PictureSignature& signature, std::string* error);
+// One picture's signature from a reduced decode, or the failure on the picture with the
+// decoder's reason.
+Result<PictureSignature> ReadPictureSignature(const std::string& path);
 
 } // namespace kalmora

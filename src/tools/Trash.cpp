@@ -22,8 +22,12 @@ constexpr int kMostTries = 10000;
 constexpr size_t kNameMax = 255;
 const std::string kInfoSuffix = ".trashinfo";
 
-FileOpResult failed(const std::string& why) { return {FileOpStatus::Failed, why}; }
-FileOpResult failedErrno(const std::string& what, int err) { return failed(what + ": " + std::strerror(err)); }
+// The reasons name the trash's part that failed: the file the failure is about is the one trashed.
+FileOpResult failed(const std::string& path, const std::string& why) { return Outcome::failedWith(why, path); }
+FileOpResult failedErrno(const std::string& path, const std::string& what, int err)
+{
+    return Outcome::failed({}, path, what + ": " + std::strerror(err), err);
+}
 
 std::string parentOf(const std::string& path)
 {
@@ -182,9 +186,7 @@ TrashOutcome MoveToTrash(const std::string& given)
     const std::string path = AbsolutePath(given);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
-        return {errno == ENOENT ? FileOpResult{FileOpStatus::SourceMissing, "the file does not exist"}
-                                : failedErrno(path, errno),
-                {}};
+        return {errno == ENOENT ? FileOpResult(FileOpStatus::SourceMissing) : failedErrno(path, path, errno), {}};
 
     TrashPlace place;
     std::string error;
@@ -194,18 +196,18 @@ TrashOutcome MoveToTrash(const std::string& given)
         std::error_code ec;  // the data folder may not exist on a fresh account
         std::filesystem::create_directories(parentOf(home), ec);
         if (!makePrivateFolder(home, error))
-            return {failed(error), {}};
+            return {failed(path, error), {}};
         place = {home, {}};
     } else if (!volumeTrash(topOfVolume(parentOf(path), st.st_dev), place, error)) {
-        return {failed("no trash on the file's own file system: " + error), {}};
+        return {failed(path, "no trash on the file's own file system: " + error), {}};
     }
     for (const char* sub : {"/files", "/info"})
         if (!makePrivateFolder(place.folder + sub, error))
-            return {failed(error), {}};
+            return {failed(path, error), {}};
     // A trash on another file system would mean a copy: that is never done.
     struct stat there {};
     if (::stat((place.folder + "/files").c_str(), &there) != 0 || there.st_dev != st.st_dev)
-        return {failed("the trash " + place.folder + " is not on the file's own file system"), {}};
+        return {failed(path, "the trash " + place.folder + " is not on the file's own file system"), {}};
 
     std::string origin = path;
     if (!place.top.empty() && place.top != "/" && path.compare(0, place.top.size() + 1, place.top + "/") == 0)
@@ -224,23 +226,23 @@ TrashOutcome MoveToTrash(const std::string& given)
         if (!fd) {
             if (errno == EEXIST)
                 continue;
-            return {failedErrno("cannot write " + infoPath, errno), {}};
+            return {failedErrno(path, "cannot write " + infoPath, errno), {}};
         }
         if (!writeInfo(fd.get(), info)) {
             const int err = errno;
             ::unlink(infoPath.c_str());
-            return {failedErrno("cannot write " + infoPath, err), {}};
+            return {failedErrno(path, "cannot write " + infoPath, err), {}};
         }
         const int err = RenameNoReplaceErrno(path, target);
         if (err == 0)
-            return {{FileOpStatus::Done, {}}, target};
+            return {FileOpStatus::Done, target};
         ::unlink(infoPath.c_str());
         if (err != EEXIST)  // a trashed file left without its .trashinfo keeps its name
-            return {err == ENOENT ? FileOpResult{FileOpStatus::SourceMissing, "the file does not exist"}
-                                  : failedErrno("cannot move it to " + place.folder, err),
+            return {err == ENOENT ? FileOpResult(FileOpStatus::SourceMissing)
+                                  : failedErrno(path, "cannot move it to " + place.folder, err),
                     {}};
     }
-    return {failed("no free name for it in " + place.folder), {}};
+    return {failed(path, "no free name for it in " + place.folder), {}};
 }
 
 } // namespace kalmora

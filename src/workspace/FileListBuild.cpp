@@ -7,11 +7,10 @@
 #include <cerrno>
 #include <dirent.h>
 #include <filesystem>
-#include <system_error>
 
 namespace kalmora {
 
-TagLookup loadTagLookup(std::string* error)
+Result<TagLookup> loadTagLookup()
 {
     try {
         TBigIniFile store(TagRegistryFile());
@@ -19,9 +18,7 @@ TagLookup loadTagLookup(std::string* error)
         store.ReadList("TagRegistry", registry, "");
         return TagLookup(store, registry);
     } catch (const IniFileError& e) {
-        if (error)
-            *error = e.what();
-        return {};
+        return Outcome::failedWith(e.what(), TagRegistryFile());
     }
 }
 
@@ -45,26 +42,20 @@ FileRow makeListedRow(const std::string& path, int icon, const TagLookup& tags)
     return row;
 }
 
-bool listFolderPictures(const std::string& folder, std::vector<std::string>& files, std::string* error,
-                        const WalkWatch* watch)
+Result<std::vector<std::string>> listFolderPictures(const std::string& folder, const WalkWatch* watch)
 {
     // The finder counts an unreadable folder as an empty one; the user is to hear of it.
     // Only opened, not read: on a network drive a read can cost the whole listing twice.
     DIR* probe = ::opendir(folder.c_str());
-    if (!probe) {
-        if (error)
-            *error = std::generic_category().message(errno);
-        return false;
-    }
+    if (!probe)
+        return Outcome::failedErrno("Cannot read", folder, errno);
     ::closedir(probe);
+    std::vector<std::string> files;
     const bool listed = watch ? FindFiles(folder, files, PictureFilter, false, *watch)
                               : FindFiles(folder, files, PictureFilter, false);
-    if (!listed) {
-        if (error)
-            *error = "the folder could not be listed";
-        return false;
-    }
-    return true;
+    if (!listed)
+        return Outcome::failed("Cannot read", folder, "the folder could not be listed");
+    return files;
 }
 
 } // namespace kalmora

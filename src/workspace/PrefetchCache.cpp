@@ -49,7 +49,9 @@ PictureHandle readPicture(const QString& path, QSize box, const FileStamp& stamp
         return picture;
     }
     if (box.isEmpty()) {
-        picture->image = loadPicture(path, &picture->error, PictureDetail::Full);
+        Result<QImage> image = loadPicture(path, PictureDetail::Full);
+        picture->error = failureReason(image.outcome());
+        picture->image = std::move(image).valueOr(QImage());
         picture->shownSize = picture->image.size();
     } else {
         FittedPicture fitted = loadPictureWithin(path, box, threads);
@@ -60,7 +62,7 @@ PictureHandle readPicture(const QString& path, QSize box, const FileStamp& stamp
     // Only the formats that animate are read a second time, for their frames.
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (!picture->image.isNull() && (suffix == QLatin1String("gif") || suffix == QLatin1String("webp"))) {
-        std::vector<AnimationFrame> frames = loadAnimation(path);
+        std::vector<AnimationFrame> frames = loadAnimation(path).valueOr({});
         if (frames.size() > 1)
             picture->frames = std::move(frames);
     }

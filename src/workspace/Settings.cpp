@@ -20,7 +20,7 @@ void makeFolderOf(const std::string& file)
 
 } // namespace
 
-bool Settings::load(const std::string& file, const std::string& defaultPath, std::string* error)
+Outcome Settings::load(const std::string& file, const std::string& defaultPath)
 {
     *this = Settings();
     browserPath = defaultPath;
@@ -47,26 +47,22 @@ bool Settings::load(const std::string& file, const std::string& defaultPath, std
         galleryStretch = ini.ReadBool("Gallery", "Stretch", true);
         useSharedCache = ini.ReadBool("Thumbnails", "UseSharedCache", true);
         prefetchMB = std::clamp(int(ini.ReadInteger("Viewer", "PrefetchMB", 256)), kMinPrefetchMB, kMaxPrefetchMB);
-        return true;  // nothing changed: closing the store writes nothing
+        return {};  // nothing changed: closing the store writes nothing
     } catch (const std::exception& e) {
         *this = Settings();
         browserPath = defaultPath;
-        if (error)
-            *error = e.what();
-        return false;
+        return Outcome::failedWith(e.what(), file);
     }
 }
 
-bool Settings::save(const std::string& file, std::string* error) const
+Outcome Settings::save(const std::string& file) const
 {
     makeFolderOf(file);
     try {
         ChangeIniFile(file, [this](TBigIniFile& ini) { writeTo(ini); });
-        return true;
+        return {};
     } catch (const std::exception& e) {
-        if (error)
-            *error = e.what();
-        return false;
+        return Outcome::failedWith(e.what(), file);
     }
 }
 

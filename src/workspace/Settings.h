@@ -2,6 +2,8 @@
 // The window's working state as kept in Settings.cfg: a plain structure that reads and
 // writes itself through the INI store, with no widget in sight.
 
+#include "foundation/Outcome.h"
+
 #include <string>
 #include <vector>
 
@@ -34,12 +36,12 @@ struct Settings {
     int prefetchMB = 256;                  // Viewer/PrefetchMB: pictures decoded ahead of the key
 
     // Reads the file (a missing one gives the defaults; browserPath defaults to
-    // defaultPath). False with the reason in error when the file cannot be read; the
+    // defaultPath). A file that cannot be read fails on it with the system's reason; the
     // values are then the defaults.
-    bool load(const std::string& file, const std::string& defaultPath, std::string* error = nullptr);
+    Outcome load(const std::string& file, const std::string& defaultPath);
     // Writes every key in the file's order, keeping keys of others (read afresh under the
-    // file's lock, so a key another process wrote meanwhile stays); false with the reason.
-    bool save(const std::string& file, std::string* error = nullptr) const;
+    // file's lock, so a key another process wrote meanwhile stays).
+    Outcome save(const std::string& file) const;
 
 private:
     void writeTo(TBigIniFile& ini) const;

@@ -102,6 +102,12 @@ TEST_F(CliTest, ErrorsNameTheFileAndTheReason)
         {{"scan", q(collection()), q(tmp.path("search")), q(tmp.path("no-out"))},
          "kalmora-cli: Unable to continue...The output directory \"" + tmp.path("no-out") + "\" doesn't exist!\n"},
         {{"verify", q(collection()), "--move"}, "kalmora-cli: verify takes no --move\n"},
+        // The command's shape is told before a flag it does not take, which is told before a missing value.
+        {{"verify", "--move"}, "kalmora-cli: verify takes one collection file (see kalmora-cli verify --help)\n"},
+        {{"relink", q(collection()), "--move"}, "kalmora-cli: relink takes no --move\n"},
+        {{"relink", q(collection()), "--from", "a"},
+         "kalmora-cli: relink takes a collection file, --from OLD and --to NEW (see kalmora-cli relink --help)\n"},
+        {{"verify", q(collection()), "--category"}, "kalmora-cli: --category needs a value\n"},
         {{"frobnicate"}, "kalmora-cli: unknown command frobnicate (see kalmora-cli --help)\n"},
         {{"dupes", q(tmp.path("pics")), q(tmp.path("no-such"))},
          "kalmora-cli: " + tmp.path("no-such") + ": No such file or directory\n"},

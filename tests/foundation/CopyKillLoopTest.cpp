@@ -118,7 +118,7 @@ TEST(StaleTemporaryFiles, GoWhenACopyIntoTheFolderFindsNothingToDo)
     writeBytes(out + "/a.jpg", "picture");
     writeBytes(out + "/.b.jpg.kalmora-Ab3dE9.tmp", "a copy cut short");
     test::AgeTemporaryFiles(out);
-    EXPECT_EQ(CopyFileTo(in, out + "/a.jpg", false).status, CopyStatus::Unchanged);
+    EXPECT_EQ(CopyFileTo(in, out + "/a.jpg", false).status(), CopyStatus::Unchanged);
     EXPECT_EQ(test::TemporaryFilesIn(out), std::vector<std::string>{});
 }
 

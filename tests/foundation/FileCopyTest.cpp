@@ -33,11 +33,11 @@ protected:
     QTemporaryDir dir;
 };
 
-std::vector<CopyStatus> statuses(const std::vector<CopyBatch::Outcome>& outcomes)
+std::vector<CopyStatus> statuses(const std::vector<CopyBatch::Committed>& outcomes)
 {
     std::vector<CopyStatus> s;
     for (const auto& o : outcomes)
-        s.push_back(o.result.status);
+        s.push_back(o.result.status());
     return s;
 }
 
@@ -53,8 +53,8 @@ TEST_F(CopyBatchTest, CopiesAppearOnlyWhenTheBatchCommits)
     ASSERT_EQ(::utimensat(AT_FDCWD, path("in/a.jpg").c_str(), old, 0), 0);
 
     CopyBatch batch;
-    EXPECT_EQ(CopyFileTo(path("in/a.jpg"), path("out/a.jpg"), false, &batch).status, CopyStatus::Done);
-    EXPECT_EQ(CopyFileTo(path("in/b.jpg"), path("out/b.jpg"), false, &batch).status, CopyStatus::Done);
+    EXPECT_EQ(CopyFileTo(path("in/a.jpg"), path("out/a.jpg"), false, &batch).status(), CopyStatus::Done);
+    EXPECT_EQ(CopyFileTo(path("in/b.jpg"), path("out/b.jpg"), false, &batch).status(), CopyStatus::Done);
     EXPECT_FALSE(batch.empty());
     EXPECT_EQ(::access(path("out/a.jpg").c_str(), F_OK), -1);
 
@@ -74,7 +74,7 @@ TEST_F(CopyBatchTest, AnUncommittedBatchLeavesNothing)
     writeBytes(path("in/a.jpg"), "a");
     {
         CopyBatch batch;
-        EXPECT_EQ(CopyFileTo(path("in/a.jpg"), path("out/a.jpg"), false, &batch).status, CopyStatus::Done);
+        EXPECT_EQ(CopyFileTo(path("in/a.jpg"), path("out/a.jpg"), false, &batch).status(), CopyStatus::Done);
     }
     EXPECT_TRUE(entries("out").isEmpty());
 }
@@ -89,11 +89,11 @@ TEST_F(CopyBatchTest, NamesTakenInTheBatchOrMeanwhileAreKept)
     writeBytes(path("in/late.jpg"), "ours");
 
     CopyBatch batch;
-    EXPECT_EQ(CopyFileTo(path("in/x.jpg"), path("out/x.jpg"), false, &batch).status, CopyStatus::Done);
-    EXPECT_EQ(CopyFileTo(path("in/x.jpg"), path("out/x.jpg"), false, &batch).status, CopyStatus::Unchanged);
-    EXPECT_EQ(CopyFileTo(path("in/twin.jpg"), path("out/x.jpg"), false, &batch).status, CopyStatus::Unchanged);
-    EXPECT_EQ(CopyFileTo(path("in/sub/x.jpg"), path("out/x.jpg"), false, &batch).status, CopyStatus::TargetExists);
-    EXPECT_EQ(CopyFileTo(path("in/late.jpg"), path("out/late.jpg"), false, &batch).status, CopyStatus::Done);
+    EXPECT_EQ(CopyFileTo(path("in/x.jpg"), path("out/x.jpg"), false, &batch).status(), CopyStatus::Done);
+    EXPECT_EQ(CopyFileTo(path("in/x.jpg"), path("out/x.jpg"), false, &batch).status(), CopyStatus::Unchanged);
+    EXPECT_EQ(CopyFileTo(path("in/twin.jpg"), path("out/x.jpg"), false, &batch).status(), CopyStatus::Unchanged);
+    EXPECT_EQ(CopyFileTo(path("in/sub/x.jpg"), path("out/x.jpg"), false, &batch).status(), CopyStatus::TargetExists);
+    EXPECT_EQ(CopyFileTo(path("in/late.jpg"), path("out/late.jpg"), false, &batch).status(), CopyStatus::Done);
     writeBytes(path("out/late.jpg"), "someone else's");
 
     EXPECT_EQ(statuses(batch.commit()), (std::vector<CopyStatus>{CopyStatus::Done, CopyStatus::TargetExists}));

@@ -99,8 +99,9 @@ TEST_F(ListingStallTest, ALongFolderShowsItsFirstRowsBeforeTheRestAndEndsWhole)
     EXPECT_LT(firstBatch, 4001);
     EXPECT_TRUE(listingAtFirstBatch);
     EXPECT_EQ(w.selectedRow(), 0);
-    std::vector<std::string> expected;
-    listFolderPictures(pathFromQ(many) + "/", expected);
+    const Result<std::vector<std::string>> listed = listFolderPictures(pathFromQ(many) + "/");
+    ASSERT_TRUE(listed.ok()) << listed.outcome().text();
+    const std::vector<std::string>& expected = listed.value();
     ASSERT_EQ(expected.size(), 4001u);
     for (int i = 0; i < 4001; ++i)
         ASSERT_EQ(w.fileList().fullPath(i), expected[size_t(i)]) << i;

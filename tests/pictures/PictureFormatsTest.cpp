@@ -198,16 +198,17 @@ TEST_F(PictureFormatsTest, EveryFormatIsMeasuredShownUprightTypedAndThumbnailed)
         const QString path = make(c);
         ASSERT_FALSE(path.isEmpty());
 
-        QString error;
-        EXPECT_EQ(readPictureSize(path, &error), c.shown) << error.toStdString();
+        const Result<QSize> size = readPictureSize(path);
+        EXPECT_EQ(size.valueOr(QSize()), c.shown) << size.outcome().text();
         const PictureHeader header = headerOf(bytesOf(path));
         EXPECT_EQ(header.sized, c.headerHasSize);
         if (c.headerHasSize) {
             EXPECT_EQ(QSize(header.shownWidth(), header.shownHeight()), c.shown);
         }
 
-        const QImage whole = loadPicture(path, &error);
-        ASSERT_EQ(whole.size(), c.shown) << error.toStdString();
+        const Result<QImage> read = loadPicture(path);
+        const QImage whole = read.valueOr(QImage());
+        ASSERT_EQ(whole.size(), c.shown) << read.outcome().text();
         EXPECT_TRUE(near(whole.pixel(4, 4), c.topLeft)) << std::hex << whole.pixel(4, 4);
         EXPECT_TRUE(whole.format() == QImage::Format_RGB32 || whole.format() == QImage::Format_ARGB32);
 
@@ -244,7 +245,7 @@ TEST_F(PictureFormatsTest, AlphaTenBitsAndTheFullRawComeThrough)
     const auto cases = formatCases();
     const QString alpha = make(cases[2]);
     ASSERT_FALSE(alpha.isEmpty());
-    const QImage withAlpha = loadPicture(alpha);
+    const QImage withAlpha = loadPicture(alpha).valueOr(QImage());
     ASSERT_TRUE(withAlpha.hasAlphaChannel());
     EXPECT_NEAR(qAlpha(withAlpha.pixel(10, 10)), 128, 3);
 
@@ -259,14 +260,13 @@ TEST_F(PictureFormatsTest, AlphaTenBitsAndTheFullRawComeThrough)
     EXPECT_EQ(heif_image_handle_get_luma_bits_per_pixel(handle), 10);
     heif_image_handle_release(handle);
     heif_context_free(context);
-    EXPECT_TRUE(near(loadPicture(tenBits).pixel(60, 40), kBlue));
+    EXPECT_TRUE(near(loadPicture(tenBits).valueOr(QImage()).pixel(60, 40), kBlue));
 
     // The RAW's sensor data developed: turned like its preview, its own size.
     const QString dng = make(cases.back());
     ASSERT_FALSE(dng.isEmpty());
-    QString error;
-    const QImage developed = loadPicture(dng, &error, PictureDetail::Full);
-    EXPECT_EQ(developed.size(), QSize(48, 64)) << error.toStdString();
+    const Result<QImage> developed = loadPicture(dng, PictureDetail::Full);
+    EXPECT_EQ(developed.valueOr(QImage()).size(), QSize(48, 64)) << developed.outcome().text();
 }
 
 namespace {
@@ -286,9 +286,9 @@ QImage quartersPicture(QSize size)
 // each quarter's colour and alpha as expected does (the whole picture when null).
 void expectThumbnailShows(const QString& path, QSize shown, QImage expected = {})
 {
-    QString error;
-    const QImage whole = loadPicture(path, &error);
-    ASSERT_EQ(whole.size(), shown) << error.toStdString();
+    const Result<QImage> read = loadPicture(path);
+    const QImage whole = read.valueOr(QImage());
+    ASSERT_EQ(whole.size(), shown) << read.outcome().text();
     const FittedPicture thumb = loadPictureWithin(path, 64);
     EXPECT_EQ(thumb.shownSize, shown);
     ASSERT_EQ(thumb.image.size(), FitWithin(shown.width(), shown.height(), 64, 64)) << thumb.error.toStdString();
@@ -444,7 +444,7 @@ TEST_F(PictureFormatsTest, TiffThumbnailsShowWhatTheWholePictureShows)
         SCOPED_TRACE(c.name);
         const QString path = dir_.filePath(QStringLiteral("%1.tif").arg(QString::fromLatin1(c.name).replace(' ', '-')));
         ASSERT_TRUE(saveTiff(path, c.page, c.withCopy ? copy : QImage()));
-        EXPECT_EQ(readPictureSize(path), c.shown);
+        EXPECT_EQ(readPictureSize(path).valueOr(QSize()), c.shown);
         // The copy's colours, turned as the whole is. Straight alpha is compared with the
         // picture itself: the toolkit's reader hands such a TIFF's colours over premultiplied
         // in a picture that says they are not (too dark where it is see-through).
@@ -454,7 +454,7 @@ TEST_F(PictureFormatsTest, TiffThumbnailsShowWhatTheWholePictureShows)
             reduced.image = copy;
             const QString alone = dir_.filePath("copy-alone.tif");
             ASSERT_TRUE(saveTiff(alone, reduced));
-            expected = loadPicture(alone);
+            expected = loadPicture(alone).valueOr(QImage());
         }
         expectThumbnailShows(path, c.shown, expected);
     }
@@ -470,23 +470,26 @@ TEST_F(PictureFormatsTest, ARawMeasuresAsItsDevelopedPictureAndShowsItsPreview)
     const QString dng = dir_.filePath("p.dng");
     ASSERT_TRUE(saveMiniDng(dng, halvesPicture({64, 48}), options));
     const QSize developed(72, 96);
-    QString error;
-    EXPECT_EQ(readPictureSize(dng, &error), developed) << error.toStdString();
+    const Result<QSize> size = readPictureSize(dng);
+    EXPECT_EQ(size.valueOr(QSize()), developed) << size.outcome().text();
     EXPECT_EQ(readPictureInfo(dng).shownSize, developed);
-    EXPECT_EQ(loadPicture(dng).size(), QSize(48, 64));
+    EXPECT_EQ(loadPicture(dng).valueOr(QImage()).size(), QSize(48, 64));
     const ThumbResult thumb = makeThumbnail({0, dng, false}, 32);
     ASSERT_TRUE(thumb.ok) << thumb.error.toStdString();
     EXPECT_EQ(thumb.pictureSize, developed);
     EXPECT_LE(std::max(thumb.bitmap.width(), thumb.bitmap.height()), 32);
     EXPECT_NEAR(double(thumb.bitmap.width()) / thumb.bitmap.height(), 0.75, 0.03);
-    EXPECT_EQ(loadPicture(dng, &error, PictureDetail::Full).size(), developed) << error.toStdString();
+    const Result<QImage> full = loadPicture(dng, PictureDetail::Full);
+    EXPECT_EQ(full.valueOr(QImage()).size(), developed) << full.outcome().text();
 
     // Without a preview the developed picture is what shows.
     options.withPreview = false;
     const QString bare = dir_.filePath("bare.dng");
     ASSERT_TRUE(saveMiniDng(bare, halvesPicture({64, 48}), options));
-    EXPECT_EQ(readPictureSize(bare, &error), developed) << error.toStdString();
-    EXPECT_EQ(loadPicture(bare, &error).size(), developed) << error.toStdString();
+    const Result<QSize> bareSize = readPictureSize(bare);
+    EXPECT_EQ(bareSize.valueOr(QSize()), developed) << bareSize.outcome().text();
+    const Result<QImage> bareWhole = loadPicture(bare);
+    EXPECT_EQ(bareWhole.valueOr(QImage()).size(), developed) << bareWhole.outcome().text();
 }
 
 TEST_F(PictureFormatsTest, ContentDecidesWhenTheExtensionLiesAndBrokenFilesFailCleanly)
@@ -503,11 +506,11 @@ TEST_F(PictureFormatsTest, ContentDecidesWhenTheExtensionLiesAndBrokenFilesFailC
         const bool isJpeg = QString(c.file).endsWith(".jpg");
         const QString misnamed = dir_.filePath(QString("misnamed-%1.%2").arg(c.file, isJpeg ? "png" : "jpg"));
         ASSERT_TRUE(writeBytes(misnamed, bytes));
-        QString error;
         const bool rawAsTiff = QString(c.file).endsWith(".dng");   // TIFF inside: the extension decides
         if (!rawAsTiff) {
-            EXPECT_EQ(loadPicture(misnamed, &error).size(), c.shown) << error.toStdString();
-            EXPECT_EQ(readPictureSize(misnamed), c.shown);
+            const Result<QImage> read = loadPicture(misnamed);
+            EXPECT_EQ(read.valueOr(QImage()).size(), c.shown) << read.outcome().text();
+            EXPECT_EQ(readPictureSize(misnamed).valueOr(QSize()), c.shown);
         }
 
         // Cut short: an error, never a crash; what is decoded keeps the picture's size.
@@ -515,14 +518,14 @@ TEST_F(PictureFormatsTest, ContentDecidesWhenTheExtensionLiesAndBrokenFilesFailC
             SCOPED_TRACE(keep);
             const QString cut = dir_.filePath(QString("cut%1-%2").arg(keep).arg(c.file));
             ASSERT_TRUE(writeBytes(cut, bytes.left(keep)));
-            const QImage image = loadPicture(cut, &error);
+            const Result<QImage> image = loadPicture(cut);
             if (keep <= 40) {
-                EXPECT_TRUE(image.isNull());
-                EXPECT_FALSE(error.isEmpty());
-            } else if (!image.isNull()) {
-                EXPECT_EQ(image.size(), c.shown);
+                ASSERT_FALSE(image.ok());
+                EXPECT_FALSE(image.outcome().message().empty());
+            } else if (image.ok()) {
+                EXPECT_EQ(image.value().size(), c.shown);
             }
-            readPictureSize(cut);
+            (void)readPictureSize(cut);
             readPictureInfo(cut);
             loadPictureWithin(cut, 16);
         }
@@ -556,10 +559,10 @@ TEST_F(PictureFormatsTest, DeclaredSizesOverTheLimitAreRefusedBeforeAllocating)
         SCOPED_TRACE(name);
         const QString path = dir_.filePath(name);
         ASSERT_TRUE(writeBytes(path, bytes));
-        QString error;
-        EXPECT_TRUE(loadPicture(path, &error).isNull());
-        EXPECT_FALSE(error.isEmpty());
-        EXPECT_TRUE(loadPicture(path, &error, PictureDetail::Full).isNull());
+        const Result<QImage> preview = loadPicture(path);
+        ASSERT_FALSE(preview.ok());
+        EXPECT_FALSE(preview.outcome().message().empty());
+        EXPECT_FALSE(loadPicture(path, PictureDetail::Full).ok());
         EXPECT_TRUE(loadPictureWithin(path, 64).image.isNull());
     }
 }
@@ -571,16 +574,16 @@ TEST_F(PictureFormatsTest, UnknownExtensionsFailAsBefore)
     const QString xyz = dir_.filePath("a.xyz");
     ASSERT_TRUE(QFile::copy(sources_.png, xyz));
     for (const QString& path : {wmf, xyz}) {
-        QString error;
-        EXPECT_TRUE(loadPicture(path, &error).isNull());
-        EXPECT_EQ(error, "Unknown picture extension");
-        EXPECT_FALSE(readPictureSize(path, &error).isValid());
+        const Result<QImage> picture = loadPicture(path);
+        ASSERT_FALSE(picture.ok());
+        EXPECT_EQ(failureReason(picture.outcome()), "Unknown picture extension");
+        EXPECT_FALSE(readPictureSize(path).ok());
         EXPECT_FALSE(readPictureInfo(path).ok);
     }
     // Without an extension the content decides.
     const QString bare = dir_.filePath("bare");
     ASSERT_TRUE(QFile::copy(sources_.png, bare));
-    EXPECT_EQ(loadPicture(bare).size(), QSize(64, 48));
+    EXPECT_EQ(loadPicture(bare).valueOr(QImage()).size(), QSize(64, 48));
 }
 
 TEST_F(PictureFormatsTest, AnimationsPlayWithTheirOwnDelaysAndThumbnailTheFirstFrame)
@@ -601,9 +604,9 @@ TEST_F(PictureFormatsTest, AnimationsPlayWithTheirOwnDelaysAndThumbnailTheFirstF
     ASSERT_TRUE(writeBytes(webp, animatedWebp({{red, 100}, {green, 250}, {blue, 400}})));
     for (const QString& path : {gif, webp}) {
         SCOPED_TRACE(path.toStdString());
-        QString error;
-        const std::vector<AnimationFrame> frames = loadAnimation(path, &error);
-        ASSERT_EQ(frames.size(), 3u) << error.toStdString();
+        const Result<std::vector<AnimationFrame>> read = loadAnimation(path);
+        const std::vector<AnimationFrame> frames = read.valueOr({});
+        ASSERT_EQ(frames.size(), 3u) << read.outcome().text();
         const int delays[] = {100, 250, 400};
         const QRgb colours[] = {kRed, qRgb(0, 255, 0), kBlue};
         for (size_t i = 0; i < 3; ++i) {
@@ -617,7 +620,12 @@ TEST_F(PictureFormatsTest, AnimationsPlayWithTheirOwnDelaysAndThumbnailTheFirstF
         EXPECT_TRUE(near(thumb.bitmap.pixel(10, 7), kRed));
     }
     // A still picture is one frame.
-    EXPECT_EQ(loadAnimation(r).size(), 1u);
+    EXPECT_EQ(loadAnimation(r).valueOr({}).size(), 1u);
+    // The bytes of a still picture are no animation; bare bytes name no file.
+    const Result<std::vector<AnimationFrame>> still = decodeAnimation(bytesOf(r));
+    ASSERT_FALSE(still.ok());
+    EXPECT_EQ(failureReason(still.outcome()), "Not an animated picture");
+    EXPECT_TRUE(still.outcome().file().empty());
 }
 
 namespace {
@@ -678,9 +686,9 @@ TEST_F(PictureFormatsTest, WideGamutPicturesAreShownInSrgbAsLittleCmsToolsConver
     for (const auto& [path, expected] : cases) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_TRUE(readPictureInfo(path).icc);
-        QString error;
-        const QImage shown = loadPicture(path, &error);
-        ASSERT_EQ(shown.size(), patches.size()) << error.toStdString();
+        const Result<QImage> read = loadPicture(path);
+        const QImage shown = read.valueOr(QImage());
+        ASSERT_EQ(shown.size(), patches.size()) << read.outcome().text();
         EXPECT_LE(largestDifference(shown, expected), 2);
         // Thumbnails too: a patch's middle keeps its colour.
         const FittedPicture thumb = loadPictureWithin(path, 32);
@@ -720,9 +728,9 @@ TEST_F(PictureFormatsTest, CmykAndGreyJpegsAreShownThroughTheirProfiles)
         EXPECT_GT(largestDifference(QImage(jpg).convertToFormat(QImage::Format_RGB32), expected), c.naiveDifference);
 
         EXPECT_TRUE(readPictureInfo(jpg).icc);
-        QString error;
-        const QImage shown = loadPicture(jpg, &error);
-        ASSERT_EQ(shown.size(), QSize(64, 32)) << error.toStdString();
+        const Result<QImage> read = loadPicture(jpg);
+        const QImage shown = read.valueOr(QImage());
+        ASSERT_EQ(shown.size(), QSize(64, 32)) << read.outcome().text();
         EXPECT_EQ(shown.format(), QImage::Format_RGB32);
         EXPECT_LE(largestDifference(shown, expected), 2);
         const FittedPicture thumb = loadPictureWithin(jpg, 32);

@@ -72,14 +72,15 @@ TEST(PictureReaderTest, PicturesComeUprightWithTheirShownSize)
         const QString path = dir.filePath(QStringLiteral("o%1.jpg").arg(c.orientation));
         ASSERT_TRUE(test::saveJpegWithOrientation(test::halvesPicture({80, 40}), path, c.orientation));
 
-        QString error;
-        EXPECT_EQ(readPictureSize(path, &error), c.shown) << error.toStdString();
-        const QImage whole = loadPicture(path, &error);
-        ASSERT_EQ(whole.size(), c.shown) << error.toStdString();
+        const Result<QSize> size = readPictureSize(path);
+        EXPECT_EQ(size.valueOr(QSize()), c.shown) << size.outcome().text();
+        const Result<QImage> read = loadPicture(path);
+        const QImage whole = read.valueOr(QImage());
+        ASSERT_EQ(whole.size(), c.shown) << read.outcome().text();
         EXPECT_TRUE(near(whole.pixel(8, 8), c.topLeft));
 
         QSize shown;
-        const QImage fitted = loadPictureFitted(path, 20, &shown, &error);
+        const QImage fitted = loadPictureFitted(path, 20, &shown).valueOr(QImage());
         EXPECT_EQ(shown, c.shown);
         ASSERT_EQ(fitted.size(), c.shown / 4);
         EXPECT_TRUE(near(fitted.pixel(2, 2), c.topLeft));
@@ -126,11 +127,19 @@ TEST(PictureReaderTest, OnlyRegularFilesAreOpened)
     for (const QString& path : {fifo, dir.filePath("folder.png"), QStringLiteral("/dev/null.jpg")}) {
         SCOPED_TRACE(path.toStdString());
         // Each of these would block or fail deep in a decoder if it were opened as it is.
-        QString error;
-        EXPECT_EQ(readPictureSize(path, &error), QSize());
-        EXPECT_TRUE(error.contains("Cannot open file")) << error.toStdString();
-        EXPECT_TRUE(loadPicture(path).isNull());
-        EXPECT_TRUE(loadPictureFitted(path, 64).isNull());
+        // Each failure is on the file, with the reason the views show.
+        const Result<QSize> size = readPictureSize(path);
+        ASSERT_FALSE(size.ok());
+        EXPECT_EQ(size.outcome().file(), QFile::encodeName(path).toStdString());
+        EXPECT_EQ(failureReason(size.outcome()), "Cannot open file " + path);
+        for (const Result<QImage>& picture : {loadPicture(path), loadPictureFitted(path, 64)}) {
+            ASSERT_FALSE(picture.ok());
+            EXPECT_EQ(picture.outcome().file(), size.outcome().file());
+            EXPECT_EQ(failureReason(picture.outcome()), "Cannot open file " + path);
+        }
+        const Result<std::vector<AnimationFrame>> frames = loadAnimation(path);
+        ASSERT_FALSE(frames.ok());
+        EXPECT_EQ(frames.outcome().file(), size.outcome().file());
         EXPECT_FALSE(makeThumbnail({0, path, false}, 64).ok);
     }
 }
@@ -168,11 +177,11 @@ TEST(PictureReaderTest, GifSizeIsItsLogicalScreenEvenWhenWide)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(gif(c.signature, c.width, c.height));
         file.close();
-        QString error;
-        EXPECT_EQ(readPictureSize(path, &error), c.shown) << error.toStdString();
-        EXPECT_EQ(loadPicture(path).size(), c.shown);
+        const Result<QSize> size = readPictureSize(path);
+        EXPECT_EQ(size.valueOr(QSize()), c.shown) << size.outcome().text();
+        EXPECT_EQ(loadPicture(path).valueOr(QImage()).size(), c.shown);
         QSize shown;
-        EXPECT_FALSE(loadPictureFitted(path, 64, &shown).isNull());
+        EXPECT_TRUE(loadPictureFitted(path, 64, &shown).ok());
         EXPECT_EQ(shown, c.shown);
     }
 }

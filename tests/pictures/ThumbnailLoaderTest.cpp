@@ -77,17 +77,17 @@ TEST_F(ThumbnailLoaderTest, FailuresCarryAReason)
         EXPECT_FALSE(r.error.isEmpty()) << c.path.toStdString();
         EXPECT_TRUE(r.error.contains(c.error)) << r.error.toStdString();
     }
-    EXPECT_EQ(readPictureSize(dir.filePath("drawing.wmf")), QSize());
-    EXPECT_TRUE(loadPicture(dir.filePath("garbage.png")).isNull());
+    EXPECT_FALSE(readPictureSize(dir.filePath("drawing.wmf")).ok());
+    EXPECT_FALSE(loadPicture(dir.filePath("garbage.png")).ok());
 }
 
 TEST_F(ThumbnailLoaderTest, SizeComesFromTheHeader)
 {
-    QString error;
-    EXPECT_EQ(readPictureSize(picture("a.jpg", {1000, 600}), &error), QSize(1000, 600));
-    EXPECT_EQ(readPictureSize(picture("b.png", {333, 101}), &error), QSize(333, 101));
-    EXPECT_EQ(readPictureSize(dir.filePath("none.gif"), &error), QSize());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readPictureSize(picture("a.jpg", {1000, 600})).valueOr(QSize()), QSize(1000, 600));
+    EXPECT_EQ(readPictureSize(picture("b.png", {333, 101})).valueOr(QSize()), QSize(333, 101));
+    const Result<QSize> none = readPictureSize(dir.filePath("none.gif"));
+    ASSERT_FALSE(none.ok());
+    EXPECT_FALSE(none.outcome().message().empty());
 }
 
 TEST_F(ThumbnailLoaderTest, CameraSizedPicturesAreReadWhole)
@@ -98,8 +98,8 @@ TEST_F(ThumbnailLoaderTest, CameraSizedPicturesAreReadWhole)
     const QString big = dir.filePath("big.png");
     ASSERT_TRUE(image.save(big, nullptr, 90));  // light compression: quick to write
     image = QImage();
-    QString error;
-    EXPECT_EQ(loadPicture(big, &error).size(), QSize(6000, 6000)) << error.toStdString();
+    const Result<QImage> whole = loadPicture(big);
+    EXPECT_EQ(whole.valueOr(QImage()).size(), QSize(6000, 6000)) << whole.outcome().text();
     const ThumbResult r = makeThumbnail({0, big, true}, 148);
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.bitmap.size(), QSize(148, 148));

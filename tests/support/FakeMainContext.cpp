@@ -93,8 +93,7 @@ void FakeMainContext::replaceList(std::vector<FileRow> rows, ListOrigin origin)
 
 void FakeMainContext::ListFolder(const std::string& folder)
 {
-    std::vector<std::string> files;
-    listFolderPictures(folder, files);
+    std::vector<std::string> files = listFolderPictures(folder).valueOr({});
     BuildFileList(&files, 0, false);
 }
 

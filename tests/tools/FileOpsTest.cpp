@@ -54,7 +54,7 @@ TEST_F(FileOpsTest, CopyWritesSameBytesAndKeepsModificationTime)
     fs::last_write_time(src_ + "a.jpg", old);
 
     const FileOpResult result = ops_.copy(src_ + "a.jpg", dst_ + "a.jpg", false);
-    EXPECT_EQ(result.status, FileOpStatus::Done) << result.message;
+    EXPECT_EQ(result.status(), FileOpStatus::Done) << result.message();
     EXPECT_EQ(readBytes(dst_ + "a.jpg"), readBytes(src_ + "a.jpg"));
     EXPECT_EQ(fs::last_write_time(dst_ + "a.jpg"), old);
     EXPECT_EQ(listing(dst_), std::vector<std::string>{"a.jpg"});  // no temporary left
@@ -67,7 +67,7 @@ TEST_F(FileOpsTest, CopyOntoItselfOrAnIdenticalFileChangesNothing)
     fs::create_hard_link(src_ + "a.jpg", src_ + "link.jpg");
     for (const std::string& target : {src_ + "a.jpg", dst_ + "a.jpg", src_ + "link.jpg"}) {
         SCOPED_TRACE(target);
-        EXPECT_EQ(ops_.copy(src_ + "a.jpg", target, true).status, FileOpStatus::Unchanged);
+        EXPECT_EQ(ops_.copy(src_ + "a.jpg", target, true).status(), FileOpStatus::Unchanged);
     }
     EXPECT_EQ(readBytes(src_ + "a.jpg"), "picture");
     EXPECT_EQ(listing(src_), (std::vector<std::string>{"a.jpg", "link.jpg"}));
@@ -78,10 +78,10 @@ TEST_F(FileOpsTest, CopyOverADifferentFileOnlyWhenAsked)
     writeFile(src_ + "a.jpg", "new");
     writeFile(dst_ + "a.jpg", "old content");
 
-    EXPECT_EQ(ops_.copy(src_ + "a.jpg", dst_ + "a.jpg", false).status, FileOpStatus::TargetExists);
+    EXPECT_EQ(ops_.copy(src_ + "a.jpg", dst_ + "a.jpg", false).status(), FileOpStatus::TargetExists);
     EXPECT_EQ(readBytes(dst_ + "a.jpg"), "old content");
 
-    EXPECT_EQ(ops_.copy(src_ + "a.jpg", dst_ + "a.jpg", true).status, FileOpStatus::Done);
+    EXPECT_EQ(ops_.copy(src_ + "a.jpg", dst_ + "a.jpg", true).status(), FileOpStatus::Done);
     EXPECT_EQ(readBytes(dst_ + "a.jpg"), "new");
     EXPECT_EQ(listing(dst_), std::vector<std::string>{"a.jpg"});
 }
@@ -91,21 +91,25 @@ TEST_F(FileOpsTest, FailuresCarryTheSystemsReasonAndLeaveNoFile)
     writeFile(src_ + "a.jpg", "data");
     fs::create_directories(dst_ + "folder.jpg");
 
+    // A failure is on the file that refused: the source that cannot be read, or the target.
     struct Case {
         const char* what;
         std::string source, target;
         FileOpStatus status;
+        std::string failedOn;
     } cases[] = {
-        {"missing source", src_ + "none.jpg", dst_ + "none.jpg", FileOpStatus::SourceMissing},
-        {"target folder missing", src_ + "a.jpg", dst_ + "no/a.jpg", FileOpStatus::Failed},
-        {"a folder in the way", src_ + "a.jpg", dst_ + "folder.jpg", FileOpStatus::Failed},
-        {"source is a folder", dst_ + "folder.jpg", dst_ + "x.jpg", FileOpStatus::Failed},
+        {"missing source", src_ + "none.jpg", dst_ + "none.jpg", FileOpStatus::SourceMissing, ""},
+        {"target folder missing", src_ + "a.jpg", dst_ + "no/a.jpg", FileOpStatus::Failed, dst_ + "no/a.jpg"},
+        {"a folder in the way", src_ + "a.jpg", dst_ + "folder.jpg", FileOpStatus::Failed, dst_ + "folder.jpg"},
+        {"source is a folder", dst_ + "folder.jpg", dst_ + "x.jpg", FileOpStatus::Failed, dst_ + "folder.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const FileOpResult result = ops_.copy(c.source, c.target, true);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.message.empty(), c.status != FileOpStatus::Failed) << result.message;
+        EXPECT_EQ(result.status(), c.status);
+        EXPECT_EQ(result.message().empty(), c.status != FileOpStatus::Failed) << result.message();
+        EXPECT_EQ(result.outcome().ok(), c.status != FileOpStatus::Failed);
+        EXPECT_EQ(result.outcome().file(), c.failedOn);
     }
     EXPECT_EQ(listing(dst_), std::vector<std::string>{"folder.jpg"});
 }
@@ -118,8 +122,8 @@ TEST_F(FileOpsTest, CopyIntoAReadOnlyFolderFailsWithoutLeftovers)
     fs::permissions(dst_, fs::perms::owner_read | fs::perms::owner_exec);
     const FileOpResult result = ops_.copy(src_ + "a.jpg", dst_ + "a.jpg", false);
     fs::permissions(dst_, fs::perms::owner_all);
-    EXPECT_EQ(result.status, FileOpStatus::Failed);
-    EXPECT_EQ(result.message, std::strerror(EACCES));
+    EXPECT_EQ(result.status(), FileOpStatus::Failed);
+    EXPECT_EQ(result.message(), std::strerror(EACCES));
     EXPECT_TRUE(listing(dst_).empty());
 }
 
@@ -127,15 +131,15 @@ TEST_F(FileOpsTest, MoveNeverReplacesAnExistingFile)
 {
     writeFile(src_ + "a.jpg", "mine");
     writeFile(dst_ + "a.jpg", "theirs");
-    EXPECT_EQ(ops_.move(src_ + "a.jpg", dst_ + "a.jpg").status, FileOpStatus::TargetExists);
+    EXPECT_EQ(ops_.move(src_ + "a.jpg", dst_ + "a.jpg").status(), FileOpStatus::TargetExists);
     EXPECT_EQ(readBytes(src_ + "a.jpg"), "mine");
     EXPECT_EQ(readBytes(dst_ + "a.jpg"), "theirs");
 
     // Into its own folder: the file is already there.
-    EXPECT_EQ(ops_.move(src_ + "a.jpg", src_ + "a.jpg").status, FileOpStatus::Unchanged);
-    EXPECT_EQ(ops_.move(src_ + "none.jpg", dst_ + "none.jpg").status, FileOpStatus::SourceMissing);
+    EXPECT_EQ(ops_.move(src_ + "a.jpg", src_ + "a.jpg").status(), FileOpStatus::Unchanged);
+    EXPECT_EQ(ops_.move(src_ + "none.jpg", dst_ + "none.jpg").status(), FileOpStatus::SourceMissing);
 
-    EXPECT_EQ(ops_.move(src_ + "a.jpg", dst_ + "b.jpg").status, FileOpStatus::Done);
+    EXPECT_EQ(ops_.move(src_ + "a.jpg", dst_ + "b.jpg").status(), FileOpStatus::Done);
     EXPECT_FALSE(fs::exists(src_ + "a.jpg"));
     EXPECT_EQ(readBytes(dst_ + "b.jpg"), "mine");
 }
@@ -159,7 +163,7 @@ TEST_F(FileOpsTest, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
     const fs::file_time_type old = fs::last_write_time(src_ + "a.jpg") - std::chrono::hours(3);
     fs::last_write_time(src_ + "a.jpg", old);
 
-    EXPECT_EQ(across.move(src_ + "a.jpg", dst_ + "a.jpg").status, FileOpStatus::Done);
+    EXPECT_EQ(across.move(src_ + "a.jpg", dst_ + "a.jpg").status(), FileOpStatus::Done);
     EXPECT_FALSE(fs::exists(src_ + "a.jpg"));
     EXPECT_EQ(readBytes(dst_ + "a.jpg"), std::string(70000, 'p'));
     EXPECT_EQ(fs::last_write_time(dst_ + "a.jpg"), old);
@@ -167,7 +171,7 @@ TEST_F(FileOpsTest, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
     // An identical file already there is still no reason to replace or remove anything.
     writeFile(src_ + "b.jpg", "same");
     writeFile(dst_ + "b.jpg", "same");
-    EXPECT_EQ(across.move(src_ + "b.jpg", dst_ + "b.jpg").status, FileOpStatus::TargetExists);
+    EXPECT_EQ(across.move(src_ + "b.jpg", dst_ + "b.jpg").status(), FileOpStatus::TargetExists);
     EXPECT_TRUE(fs::exists(src_ + "b.jpg"));
 }
 
@@ -179,15 +183,17 @@ TEST_F(FileOpsTest, FailedMoveAcrossFileSystemsKeepsTheSource)
 
     // The copy cannot be written.
     FileOpResult result = across.move(src_ + "a.jpg", dst_ + "missing/a.jpg");
-    EXPECT_EQ(result.status, FileOpStatus::Failed);
-    EXPECT_NE(result.message.find(std::strerror(ENOENT)), std::string::npos) << result.message;
+    EXPECT_EQ(result.status(), FileOpStatus::Failed);
+    EXPECT_NE(result.message().find(std::strerror(ENOENT)), std::string::npos) << result.message();
+    EXPECT_EQ(result.outcome().file(), dst_ + "missing/a.jpg");
     EXPECT_EQ(readBytes(src_ + "a.jpg"), "keep me");
 
     // The copy is made but the source cannot be removed: the copy is taken back.
     across.setRemoveFunction([](const std::string&) { return EACCES; });
     result = across.move(src_ + "a.jpg", dst_ + "a.jpg");
-    EXPECT_EQ(result.status, FileOpStatus::Failed);
-    EXPECT_EQ(result.message, std::strerror(EACCES));
+    EXPECT_EQ(result.status(), FileOpStatus::Failed);
+    EXPECT_EQ(result.message(), std::strerror(EACCES));
+    EXPECT_EQ(result.outcome().file(), src_ + "a.jpg");
     EXPECT_EQ(readBytes(src_ + "a.jpg"), "keep me");
     EXPECT_TRUE(listing(dst_).empty());
 }
@@ -203,7 +209,7 @@ TEST_F(FileOpsTest, MoveToAnotherFileSystem)
     ASSERT_TRUE(other.isValid());
     writeFile(src_ + "a.jpg", "travelling");
     const std::string target = other.path().toStdString() + "/a.jpg";
-    EXPECT_EQ(ops_.move(src_ + "a.jpg", target).status, FileOpStatus::Done);
+    EXPECT_EQ(ops_.move(src_ + "a.jpg", target).status(), FileOpStatus::Done);
     EXPECT_FALSE(fs::exists(src_ + "a.jpg"));
     EXPECT_EQ(readBytes(target), "travelling");
 }
@@ -211,14 +217,15 @@ TEST_F(FileOpsTest, MoveToAnotherFileSystem)
 TEST_F(FileOpsTest, DeleteReportsMissingAndRefusedFiles)
 {
     writeFile(src_ + "a.jpg", "x");
-    EXPECT_EQ(ops_.remove(src_ + "a.jpg").status, FileOpStatus::Done);
+    EXPECT_EQ(ops_.remove(src_ + "a.jpg").status(), FileOpStatus::Done);
     EXPECT_FALSE(fs::exists(src_ + "a.jpg"));
-    EXPECT_EQ(ops_.remove(src_ + "a.jpg").status, FileOpStatus::SourceMissing);
+    EXPECT_EQ(ops_.remove(src_ + "a.jpg").status(), FileOpStatus::SourceMissing);
 
     fs::create_directories(src_ + "dir.jpg");
     const FileOpResult result = ops_.remove(src_ + "dir.jpg");
-    EXPECT_EQ(result.status, FileOpStatus::Failed);
-    EXPECT_FALSE(result.message.empty());
+    EXPECT_EQ(result.status(), FileOpStatus::Failed);
+    EXPECT_EQ(result.message(), std::strerror(EISDIR));
+    EXPECT_EQ(result.outcome().file(), src_ + "dir.jpg");
     EXPECT_TRUE(fs::exists(src_ + "dir.jpg"));
 }
 
@@ -228,8 +235,9 @@ TEST_F(FileOpsTest, APictureReplacedByAFolderOrAnotherFileIsNotMoved)
     fs::create_directories(src_ + "a.jpg/inside");
     writeFile(src_ + "a.jpg/inside/x.jpg", "x");
     FileOpResult result = ops_.move(src_ + "a.jpg", dst_ + "a.jpg");
-    EXPECT_EQ(result.status, FileOpStatus::Failed);
-    EXPECT_EQ(result.message, "a folder is there now, not the listed file");
+    EXPECT_EQ(result.status(), FileOpStatus::Failed);
+    EXPECT_EQ(result.message(), "a folder is there now, not the listed file");
+    EXPECT_EQ(result.outcome().file(), src_ + "a.jpg");
     EXPECT_TRUE(fs::is_directory(src_ + "a.jpg/inside"));
     EXPECT_FALSE(fs::exists(dst_ + "a.jpg"));
 
@@ -242,8 +250,9 @@ TEST_F(FileOpsTest, APictureReplacedByAFolderOrAnotherFileIsNotMoved)
         return RenameNoReplaceErrno(from, to);
     });
     result = racing.move(src_ + "b.jpg", dst_ + "b.jpg");
-    EXPECT_EQ(result.status, FileOpStatus::Failed);
-    EXPECT_EQ(result.message, "it is no longer the listed file");
+    EXPECT_EQ(result.status(), FileOpStatus::Failed);
+    EXPECT_EQ(result.message(), "it is no longer the listed file");
+    EXPECT_EQ(result.outcome().file(), src_ + "b.jpg");
     EXPECT_TRUE(fs::is_directory(src_ + "b.jpg"));
     EXPECT_FALSE(fs::exists(dst_ + "b.jpg"));
 }

@@ -276,6 +276,16 @@ TEST_F(SimilarFiles, UndecodablePicturesAreNamedAndTheOthersGrouped)
     EXPECT_EQ(r.unreadable[2].first, tmp.file("gone.jpg"));
     ASSERT_EQ(r.groups.size(), 1u);
     EXPECT_EQ(groupPaths(r, 0), (std::vector<std::string>{a(), b()}));
+    // Read alone, an undecodable picture fails on itself with the reason the search gave.
+    for (size_t i = 0; i < 2; ++i) {
+        const Result<PictureSignature> read = ReadPictureSignature(r.unreadable[i].first);
+        ASSERT_FALSE(read.ok()) << r.unreadable[i].first;
+        EXPECT_EQ(read.outcome().file(), r.unreadable[i].first);
+        EXPECT_EQ(read.outcome().message(), r.unreadable[i].second);
+    }
+    const Result<PictureSignature> read = ReadPictureSignature(a());
+    ASSERT_TRUE(read.ok()) << read.outcome().text();
+    EXPECT_EQ(read.value().shownSize, QImage(QString::fromStdString(a())).size());
 }
 
 // Stopped: no groups, and what was read before the stop is in the cache for the next search.

@@ -59,7 +59,7 @@ protected:
             if (!tagged.before(src_ + name(i), dst_ + name(i)))
                 continue;
             const FileOpResult result = ops.move(src_ + name(i), dst_ + name(i));
-            (void)tagged.after(result.status == FileOpStatus::Done);
+            (void)tagged.after(result.status() == FileOpStatus::Done);
         }
         (void)tagged.finish();
     }

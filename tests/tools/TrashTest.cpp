@@ -75,7 +75,7 @@ TEST(Trash, HomeTrashKeepsEveryFileAndItsOrigin)
     EXPECT_EQ(HomeTrashFolder(), trash);
 
     const TrashOutcome first = MoveToTrash(one);
-    ASSERT_EQ(first.result.status, FileOpStatus::Done) << first.result.message;
+    ASSERT_EQ(first.result.status(), FileOpStatus::Done) << first.result.message();
     EXPECT_EQ(first.trashedAs, trash + "/files/a.jpg");
     EXPECT_FALSE(fs::exists(one));
     EXPECT_EQ(readFile(trash + "/files/a.jpg"), "first");
@@ -85,20 +85,20 @@ TEST(Trash, HomeTrashKeepsEveryFileAndItsOrigin)
         << info;
     EXPECT_EQ(fs::status(trash).permissions() & fs::perms::all, fs::perms::owner_all);
 
-    ASSERT_EQ(MoveToTrash(two).result.status, FileOpStatus::Done);
+    ASSERT_EQ(MoveToTrash(two).result.status(), FileOpStatus::Done);
     EXPECT_EQ(readFile(trash + "/files/a.2.jpg"), "second");
     EXPECT_TRUE(readFile(trash + "/info/a.2.jpg.trashinfo").find("Path=" + TrashInfoPath(two)) != std::string::npos);
 
     // A file in files/ without its .trashinfo (another program died halfway) is not replaced.
     writeAt(trash + "/files/a.3.jpg", "stale");
     const TrashOutcome third = MoveToTrash(three);
-    ASSERT_EQ(third.result.status, FileOpStatus::Done);
+    ASSERT_EQ(third.result.status(), FileOpStatus::Done);
     EXPECT_EQ(third.trashedAs, trash + "/files/a.4.jpg");
     EXPECT_EQ(readFile(trash + "/files/a.3.jpg"), "stale");
     EXPECT_FALSE(fs::exists(trash + "/info/a.3.jpg.trashinfo"));
     EXPECT_EQ(readFile(trash + "/files/a.4.jpg"), "third");
 
-    EXPECT_EQ(MoveToTrash(one).result.status, FileOpStatus::SourceMissing);
+    EXPECT_EQ(MoveToTrash(one).result.status(), FileOpStatus::SourceMissing);
 }
 
 // A file on another volume goes to that volume's own trash; an administrator's .Trash
@@ -118,7 +118,7 @@ TEST(Trash, AFileOnAnotherVolumeStaysOnIt)
     const std::string own = shm + "/.Trash-" + std::to_string(::getuid());
     const bool ownWasThere = fs::exists(own);
     const TrashOutcome out = MoveToTrash(file);
-    ASSERT_EQ(out.result.status, FileOpStatus::Done) << out.result.message;
+    ASSERT_EQ(out.result.status(), FileOpStatus::Done) << out.result.message();
     EXPECT_EQ(out.trashedAs.rfind(own + "/files/b c", 0), 0u) << out.trashedAs;
     EXPECT_EQ(deviceOf(out.trashedAs), deviceOf(shm));
     EXPECT_EQ(readFile(out.trashedAs), "volume");

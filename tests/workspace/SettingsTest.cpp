@@ -4,6 +4,7 @@
 #include "workspace/Settings.h"
 #include "support/WriterProcesses.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,30 @@ TEST(SettingsTest, SaveThenLoadGivesTheSameValuesAndKeepsOtherKeys)
     EXPECT_EQ(fresh.thumbSize, 150);
     EXPECT_TRUE(fresh.galleryStretch);
     EXPECT_TRUE(fresh.useSharedCache);
+}
+
+// A Settings.cfg that is a folder cannot be read nor written: each call fails on that file
+// with the store's reason, and a failed read leaves the defaults, not half of a file.
+TEST(SettingsTest, AFileThatCannotBeReadFailsOnItAndLeavesTheDefaults)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/Kalmora/Settings.cfg";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file)));
+    Settings st;
+    st.thumbSize = 96;
+    st.favorites = {"/fav/"};
+    const Outcome read = st.load(file, "/home/me/");
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.file(), file);
+    EXPECT_NE(read.text().find(file), std::string::npos) << read.text();
+    EXPECT_EQ(st.thumbSize, 150);
+    EXPECT_TRUE(st.favorites.empty());
+    EXPECT_EQ(st.browserPath, "/home/me/");
+
+    const Outcome written = st.save(file);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.file(), file);
+    EXPECT_NE(written.text().find(file), std::string::npos) << written.text();
 }
 
 // A window saving its settings while another writes keys of its own (the rename mask, the

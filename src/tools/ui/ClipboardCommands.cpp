@@ -72,8 +72,11 @@ void ClipboardCommands::actClipboardCopyImageExecute()
         job.at(pathFromQ(path));
         Read r;
         r.isFile = QFileInfo(path).isFile();
-        if (r.isFile)
-            r.picture = loadPicture(path, &r.error);
+        if (r.isFile) {
+            Result<QImage> picture = loadPicture(path);
+            r.error = failureReason(picture.outcome());
+            r.picture = std::move(picture).valueOr(QImage());
+        }
         job.post([read, r = std::move(r)]() mutable { *read = std::move(r); });
     };
     spec.done = [this, path, read](bool stopped) {

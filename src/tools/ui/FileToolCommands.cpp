@@ -55,10 +55,10 @@ QString moveConsequence(const std::vector<std::string>& paths, const QString& fo
 
 std::string FileOpFailureReason(const FileOpResult& result)
 {
-    switch (result.status) {
+    switch (result.status()) {
     case FileOpStatus::TargetExists: return "a file of that name is already there";
     case FileOpStatus::SourceMissing: return "the file does not exist";
-    default: return result.message;
+    default: return result.message();
     }
 }
 
@@ -120,7 +120,7 @@ FileToolCommands::FileStep FileToolCommands::copyStep(const std::string& folder,
         const std::string target = TargetPathIn(folder, source);
         bool replacing = run.mode == ReplaceMode::ReplaceAll;
         FileOpResult result = ops.copy(source, target, replacing);
-        if (result.status == FileOpStatus::TargetExists) {
+        if (result.status() == FileOpStatus::TargetExists) {
             int answer = TfrmDLGFileExists::SkipAll;
             if (run.mode == ReplaceMode::Ask) {
                 // Stop or a closing window while the question waits count as Skip.
@@ -144,7 +144,7 @@ FileToolCommands::FileStep FileToolCommands::copyStep(const std::string& folder,
         }
         run.last = result;
         // The file that was there is gone; its thumbnails with it.
-        if (replacing && result.status == FileOpStatus::Done)
+        if (replacing && result.status() == FileOpStatus::Done)
             job.post([this, target] { main_.filesChanged({{}, {target}}); });
         if (!result.ok())
             run.failures.push_back({source, FileOpFailureReason(result)});
@@ -160,14 +160,15 @@ FileToolCommands::FileStep FileToolCommands::moveStep(const std::string& folder,
         const std::string target = TargetPathIn(folder, source);
         // The tags are noted before the file moves, so that a kill in between loses none.
         if (const Outcome noted = tagged->before(source, target); !noted) {
-            run.last = {FileOpStatus::Failed, "its tags could not be noted before the move: " + noted.text()};
+            run.last = Outcome::failed("Cannot move", source,
+                                       "its tags could not be noted before the move: " + noted.text());
             run.failures.push_back({source, FileOpFailureReason(run.last)});
             return;
         }
         run.last = ops.move(source, target);
-        if (const Outcome noted = tagged->after(run.last.status == FileOpStatus::Done); !noted && run.tagError.empty())
+        if (const Outcome noted = tagged->after(run.last.status() == FileOpStatus::Done); !noted && run.tagError.empty())
             run.tagError = noted.text();
-        if (run.last.status == FileOpStatus::Done) {
+        if (run.last.status() == FileOpStatus::Done) {
             run.gone.push_back(source);
             run.moves.emplace_back(source, target);
             if (tellEach)

@@ -66,7 +66,7 @@ private:
         std::vector<std::string> gone;
         std::vector<std::pair<std::string, std::string>> moves;
         int skipped = 0;
-        FileOpResult last;  // of the last file worked on
+        FileOpResult last = Outcome::failedWith("no file was worked on");  // of the last file worked on
         int worked = 0;     // files worked on before the end or Stop
         std::string tagError;  // the first failure to carry a moved file's tags
         void add(Run&& file);  // one more file's outcome

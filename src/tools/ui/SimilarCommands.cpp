@@ -61,7 +61,8 @@ std::vector<SimilarDialogGroup> dialogGroups(const SimilarSearchResult& result)
         for (SimilarDialogPicture& picture : group.pictures)
             all.push_back(&picture);
     QtConcurrent::blockingMap(QThreadPool::globalInstance(), all.begin(), all.end(), [](SimilarDialogPicture* picture) {
-        picture->thumbnail = loadPictureFitted(QFile::decodeName(QByteArray::fromStdString(picture->path)), kThumbnailSide);
+        const QString path = QFile::decodeName(QByteArray::fromStdString(picture->path));
+        picture->thumbnail = loadPictureFitted(path, kThumbnailSide).valueOr(QImage());
     });
     return groups;
 }

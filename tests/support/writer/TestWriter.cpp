@@ -52,9 +52,8 @@ void saveSettings(const std::string& file, int count)
     Settings settings;
     for (int i = 0; i < count; ++i) {
         settings.thumbSize = 100 + i % 100;
-        std::string error;
-        if (!settings.save(file, &error))
-            throw IniFileError(error);
+        if (const Outcome saved = settings.save(file); !saved)
+            throw IniFileError(saved.text());
     }
 }
 

@@ -636,7 +636,7 @@ TEST_F(FileToolCommandsTest, MoveToTrashTakesTheSelectedRowsOrThePictureOnShow)
     }
     commands_.setTrashFunction([&](const std::string& path) {
         if (path == paths[2])
-            return TrashOutcome{{FileOpStatus::Failed, "no trash on the file's own file system"}, {}};
+            return TrashOutcome{Outcome::failedWith("no trash on the file's own file system", path), {}};
         return MoveToTrash(path);
     });
     select({0, 2, 3});
