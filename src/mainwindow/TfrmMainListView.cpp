@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <atomic>
+#include <future>
 
 namespace kalmora {
 
@@ -60,21 +61,33 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
     spec.progressMax = std::max(0, n - 1);
     spec.dropOnStop = true;  // Stop ends it at once, even on a file that does not answer
     spec.work = [this, paths = *paths, icon, build](JobControl& job) {
-        Result<TagLookup> tagsRead = loadTagLookup();
+        // The tag file is read on another core while the files are looked at; the rows get
+        // their tags once both are done. (Where no thread can be had, it is read at the end.)
+        std::future<Result<TagLookup>> tagsReading =
+            std::async(std::launch::async | std::launch::deferred, [] { return loadTagLookup(); });
+        std::vector<FileRow> rows;
+        std::vector<size_t> rowPaths;
+        rows.reserve(paths.size());
+        rowPaths.reserve(paths.size());
+        const TagLookup none;
+        for (size_t i = 0; i < paths.size() && !job.stopRequested(); ++i) {
+            job.at(paths[i]);
+            if (std::optional<FileRow> row = makeFileRow(paths[i], icon, none)) {
+                rows.push_back(std::move(*row));
+                rowPaths.push_back(i);
+            }
+            build->at = int(i);
+            job.setProgress(int(i));
+        }
+        Result<TagLookup> tagsRead = tagsReading.get();
         if (!tagsRead)  // without a readable tag file every row simply shows no tags
             job.post([this, tagError = tagsRead.outcome().message()] {
                 setStatus(QString("Tags could not be read: %1").arg(QString::fromLocal8Bit(tagError.c_str())));
             });
         const TagLookup tags = std::move(tagsRead).valueOr(TagLookup());
-        std::vector<FileRow> rows;
-        rows.reserve(paths.size());
-        for (size_t i = 0; i < paths.size() && !job.stopRequested(); ++i) {
-            job.at(paths[i]);
-            if (std::optional<FileRow> row = makeFileRow(paths[i], icon, tags))
-                rows.push_back(std::move(*row));
-            build->at = int(i);
-            job.setProgress(int(i));
-        }
+        if (!tags.empty())
+            for (size_t r = 0; r < rows.size(); ++r)
+                rows[r].tags = tags.TagsOfFile(paths[rowPaths[r]]);
         job.post([build, rows = std::move(rows)]() mutable { build->rows = std::move(rows); });
     };
     // Only a change: a silent file keeps its name on the status line.

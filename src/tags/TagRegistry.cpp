@@ -121,6 +121,8 @@ TagLookup::TagLookup(TBigIniFile& store, const std::vector<std::string>& registr
 
 std::string TagLookup::TagsOfFile(std::string_view path) const
 {
+    if (byPath_.empty())
+        return {};
     const auto it = byPath_.find(PathKey(TrimPath(path)));
     return it == byPath_.end() ? std::string() : joinNames(names_, it->second);
 }
