@@ -1,6 +1,6 @@
 // Times BuildFileList of the real main window (offscreen) over folders of 1,000 and
 // 10,000 pictures with a tag file of 20 tags x 500 paths, and the start-up of the window
-// to its first paint with the 10,000-picture folder restored.
+// to a paint with the 10,000-picture folder restored and listed.
 //   filelist_bench build <data> <runs>   -> RESULT build <rows> <ms> (one line per run)
 //   filelist_bench startup <data>        -> RESULT startup 10000 <ms>
 // The caller sets XDG_CONFIG_HOME (settings and tag file) and HOME.
@@ -35,6 +35,12 @@ int main(int argc, char** argv)
         window.resize(1600, 1000);
         window.show();
         window.showMainPage(1);
+        // The window comes up first and lists the folder on a worker: timed to the list
+        // whole and painted.
+        while (!watch.painted || !window.isStartedUp() || window.isListing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        watch.painted = false;
+        window.update();
         while (!watch.painted)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         std::printf("RESULT startup %d %.1f\n", window.fileList().count(), sinceMain.nsecsElapsed() / 1e6);

@@ -1,7 +1,9 @@
 #include "foundation/Paths.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalmora {
 
@@ -21,6 +23,31 @@ bool FileExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FileExistsInFolders::~FileExistsInFolders()
+{
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
+}
+
+bool FileExistsInFolders::operator()(const std::string& path, const PathParts& parts)
+{
+#ifdef O_PATH
+    if (!parts.folder.empty() && !parts.name.empty()) {
+        if (parts.folder != folder_) {
+            if (folderFd_ >= 0)
+                ::close(folderFd_);
+            folder_ = parts.folder;
+            folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (folderFd_ >= 0) {
+            struct stat st {};
+            return ::fstatat(folderFd_, parts.name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+    }
+#endif
+    return FileExists(path);
 }
 
 std::string AbsolutePath(std::string_view path)

@@ -18,6 +18,22 @@ PathParts SplitPath(std::string_view path);
 // devices, sockets and broken links do not count.
 bool FileExists(const std::string& path);
 
+// FileExists over many paths: the names of one folder that follow each other cost one
+// lookup of the folder, not a walk of the whole path each (most of what a long list takes).
+class FileExistsInFolders {
+public:
+    FileExistsInFolders() = default;
+    ~FileExistsInFolders();
+    FileExistsInFolders(const FileExistsInFolders&) = delete;
+    FileExistsInFolders& operator=(const FileExistsInFolders&) = delete;
+    // parts: SplitPath(path).
+    bool operator()(const std::string& path, const PathParts& parts);
+
+private:
+    std::string folder_;
+    int folderFd_ = -1;
+};
+
 // The path made full against the current working folder, "." and ".." taken out by
 // name (no link is followed) and without a trailing separator (but for the root).
 std::string AbsolutePath(std::string_view path);

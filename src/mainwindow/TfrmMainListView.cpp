@@ -70,9 +70,10 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
         rows.reserve(paths.size());
         rowPaths.reserve(paths.size());
         const TagLookup none;
+        FileExistsInFolders exists;
         for (size_t i = 0; i < paths.size() && !job.stopRequested(); ++i) {
             job.at(paths[i]);
-            if (std::optional<FileRow> row = makeFileRow(paths[i], icon, none)) {
+            if (std::optional<FileRow> row = makeFileRow(paths[i], icon, none, &exists)) {
                 rows.push_back(std::move(*row));
                 rowPaths.push_back(i);
             }

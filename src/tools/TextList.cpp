@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalmora {
@@ -113,37 +111,10 @@ Outcome WriteTextList(const std::string& file, const std::vector<std::string>& l
     return WriteFileAtomically(file, FormatTextList(lines), ReplaceMode::Replace);
 }
 
-ExistingFileRows::~ExistingFileRows()
-{
-    if (folderFd_ >= 0)
-        ::close(folderFd_);
-}
-
-bool ExistingFileRows::exists(const std::string& path, const PathParts& parts)
-{
-#ifdef O_PATH
-    // Looked up once for the names of one folder that follow each other, the folder's own
-    // path is not walked again for each (most of the time a long list takes).
-    if (!parts.folder.empty() && !parts.name.empty()) {
-        if (parts.folder != folder_) {
-            if (folderFd_ >= 0)
-                ::close(folderFd_);
-            folder_ = parts.folder;
-            folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        }
-        if (folderFd_ >= 0) {
-            struct stat st {};
-            return ::fstatat(folderFd_, parts.name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
-        }
-    }
-#endif
-    return FileExists(path);
-}
-
 bool ExistingFileRows::rowOf(const std::string& path, FileRow& row)
 {
     PathParts parts = SplitPath(path);
-    if (!exists(path, parts))
+    if (!exists_(path, parts))
         return false;
     row.type = FileTypeDescription(ExtractFileExt(parts.name));
     row.fileName = std::move(parts.name);

@@ -34,16 +34,11 @@ Outcome WriteTextList(const std::string& file, const std::vector<std::string>& l
 class ExistingFileRows {
 public:
     explicit ExistingFileRows(int icon) : icon_(icon) {}
-    ~ExistingFileRows();
-    ExistingFileRows(const ExistingFileRows&) = delete;
-    ExistingFileRows& operator=(const ExistingFileRows&) = delete;
     bool rowOf(const std::string& path, FileRow& row);
 
 private:
-    bool exists(const std::string& path, const PathParts& parts);
     int icon_;
-    std::string folder_;
-    int folderFd_ = -1;
+    FileExistsInFolders exists_;
 };
 // Rows for the paths that name existing files, in order (duplicates kept): name, folder,
 // type text, the given icon and no tags. Any file counts, whatever its extension.

@@ -2,11 +2,11 @@
 
 #include "foundation/BigIniFile.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Paths.h"
 #include "pictures/FileTypes.h"
 
 #include <cerrno>
 #include <dirent.h>
-#include <filesystem>
 
 namespace kalmora {
 
@@ -22,12 +22,20 @@ Result<TagLookup> loadTagLookup()
     }
 }
 
-std::optional<FileRow> makeFileRow(const std::string& path, int icon, const TagLookup& tags)
+std::optional<FileRow> makeFileRow(const std::string& path, int icon, const TagLookup& tags, FileExistsInFolders* exists)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    if (!exists)
+        return FileExists(path) ? std::optional<FileRow>(makeListedRow(path, icon, tags)) : std::nullopt;
+    PathParts parts = SplitPath(path);
+    if (!(*exists)(path, parts))
         return std::nullopt;
-    return makeListedRow(path, icon, tags);
+    FileRow row;
+    row.type = FileTypeDescription(ExtractFileExt(parts.name));
+    row.fileName = std::move(parts.name);
+    row.folder = std::move(parts.folder);
+    row.tags = tags.TagsOfFile(path);
+    row.icon = icon;
+    return row;
 }
 
 FileRow makeListedRow(const std::string& path, int icon, const TagLookup& tags)

@@ -4,6 +4,7 @@
 
 #include "foundation/FileUtils.h"
 #include "foundation/Outcome.h"
+#include "foundation/Paths.h"
 #include "workspace/FileList.h"
 #include "tags/TagRegistry.h"
 
@@ -16,8 +17,10 @@ namespace kalmora {
 // with an empty lookup: every row without tags).
 Result<TagLookup> loadTagLookup();
 
-// The row of a path that names a regular file; nothing for anything else.
-std::optional<FileRow> makeFileRow(const std::string& path, int icon, const TagLookup& tags);
+// The row of a path that names a regular file; nothing for anything else. exists: kept
+// across many paths, it looks each folder up once for the names in it that follow each other.
+std::optional<FileRow> makeFileRow(const std::string& path, int icon, const TagLookup& tags,
+                                   FileExistsInFolders* exists = nullptr);
 
 // The row of a path known to name a regular file (a folder listing said so): no look at the disk.
 FileRow makeListedRow(const std::string& path, int icon, const TagLookup& tags);

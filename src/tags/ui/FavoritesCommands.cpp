@@ -134,9 +134,10 @@ void FavoritesCommands::actFavCollateExecute()
         std::vector<FileRow> rows;
         rows.reserve(collected.size());
         const TagLookup noTags;  // collated rows carry no tags
+        FileExistsInFolders exists;
         for (int i = 0; i < n && !job.stopRequested(); ++i) {
             job.at(collected[size_t(i)]);
-            if (std::optional<FileRow> row = makeFileRow(collected[size_t(i)], kFavoriteImage, noTags))
+            if (std::optional<FileRow> row = makeFileRow(collected[size_t(i)], kFavoriteImage, noTags, &exists))
                 rows.push_back(std::move(*row));
             progress.step(i, QStringLiteral("Collateing files from Favorites List.... "));
         }
