@@ -122,7 +122,13 @@ TEST_F(FileCrcAndSize, FileCrcMatchesZlibOverTheWholeContent)
         const auto bytes = randomBytes(size, unsigned(size));
         const std::string file = write("f" + std::to_string(size), bytes.data(), bytes.size());
         EXPECT_EQ(FileCRC(file), hex(zlibCrc(bytes.data(), bytes.size()))) << size;
+        const CrcAndSize both = kalmora::FileCrcAndSize(file);
+        EXPECT_EQ(both.crc, FileCRC(file)) << size;
+        EXPECT_EQ(both.size, std::int64_t(size));
     }
+    const CrcAndSize missing = kalmora::FileCrcAndSize(path("missing.jpg"));
+    EXPECT_EQ(missing.crc, "");
+    EXPECT_EQ(missing.size, -1);
 
     // Leading zeros are kept: find a small content whose CRC starts with a zero digit.
     std::string text;
@@ -161,7 +167,8 @@ TEST_F(FileCrcAndSize, UnreadableFileRaisesSystemError)
                                                        {"pipe", std::errc::invalid_argument}};
     for (const auto& [name, error] : cases)
         for (const auto& call : {+[](const std::string& p) { (void)FileCRC(p); },
-                                 +[](const std::string& p) { (void)FileSize(p); }}) {
+                                 +[](const std::string& p) { (void)FileSize(p); },
+                                 +[](const std::string& p) { (void)kalmora::FileCrcAndSize(p); }}) {
             try {
                 call(path(name));
                 ADD_FAILURE() << "no error for " << name;
