@@ -120,11 +120,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> zlibTimes, oursTimes;
+    // Beside the goal's two: the CRC alone over the same bytes in memory, and reading the
+    // file alone, which no CRC of a file can be faster than.
+    std::vector<double> zlibTimes, oursTimes, fastTimes, bigReadTimes;
+    std::vector<unsigned char> block(1 << 20);
     volatile uint32_t sink = 0;
     for (int r = 0; r < runs; ++r) {
         zlibTimes.push_back(seconds([&] { sink = uint32_t(crc32_z(0, big.get(), bigSize)); }));
         oursTimes.push_back(seconds([&] { sink = uint32_t(kalmora::FileCRC(bigFile).size()); }));
+        fastTimes.push_back(seconds([&] { sink = kalmora::Crc32Fast(0, big.get(), bigSize); }));
+        bigReadTimes.push_back(seconds([&] { sink = uint32_t(plainRead(bigFile, block.data(), block.size())); }));
     }
     big.reset();
     fs::remove(bigFile);
@@ -133,6 +138,9 @@ int main(int argc, char** argv)
     const double oursRate = mib / median(oursTimes);
     std::printf("1 GiB file in page cache: FileCRC %.0f MiB/s, zlib crc32 in memory %.0f MiB/s (median of %d)\n",
                 oursRate, zlibRate, runs);
+    std::printf("  the same bytes in memory through Crc32Fast %.0f MiB/s; the file only read, in 1 MiB blocks, "
+                "%.0f MiB/s\n",
+                mib / median(fastTimes), mib / median(bigReadTimes));
 
     // ---- Many 50 KB files, as pictures come.
     const int fileCount = 2000;

@@ -22,6 +22,6 @@ else
 fi
 
 "${CXX:-g++}" "${flags[@]}" -o "$work/crc_bench" \
-  "$root/bench/crc/crc_bench.cpp" "$root/src/foundation/FileCrc.cpp" "$root/src/foundation/FileDescriptor.cpp" "${libs[@]}"
+  "$root/bench/crc/crc_bench.cpp" "$root/src/foundation/FileCrc.cpp" "$root/src/foundation/Crc32Folding.cpp" "$root/src/foundation/FileDescriptor.cpp" "$root/src/foundation/Outcome.cpp" "${libs[@]}"
 
 "$work/crc_bench" "$work/data" "${RUNS:-5}"

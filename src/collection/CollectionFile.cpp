@@ -30,7 +30,8 @@ CollectionEnvironment CollectionEnvironment::system()
     env.dateText = [] { return fromQ(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)); };
     env.timeText = [] { return fromQ(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat)); };
     env.fileFacts = [](const std::string& path) {
-        return FileFacts{FileCRC(path), FileSize(path)};
+        CrcAndSize facts = FileCrcAndSize(path);
+        return FileFacts{std::move(facts.crc), facts.size};
     };
     return env;
 }

@@ -9,8 +9,6 @@
 #include <memory>
 #include <system_error>
 
-#include <zlib.h>
-
 #if defined(__unix__) || defined(__APPLE__)
 #define KALMORA_POSIX_FILES 1
 #include "foundation/FileDescriptor.h"
@@ -19,10 +17,6 @@
 #include <unistd.h>
 #else
 #include <filesystem>
-#endif
-
-#ifdef KALMORA_HAVE_ISAL
-#include <isa-l/crc.h>
 #endif
 
 namespace kalmora {
@@ -52,20 +46,6 @@ UniqueFd openExisting(const std::string& path, struct stat& info)
 #endif
 
 } // namespace
-
-uint32_t Crc32Zlib(uint32_t crc, const unsigned char* data, size_t size)
-{
-    return uint32_t(::crc32_z(crc, data, size));
-}
-
-uint32_t Crc32Fast(uint32_t crc, const unsigned char* data, size_t size)
-{
-#ifdef KALMORA_HAVE_ISAL
-    return ::crc32_gzip_refl(crc, data, uint64_t(size));
-#else
-    return Crc32Zlib(crc, data, size);
-#endif
-}
 
 static std::string crcText(uint32_t crc)
 {
@@ -103,7 +83,7 @@ bool Crc32OfOpenFile(int fd, std::int64_t size, uint32_t& crc)
     }
 }
 
-std::string FileCRC(const std::string& path)
+CrcAndSize FileCrcAndSize(const std::string& path)
 {
     struct stat info {};
     const UniqueFd file = openExisting(path, info);
@@ -116,7 +96,12 @@ std::string FileCRC(const std::string& path)
     uint32_t crc = 0;
     if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc))
         throwErrno(errno, path);
-    return crcText(crc);
+    return {crcText(crc), std::int64_t(info.st_size)};
+}
+
+std::string FileCRC(const std::string& path)
+{
+    return FileCrcAndSize(path).crc;
 }
 
 std::int64_t FileSize(const std::string& path)
@@ -168,6 +153,12 @@ std::int64_t FileSize(const std::string& path)
     if (!openExisting(path))
         return -1;
     return std::int64_t(std::filesystem::file_size(path));
+}
+
+CrcAndSize FileCrcAndSize(const std::string& path)
+{
+    std::string crc = FileCRC(path);
+    return {std::move(crc), FileSize(path)};
 }
 
 #endif

@@ -18,9 +18,15 @@ char PathDelimiter();
 // CRC-32 (as zlib's crc32) of the whole file as 8 upper-case hex digits; empty for a
 // missing file. Throws std::system_error when the file exists but cannot be read.
 std::string FileCRC(const std::string& path);
-// Same CRC over bytes in memory, the portable zlib way; for checks and fallbacks.
-uint32_t Crc32Zlib(uint32_t crc, const unsigned char* data, size_t size);
+// Same CRC over bytes in memory, chained as zlib's crc32 (start from 0). Crc32Fast takes
+// the fastest way this processor has; the others are its ways, kept callable for checks:
+// zlib's table, the linked library's (ISA-L's when built with it, else zlib's), and folding
+// by 512-bit carry-less multiplication (only where Crc32Folding512Available()).
 uint32_t Crc32Fast(uint32_t crc, const unsigned char* data, size_t size);
+uint32_t Crc32Zlib(uint32_t crc, const unsigned char* data, size_t size);
+uint32_t Crc32Library(uint32_t crc, const unsigned char* data, size_t size);
+bool Crc32Folding512Available();
+uint32_t Crc32Folding512(uint32_t crc, const unsigned char* data, size_t size);
 
 // The same CRC of an open file from where it stands to its end, read through one buffer
 // per thread (the scan, Verify and the duplicate search checksum thousands of files in a
@@ -30,6 +36,13 @@ bool Crc32OfOpenFile(int fd, std::int64_t size, uint32_t& crc);
 
 // Size in bytes, -1 for a missing file; throws std::system_error when it cannot be opened.
 std::int64_t FileSize(const std::string& path);
+
+// FileCRC and FileSize from one opening of the file: {"", -1} for a missing file.
+struct CrcAndSize {
+    std::string crc;
+    std::int64_t size = -1;
+};
+CrcAndSize FileCrcAndSize(const std::string& path);
 
 std::string IncludeTrailingDelimiter(const std::string& path);
 std::string MakeValidFileName(const std::string& name);

@@ -71,20 +71,44 @@ using EnvVar = kalmora::test::ScopedEnv;
 
 class FileCrcAndSize : public TempFolder {};
 
-TEST(Crc32, FastAndZlibAgreeOnOddSizesAndAlignments)
+// Every way the CRC can be taken, each checked against zlib's table.
+TEST(Crc32, EveryWayAgreesWithTheTableOnAllSizesAndAlignments)
 {
+    struct Way {
+        const char* name;
+        uint32_t (*crc)(uint32_t, const unsigned char*, size_t);
+        bool here;
+    };
+    const Way ways[] = {{"fast", Crc32Fast, true},
+                        {"library", Crc32Library, true},
+                        {"512-bit folding", Crc32Folding512, Crc32Folding512Available()}};
     const std::vector<unsigned char> data = randomBytes((3u << 20) + 64);
-    for (size_t size : {0u, 1u, 2u, 3u, 7u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 127u, 255u, 256u, 1000u, 2048u,
-                        4095u, 4096u, 4097u, 65537u, (1u << 20) - 1, 1u << 20, (1u << 20) + 3, (3u << 20) + 17}) {
-        for (size_t offset : {0u, 1u, 3u, 7u, 13u}) {
-            const unsigned char* p = data.data() + offset;
-            EXPECT_EQ(Crc32Fast(0, p, size), Crc32Zlib(0, p, size)) << size << " at +" << offset;
+    // Every size across the vector paths' thresholds and a few rounds past them, at every
+    // alignment of a cache line, from a running CRC as a file's later blocks are fed.
+    std::vector<size_t> sizes;
+    for (size_t size = 0; size <= 2100; ++size)
+        sizes.push_back(size);
+    for (size_t size : {4095u, 4096u, 4097u, 65537u, (1u << 20) - 1, 1u << 20, (1u << 20) + 3, (3u << 20) + 17})
+        sizes.push_back(size);
+    for (const Way& way : ways) {
+        if (!way.here) {
+            std::printf("note: this processor has no %s; that way is not checked\n", way.name);
+            continue;
         }
+        for (size_t size : sizes)
+            for (size_t offset = 0; offset < (size <= 2100 ? 64u : 4u); ++offset) {
+                const unsigned char* p = data.data() + offset;
+                const uint32_t start = uint32_t(size * 2654435761u + offset);
+                ASSERT_EQ(way.crc(start, p, size), Crc32Zlib(start, p, size))
+                    << way.name << ": " << size << " bytes at +" << offset;
+            }
         // Chained over two uneven pieces, as a file is fed block by block.
-        const size_t cut = size / 3;
-        EXPECT_EQ(Crc32Fast(Crc32Fast(0, data.data(), cut), data.data() + cut, size - cut),
-                  Crc32Zlib(0, data.data(), size))
-            << size;
+        for (size_t size : {1500u, (1u << 20) + 3}) {
+            const size_t cut = size / 3;
+            EXPECT_EQ(way.crc(way.crc(0, data.data(), cut), data.data() + cut, size - cut),
+                      Crc32Zlib(0, data.data(), size))
+                << way.name << ": " << size;
+        }
     }
 }
 
@@ -98,7 +122,13 @@ TEST_F(FileCrcAndSize, FileCrcMatchesZlibOverTheWholeContent)
         const auto bytes = randomBytes(size, unsigned(size));
         const std::string file = write("f" + std::to_string(size), bytes.data(), bytes.size());
         EXPECT_EQ(FileCRC(file), hex(zlibCrc(bytes.data(), bytes.size()))) << size;
+        const CrcAndSize both = kalmora::FileCrcAndSize(file);
+        EXPECT_EQ(both.crc, FileCRC(file)) << size;
+        EXPECT_EQ(both.size, std::int64_t(size));
     }
+    const CrcAndSize missing = kalmora::FileCrcAndSize(path("missing.jpg"));
+    EXPECT_EQ(missing.crc, "");
+    EXPECT_EQ(missing.size, -1);
 
     // Leading zeros are kept: find a small content whose CRC starts with a zero digit.
     std::string text;
@@ -137,7 +167,8 @@ TEST_F(FileCrcAndSize, UnreadableFileRaisesSystemError)
                                                        {"pipe", std::errc::invalid_argument}};
     for (const auto& [name, error] : cases)
         for (const auto& call : {+[](const std::string& p) { (void)FileCRC(p); },
-                                 +[](const std::string& p) { (void)FileSize(p); }}) {
+                                 +[](const std::string& p) { (void)FileSize(p); },
+                                 +[](const std::string& p) { (void)kalmora::FileCrcAndSize(p); }}) {
             try {
                 call(path(name));
                 ADD_FAILURE() << "no error for " << name;
