@@ -28,25 +28,25 @@ struct Candidate {
     std::string error;      // why it could not be read
 };
 
-// FileCRC's value, read through the per-thread buffer of the shared reader.
-std::string crcOf(const std::string& path, std::string& error)
+// FileCRC's value, read through the per-thread buffer of the shared reader; empty for a
+// file gone meanwhile (it is simply not a duplicate of anything).
+Result<std::string> crcOf(const std::string& path)
 {
     struct stat info {};
     Result<UniqueFd> opened = OpenRegularFileForReading(path, &info);
     if (!opened) {
-        if (!IsMissingFileError(opened.outcome().errorNumber()))
-            error = std::strerror(opened.outcome().errorNumber());
-        return {};
+        const int err = opened.outcome().errorNumber();
+        if (IsMissingFileError(err))
+            return std::string();
+        return Outcome::failedErrno("Cannot read", path, err);
     }
     const UniqueFd file = std::move(opened.value());
     uint32_t crc = 0;
-    if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc)) {
-        error = std::strerror(errno);
-        return {};
-    }
+    if (!Crc32OfOpenFile(file.get(), std::int64_t(info.st_size), crc))
+        return Outcome::failedErrno("Cannot read", path, errno);
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", unsigned(crc));
-    return hex;
+    return std::string(hex);
 }
 
 template <typename Function>
@@ -141,7 +141,10 @@ DuplicateSearchResult FindDuplicates(const std::vector<std::string>& rows, FileO
         if (progress && progress->cancelled())
             return;
         const std::string& path = paths[size_t(file->file)];
-        file->crc = crcOf(path, file->error);
+        if (Result<std::string> read = crcOf(path))
+            file->crc = std::move(read.value());
+        else
+            file->error = read.outcome().message();
         if (progress)
             progress->step(path);
     });

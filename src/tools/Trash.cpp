@@ -38,19 +38,17 @@ std::string parentOf(const std::string& path)
 }
 
 // Creates the folder (mode 0700) when it is not there; it must then be a folder of its own,
-// not a link to one.
-bool makePrivateFolder(const std::string& folder, std::string& error)
+// not a link to one. A failure is on the folder, in a sentence of its own.
+Outcome makePrivateFolder(const std::string& folder)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = "cannot create " + folder + ": " + std::strerror(errno);
-        return false;
+        const int err = errno;
+        return Outcome::failed({}, folder, "cannot create " + folder + ": " + std::strerror(err), err);
     }
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = folder + " is not a folder";
-        return false;
-    }
-    return true;
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Outcome::failedWith(folder + " is not a folder", folder);
+    return {};
 }
 
 // The nearest folder at or above path that exists: the home trash may not be made yet.
@@ -89,28 +87,21 @@ struct TrashPlace {
 
 // The trash on the file's own volume: the administrator's .Trash/<uid> when .Trash is a
 // sticky folder of its own, else .Trash-<uid>.
-bool volumeTrash(const std::string& top, TrashPlace& place, std::string& error)
+Result<TrashPlace> volumeTrash(const std::string& top)
 {
     const std::string uid = std::to_string(::getuid());
     const std::string base = top == "/" ? std::string() : top;
     struct stat st {};
     const std::string shared = base + "/.Trash";
-    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        std::string ignored;
-        if (makePrivateFolder(shared + "/" + uid, ignored)) {
-            place = {shared + "/" + uid, top};
-            return true;
-        }
-    }
+    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
+        && makePrivateFolder(shared + "/" + uid))
+        return TrashPlace{shared + "/" + uid, top};
     const std::string own = base + "/.Trash-" + uid;
-    if (!makePrivateFolder(own, error))
-        return false;
-    if (::lstat(own.c_str(), &st) != 0 || st.st_uid != ::getuid()) {
-        error = own + " belongs to another user";
-        return false;
-    }
-    place = {own, top};
-    return true;
+    if (Outcome made = makePrivateFolder(own); !made)
+        return made;
+    if (::lstat(own.c_str(), &st) != 0 || st.st_uid != ::getuid())
+        return Outcome::failedWith(own + " belongs to another user", own);
+    return TrashPlace{own, top};
 }
 
 bool writeInfo(int fd, const std::string& content)
@@ -189,21 +180,22 @@ TrashOutcome MoveToTrash(const std::string& given)
         return {errno == ENOENT ? FileOpResult(FileOpStatus::SourceMissing) : failedErrno(path, path, errno), {}};
 
     TrashPlace place;
-    std::string error;
     dev_t homeDevice {};
     const std::string home = HomeTrashFolder();
     if (deviceOfNearest(home, homeDevice) && homeDevice == st.st_dev) {
         std::error_code ec;  // the data folder may not exist on a fresh account
         std::filesystem::create_directories(parentOf(home), ec);
-        if (!makePrivateFolder(home, error))
-            return {failed(path, error), {}};
+        if (const Outcome made = makePrivateFolder(home); !made)
+            return {failed(path, made.text()), {}};
         place = {home, {}};
-    } else if (!volumeTrash(topOfVolume(parentOf(path), st.st_dev), place, error)) {
-        return {failed(path, "no trash on the file's own file system: " + error), {}};
+    } else if (Result<TrashPlace> found = volumeTrash(topOfVolume(parentOf(path), st.st_dev)); !found) {
+        return {failed(path, "no trash on the file's own file system: " + found.outcome().text()), {}};
+    } else {
+        place = std::move(found.value());
     }
     for (const char* sub : {"/files", "/info"})
-        if (!makePrivateFolder(place.folder + sub, error))
-            return {failed(path, error), {}};
+        if (const Outcome made = makePrivateFolder(place.folder + sub); !made)
+            return {failed(path, made.text()), {}};
     // A trash on another file system would mean a copy: that is never done.
     struct stat there {};
     if (::stat((place.folder + "/files").c_str(), &there) != 0 || there.st_dev != st.st_dev)
