@@ -31,19 +31,21 @@ FileExistsInFolders::~FileExistsInFolders()
         ::close(folderFd_);
 }
 
-bool FileExistsInFolders::operator()(const std::string& path, const PathParts& parts)
+bool FileExistsInFolders::operator()(const std::string& path)
 {
 #ifdef O_PATH
-    if (!parts.folder.empty() && !parts.name.empty()) {
-        if (parts.folder != folder_) {
+    const size_t cut = path.rfind('/');
+    if (cut != std::string::npos && cut + 1 < path.size()) {
+        const std::string_view folder(path.data(), cut + 1);
+        if (folder != folder_) {
             if (folderFd_ >= 0)
                 ::close(folderFd_);
-            folder_ = parts.folder;
+            folder_ = folder;
             folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         }
         if (folderFd_ >= 0) {
             struct stat st {};
-            return ::fstatat(folderFd_, parts.name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+            return ::fstatat(folderFd_, path.c_str() + cut + 1, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
     }
 #endif

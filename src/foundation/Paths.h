@@ -26,8 +26,7 @@ public:
     ~FileExistsInFolders();
     FileExistsInFolders(const FileExistsInFolders&) = delete;
     FileExistsInFolders& operator=(const FileExistsInFolders&) = delete;
-    // parts: SplitPath(path).
-    bool operator()(const std::string& path, const PathParts& parts);
+    bool operator()(const std::string& path);
 
 private:
     std::string folder_;

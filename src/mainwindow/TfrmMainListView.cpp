@@ -66,17 +66,13 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
         std::future<Result<TagLookup>> tagsReading =
             std::async(std::launch::async | std::launch::deferred, [] { return loadTagLookup(); });
         std::vector<FileRow> rows;
-        std::vector<size_t> rowPaths;
         rows.reserve(paths.size());
-        rowPaths.reserve(paths.size());
         const TagLookup none;
         FileExistsInFolders exists;
         for (size_t i = 0; i < paths.size() && !job.stopRequested(); ++i) {
             job.at(paths[i]);
-            if (std::optional<FileRow> row = makeFileRow(paths[i], icon, none, &exists)) {
+            if (std::optional<FileRow> row = makeFileRow(paths[i], icon, none, &exists))
                 rows.push_back(std::move(*row));
-                rowPaths.push_back(i);
-            }
             build->at = int(i);
             job.setProgress(int(i));
         }
@@ -87,8 +83,8 @@ void TfrmMain::BuildFileList(const std::vector<std::string>* paths, int icon, bo
             });
         const TagLookup tags = std::move(tagsRead).valueOr(TagLookup());
         if (!tags.empty())
-            for (size_t r = 0; r < rows.size(); ++r)
-                rows[r].tags = tags.TagsOfFile(paths[rowPaths[r]]);
+            for (FileRow& row : rows)
+                row.tags = tags.TagsOfFile(row.fullPath());
         job.post([build, rows = std::move(rows)]() mutable { build->rows = std::move(rows); });
     };
     // Only a change: a silent file keeps its name on the status line.

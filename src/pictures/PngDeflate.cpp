@@ -7,42 +7,6 @@
 
 namespace kalmora {
 
-// A zlib stream split over parts that must unpack to exactly size bytes.
-bool inflateExactly(const std::vector<QByteArrayView>& parts, unsigned char* out, qsizetype size)
-{
-#ifdef KALMORA_HAVE_ISAL
-    inflate_state state;
-    isal_inflate_init(&state);
-    state.next_out = out;
-    state.avail_out = uint32_t(size);
-    state.crc_flag = ISAL_ZLIB;  // the Adler-32 at the end is checked too
-    for (const QByteArrayView part : parts) {
-        state.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(part.data()));
-        state.avail_in = uint32_t(part.size());
-        if (isal_inflate(&state) != ISAL_DECOMP_OK)
-            return false;
-    }
-    return state.block_state == ISAL_BLOCK_FINISH && qsizetype(state.total_out) == size;
-#else
-    z_stream z {};
-    if (inflateInit(&z) != Z_OK)
-        return false;
-    z.next_out = out;
-    z.avail_out = uInt(size);
-    int rc = Z_OK;
-    for (const QByteArrayView part : parts) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
-        z.avail_in = uInt(part.size());
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK)
-            break;
-    }
-    const bool whole = rc == Z_STREAM_END && qsizetype(z.total_out) == size;
-    inflateEnd(&z);
-    return whole;
-#endif
-}
-
 QByteArray deflateFast(const std::vector<unsigned char>& raw)
 {
     QByteArray out;
@@ -147,6 +111,18 @@ qsizetype PieceInflater::fill(unsigned char* out, qsizetype room)
             break;  // all there is has come out
     }
     return written;
+}
+
+bool PieceInflater::finished()
+{
+    unsigned char extra = 0;
+    return fill(&extra, 1) == 0 && ended_;
+}
+
+bool inflateExactly(const std::vector<QByteArrayView>& parts, unsigned char* out, qsizetype size)
+{
+    PieceInflater inflater(parts);
+    return inflater.fill(out, size) == size && inflater.finished();
 }
 
 } // namespace kalmora

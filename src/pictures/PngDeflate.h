@@ -24,7 +24,8 @@ public:
 
     // Fills up to room bytes; the count written, 0 once the stream has ended, -1 if damaged.
     qsizetype fill(unsigned char* out, qsizetype room);
-    bool ended() const { return ended_; }
+    // True when nothing but the stream's end (and its checksum) follows what was filled.
+    bool finished();
 
 private:
     struct State;

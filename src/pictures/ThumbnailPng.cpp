@@ -304,9 +304,7 @@ bool eachRow(const PngChunks& chunks, const PlainPng& form, Row row)
         std::memmove(band.data(), band.data() + done, size_t(filled - done));
         filled -= done;
     }
-    // Nothing may follow the last row but the stream's end (and its checksum).
-    unsigned char extra = 0;
-    return filled == 0 && inflater.fill(&extra, 1) == 0 && inflater.ended();
+    return filled == 0 && inflater.finished();
 }
 
 } // namespace

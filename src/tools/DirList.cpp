@@ -1,6 +1,7 @@
 #include "tools/DirList.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/Paths.h"
 #include "foundation/TextUtils.h"
 #include "pictures/FileTypes.h"
 #include "tags/TagRegistry.h"
@@ -40,9 +41,7 @@ std::vector<std::string> MakeList(const std::vector<std::string>& lines,
         if (!folder.empty()) {
             found.clear();
             FindFiles(folder, found, PictureFilter, false, watch);
-            const std::string_view first = found.empty() ? std::string_view() : std::string_view(found.front());
-            const size_t cut = first.rfind(PathDelimiter());
-            if (!found.empty() && seenFolders.insert(PathKey(first.substr(0, cut == first.npos ? 0 : cut + 1))).second) {
+            if (!found.empty() && seenFolders.insert(PathKey(SplitPath(found.front()).folder)).second) {
                 // Room for the folders to come if they hold as many: the list is not moved
                 // again and again as it grows.
                 if (result.capacity() - result.size() < found.size())

@@ -113,9 +113,9 @@ Outcome WriteTextList(const std::string& file, const std::vector<std::string>& l
 
 bool ExistingFileRows::rowOf(const std::string& path, FileRow& row)
 {
-    PathParts parts = SplitPath(path);
-    if (!exists_(path, parts))
+    if (!exists_(path))
         return false;
+    PathParts parts = SplitPath(path);
     row.type = FileTypeDescription(ExtractFileExt(parts.name));
     row.fileName = std::move(parts.name);
     row.folder = std::move(parts.folder);

@@ -24,18 +24,9 @@ Result<TagLookup> loadTagLookup()
 
 std::optional<FileRow> makeFileRow(const std::string& path, int icon, const TagLookup& tags, FileExistsInFolders* exists)
 {
-    if (!exists)
-        return FileExists(path) ? std::optional<FileRow>(makeListedRow(path, icon, tags)) : std::nullopt;
-    PathParts parts = SplitPath(path);
-    if (!(*exists)(path, parts))
+    if (!(exists ? (*exists)(path) : FileExists(path)))
         return std::nullopt;
-    FileRow row;
-    row.type = FileTypeDescription(ExtractFileExt(parts.name));
-    row.fileName = std::move(parts.name);
-    row.folder = std::move(parts.folder);
-    row.tags = tags.TagsOfFile(path);
-    row.icon = icon;
-    return row;
+    return makeListedRow(path, icon, tags);
 }
 
 FileRow makeListedRow(const std::string& path, int icon, const TagLookup& tags)
